@@ -1,0 +1,78 @@
+// The bus driver library's interface: the ZT operations the program calls.
+//
+// The library owns the adapter port and everything behind it. The default port type is the
+// simulated network (see sim_network.h), so the program runs with no hardware attached.
+// Results are signed 16-bit, a session handle is signed 32-bit.
+#pragma once
+
+#include <cstdint>
+
+// Port type of the simulated network, the only port type this driver has.
+inline constexpr std::int16_t kZoltSimulatedPortType = 9;
+
+// Size of the version texts written by Get_Version and ZTGetTypeVersion, NUL included.
+inline constexpr int kZoltVersionSize = 80;
+
+// A file entry on a memory device: bytes 0-3 are the name, byte 4 the extension;
+// the rest belongs to the library.
+struct ZtFileEntry {
+    std::uint8_t bytes[40];
+};
+
+// Main driver version text into `version` (80 bytes). Result 1.
+std::int16_t Get_Version(char* version);
+
+// The default port: from ZOLT_PORT ("number,type") when set, else the simulated network.
+// Result 1 when both were filled, 0 when not (a malformed ZOLT_PORT).
+std::int16_t ZTReadDefaultPort(std::int16_t* portNum, std::int16_t* portType);
+
+// Version text of the sub-driver for `portType` into `version` (80 bytes); negative when the
+// driver has no sub-driver for that type.
+std::int16_t ZTGetTypeVersion(std::int16_t portType, char* version);
+
+// > 0: a session handle; 0: the port is in use by another process; < 0: not available.
+std::int32_t ZTExtendedStartSession(std::int16_t portNum, std::int16_t portType, void* reserved);
+
+// Ends the session; a stale, zero or negative handle is harmless. Result 1 when a session ended.
+std::int16_t ZTEndSession(std::int32_t session);
+
+// 1 when `session` is the current session of this process, else 0.
+std::int16_t ZTValidSession(std::int32_t session);
+
+// Resets the bus: 1 set up, 2 shorted, other values a hardware problem.
+std::int16_t ZTSetup(std::int32_t session);
+
+// romWords[0] == 0: the current device's ROM is read into the eight words;
+// otherwise the eight words (one ROM byte each, in ROM byte order) become the current ROM.
+std::int16_t ZTRom(std::int32_t session, std::uint8_t* state, std::int16_t* romWords);
+
+// Reset and select the current ROM: 1 when devices answered the reset.
+std::int16_t ZTAccess(std::int32_t session, std::uint8_t* state);
+
+// As ZTAccess, with the current device's presence confirmed: 1 yes, 0 no.
+std::int16_t ZTStrongAccess(std::int32_t session, std::uint8_t* state);
+
+// Device search in binary-search order: 1 or more = a device found and made current;
+// below 1 = the search ended.
+std::int16_t ZTFirst(std::int32_t session, std::uint8_t* state);
+std::int16_t ZTNext(std::int32_t session, std::uint8_t* state);
+
+// Sends one byte to the selected device; result the byte seen on the bus.
+std::int16_t ZTTouchByte(std::int32_t session, std::int16_t byte);
+
+// Sends `count` bytes and replaces each with the byte seen on the bus (0xFF bytes are read
+// slots). Result the number of bytes transferred.
+std::int16_t ZTBlockStream(std::int32_t session, std::uint8_t* buffer, std::int16_t count);
+
+// Bus level control: (0, 1, 2) arms the conversion level to follow the next byte sent;
+// (0, 0, 0) returns the bus to normal level.
+std::int16_t ZTTresselLevel(std::int32_t session, std::int16_t operation, std::int16_t levelMode,
+                            std::int16_t primeMode);
+
+// Files on the current (memory) device.
+// Handle of the file, negative (bit 15 set) when it could not be opened.
+std::int16_t ZTOpenFile(std::int32_t session, std::uint8_t* state, ZtFileEntry* entry);
+// Reads at most `maxBytes` bytes into `buffer`; result the count read (0 or less on failure).
+std::int16_t ZTReadFile(std::int32_t session, std::uint8_t* state, std::int16_t handle,
+                        std::uint8_t* buffer, std::int16_t maxBytes);
+std::int16_t ZTCloseFile(std::int32_t session, std::uint8_t* state, std::int16_t handle);
