@@ -1,0 +1,3 @@
+#include "tag/group_stack.h"
+
+DescriptorCode GroupStack[kGroupStackSize] = {};

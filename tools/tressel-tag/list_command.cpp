@@ -1,0 +1,35 @@
+// tressel-tag list FILE: the tag's listing, exactly as the tag table makes it.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "commands.h"
+#include "tag/tag_listing.h"
+#include "tag_file.h"
+
+int ListCommand(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) {
+        std::printf(
+            "Usage: tressel-tag list FILE\n"
+            "\n"
+            "Lists the tag in FILE as the program lists a tag it is offered: the size line,\n"
+            "the hex image and the tree of elements. At most the first %d bytes are read\n"
+            "and trailing zero bytes are dropped.\n"
+            "\n"
+            "Exit status: 0 listed, 1 refused or not listed, 2 bad usage or unreadable file.\n",
+            kTagImageCapacity);
+        return kExitOk;
+    }
+    if (argc != 1) {
+        PrintError("list: expects one FILE (try 'tressel-tag list --help')");
+        return kExitUsage;
+    }
+    TagRecord tag;
+    if (int status = LoadTagFile(argv[0], tag); status != kExitOk) {
+        return status;
+    }
+    std::vector<char> text(kTagListingTextSize, '\0');
+    const int listed = ListTag(tag, text.data(), static_cast<int>(text.size()));
+    std::fwrite(text.data(), 1, std::strlen(text.data()), stdout);
+    return listed == 1 ? kExitOk : kExitNo;
+}

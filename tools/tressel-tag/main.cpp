@@ -1,0 +1,53 @@
+// tressel-tag: looks into tag files as the monitor sees them.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+
+namespace {
+
+void PrintUsage(std::FILE* stream) {
+    std::fprintf(stream, "Usage: tressel-tag COMMAND [ARGS]\n"
+                         "\n"
+                         "Commands:\n"
+                         "  list FILE      print the tag's listing as the monitor lists it\n"
+                         "  walk FILE      print the group handler calls a walk of the tag makes\n"
+                         "  name CODE...   print the name text of element codes (hex)\n"
+                         "\n"
+                         "'tressel-tag COMMAND --help' tells more about each.\n");
+}
+
+} // namespace
+
+bool AsksForHelp(int argc, char** argv) {
+    return argc == 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0);
+}
+
+void PrintError(const char* message) {
+    std::fprintf(stderr, "tressel-tag: %s\n", message);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+    const char* command = argv[1];
+    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
+        PrintUsage(stdout);
+        return kExitOk;
+    }
+    if (std::strcmp(command, "list") == 0) {
+        return ListCommand(argc - 2, argv + 2);
+    }
+    if (std::strcmp(command, "walk") == 0) {
+        return WalkCommand(argc - 2, argv + 2);
+    }
+    if (std::strcmp(command, "name") == 0) {
+        return NameCommand(argc - 2, argv + 2);
+    }
+    PrintError(
+        (std::string("unknown command '") + command + "' (try 'tressel-tag --help')").c_str());
+    return kExitUsage;
+}
