@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (address and undefined-behaviour sanitizers on) and runs each
+# for SECONDS over a fresh copy of its checked-in seed corpus. Fails on any finding.
+#   scripts/fuzz.sh SECONDS
+# Work files (corpus copies, crash inputs, logs) go to fuzz/work/, which git ignores.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+seconds=${1:-}
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
+  echo "usage: scripts/fuzz.sh SECONDS" >&2
+  exit 2
+fi
+
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSEL_FUZZ=ON -DTRESSEL_WERROR=ON >/dev/null
+cmake --build "$build" --target tag_list_fuzz tag_walk_fuzz -j2
+
+status=0
+for target in list walk; do
+  work="$root/fuzz/work/$target"
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/findings"
+  cp "$root/fuzz/corpus/$target/"* "$work/corpus/"
+  echo "== tag_${target}_fuzz for ${seconds}s over fuzz/corpus/$target"
+  if ! "$build/fuzz/tag_${target}_fuzz" \
+      -max_total_time="$seconds" -max_len=1024 -timeout=10 -rss_limit_mb=2048 \
+      -dict="$root/fuzz/tag.dict" -print_final_stats=1 \
+      -artifact_prefix="$work/findings/" "$work/corpus" >"$work/log" 2>&1; then
+    status=1
+  fi
+  tail -n 12 "$work/log"
+  if [ -n "$(ls -A "$work/findings")" ]; then
+    status=1
+  fi
+  if [ "$status" -ne 0 ]; then
+    echo "tag_${target}_fuzz: finding in $work/findings (log: $work/log)" >&2
+    ls -l "$work/findings" >&2
+  fi
+done
+exit "$status"
