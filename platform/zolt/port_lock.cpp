@@ -1,0 +1,109 @@
+#include "platform/zolt/port_lock.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zolt {
+
+namespace {
+
+std::string& OverrideDirectory() {
+    static std::string directory;
+    return directory;
+}
+
+// Says a problem once: a program retrying its session start must not flood stderr.
+void ReportOnce(const std::string& message) {
+    static std::string last;
+    if (message != last) {
+        std::fprintf(stderr, "zolt: %s\n", message.c_str());
+        last = message;
+    }
+}
+
+// The per-user folder under /tmp, made private; refused when someone else owns it or others
+// can write into it.
+bool PrivateTmpDirectory(std::string* directory) {
+    const uid_t uid = getuid();
+    *directory = "/tmp/zolt-" + std::to_string(uid);
+    if (mkdir(directory->c_str(), 0700) != 0 && errno != EEXIST) {
+        ReportOnce("cannot make the lock folder " + *directory + ": " + std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    if (lstat(directory->c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid ||
+        (info.st_mode & 077) != 0) {
+        ReportOnce("the lock folder " + *directory +
+                   " is not a private folder of this user; remove it");
+        return false;
+    }
+    return true;
+}
+
+bool LockDirectory(std::string* directory) {
+    if (!OverrideDirectory().empty()) {
+        *directory = OverrideDirectory();
+        return true;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') {
+        *directory = runtime;
+        return true;
+    }
+    return PrivateTmpDirectory(directory);
+}
+
+} // namespace
+
+LockResult AcquirePortLock(int port, int* fd) {
+    *fd = -1;
+    std::string directory;
+    if (!LockDirectory(&directory)) {
+        return LockResult::Unavailable;
+    }
+    const std::string path = directory + "/zolt-port-" + std::to_string(port) + ".lock";
+    const int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0) {
+        ReportOnce("cannot open the port lock " + path + ": " + std::strerror(errno));
+        return LockResult::Unavailable;
+    }
+    if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+        const int problem = errno;
+        close(file);
+        if (problem == EWOULDBLOCK) {
+            return LockResult::InUse;
+        }
+        ReportOnce("cannot lock " + path + ": " + std::strerror(problem));
+        return LockResult::Unavailable;
+    }
+    *fd = file;
+    return LockResult::Acquired;
+}
+
+void ReleasePortLock(int* fd) {
+    if (*fd >= 0) {
+        flock(*fd, LOCK_UN);
+        close(*fd);
+    }
+    *fd = -1;
+}
+
+void DropInheritedLock(int* fd) {
+    if (*fd >= 0) {
+        close(*fd);
+    }
+    *fd = -1;
+}
+
+void SetLockDirectory(const char* directory) {
+    OverrideDirectory() = directory != nullptr ? directory : "";
+}
+
+} // namespace zolt

@@ -1,0 +1,29 @@
+// Device ROMs as the simulated network holds them: eight bytes in ROM byte order.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zolt {
+
+struct Rom {
+    std::uint8_t bytes[8];
+};
+
+// Characters FormatRomText writes, NUL included.
+inline constexpr int kRomTextSize = 17;
+
+// Reads 16 hex digits written the way the program prints a ROM: the last byte first.
+// Returns false, leaving `rom` alone, on any other text.
+bool ParseRomText(std::string_view text, Rom* rom);
+
+// Writes the 16 upper-case hex digits, last byte first, into `text` of `size` characters;
+// writes nothing when `size` is below kRomTextSize.
+void FormatRomText(const Rom& rom, char* text, int size);
+
+bool SameRom(const Rom& a, const Rom& b);
+
+// Order of a binary ROM search: bits compared from bit 0 of byte 0 upward, 0 before 1.
+bool SearchOrderLess(const Rom& a, const Rom& b);
+
+} // namespace zolt

@@ -1,0 +1,105 @@
+#include "platform/zolt/temperature_device.h"
+
+#include "platform/zolt/device_crc.h"
+
+#include <cmath>
+
+namespace zolt {
+
+namespace {
+
+enum Phase { kCommand = 0, kAnswering, kSilent };
+
+constexpr std::uint8_t kStartConversion = 0x44;
+constexpr std::uint8_t kRecallCalibration = 0xB8;
+constexpr std::uint8_t kReadScratchpad = 0xBE;
+constexpr std::uint8_t kAlarmHigh = 75;
+constexpr std::uint8_t kAlarmLow = 70;
+
+int FloorDivide(int value, int divisor) {
+    const int quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+} // namespace
+
+int CelsiusToSixteenths(double celsius) {
+    if (!std::isfinite(celsius)) {
+        return kPowerOnSixteenths;
+    }
+    const double sixteenths = std::round(celsius * 16.0);
+    if (sixteenths < kMinSixteenths) {
+        return kMinSixteenths;
+    }
+    if (sixteenths > kMaxSixteenths) {
+        return kMaxSixteenths;
+    }
+    return static_cast<int>(sixteenths);
+}
+
+void EncodeScratchpad(int sixteenths, std::uint8_t scratchpad[kScratchpadSize]) {
+    // A reader computes T = (whole - 0.25) + (16 - remain) / 16 with whole = raw / 2. The
+    // half-degree count is kept even, so truncating and flooring readers agree on whole, and
+    // remain (0..16) carries the sixteenths: remain = 16 * whole + 12 - T * 16.
+    const int whole = FloorDivide(sixteenths + 4, 16);
+    const int remain = 16 * whole + 12 - sixteenths;
+    const int raw = 2 * whole;
+    scratchpad[0] = static_cast<std::uint8_t>(raw & 0xFF);
+    scratchpad[1] = raw < 0 ? 0xFF : 0x00;
+    scratchpad[2] = kAlarmHigh;
+    scratchpad[3] = kAlarmLow;
+    scratchpad[4] = 0xFF;
+    scratchpad[5] = 0xFF;
+    scratchpad[6] = static_cast<std::uint8_t>(remain);
+    scratchpad[7] = kCountsPerDegree;
+    std::uint8_t crc = 0;
+    for (int i = 0; i < kScratchpadSize - 1; ++i) {
+        crc = DeviceCrc8(crc, scratchpad[i]);
+    }
+    scratchpad[8] = crc;
+}
+
+int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint8_t master,
+                    const ByteContext& context) {
+    TemperatureState& state = device.temperature;
+    switch (transaction.phase) {
+    case kCommand:
+        transaction.phase = kSilent;
+        if (master == kStartConversion) {
+            // Without the conversion level the bus cannot power the conversion: it never ends.
+            state.converting = context.strongLevelFollows;
+            state.conversionStartMs = context.now;
+        } else if (master == kReadScratchpad) {
+            std::uint8_t scratchpad[kScratchpadSize];
+            EncodeScratchpad(state.scratchSixteenths, scratchpad);
+            for (std::uint8_t byte : scratchpad) {
+                QueueAnswer(transaction, byte);
+            }
+            transaction.phase = kAnswering;
+        } else if (master == kRecallCalibration) {
+            // The alarm bytes are fixed here, so there is nothing to reload.
+        }
+        return kDeviceListens;
+    case kAnswering:
+        return NextAnswer(transaction);
+    default:
+        return kDeviceListens;
+    }
+}
+
+void EndConversionLevel(SimNetwork& network, std::uint64_t now) {
+    for (std::size_t i = 0; i < network.devices.size(); ++i) {
+        SimDevice& device = network.devices[i];
+        if (device.kind != DeviceKind::Temperature || !device.temperature.converting) {
+            continue;
+        }
+        TemperatureState& state = device.temperature;
+        state.converting = false;
+        const std::uint64_t done = state.conversionStartMs + state.conversionMs;
+        if (now >= done && DeviceAnswers(network, static_cast<int>(i))) {
+            state.scratchSixteenths = CelsiusToSixteenths(LinearValueAt(state.celsius, done));
+        }
+    }
+}
+
+} // namespace zolt
