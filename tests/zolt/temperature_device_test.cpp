@@ -1,0 +1,179 @@
+// The temperature device through the ZT operations: conversions, the scratchpad and its CRC,
+// the 85 degree power-on value, the encoding of every temperature, schedules.
+#include "platform/os/os_clock.h"
+#include "platform/zolt/sim_control.h"
+#include "tests/zolt/sim_test_support.h"
+
+#include <functional>
+
+namespace {
+
+using zolt_test::Crc8;
+
+constexpr const char* kOffice = "D6000000004711A2";
+constexpr const char* kCycle = "AF000000009B24A2";
+
+const char* const kNetwork = R"(
+[[device]]
+rom = "D6000000004711A2"
+kind = "temperature"
+celsius = 21.5
+
+[[device]]
+rom = "AF000000009B24A2"
+kind = "temperature"
+celsius = { points = [[0, 10.0], [100, 20.0]], repeat = 200 }
+conversion_ms = 300
+)";
+
+// The program's formula: whole = raw / 2 truncated toward zero.
+double DecodeTruncating(const std::vector<std::uint8_t>& r) {
+    const int raw = (r[1] & 1) ? r[0] - 256 : r[0];
+    const int whole = raw / 2;
+    return (whole - 0.25) + static_cast<double>(r[7] - r[6]) / r[7];
+}
+
+// The same with whole as an arithmetic shift of the raw value (rounding down).
+double DecodeFlooring(const std::vector<std::uint8_t>& r) {
+    const int raw = (r[1] & 1) ? r[0] - 256 : r[0];
+    const int whole = raw >= 0 ? raw / 2 : -((-raw + 1) / 2);
+    return (whole - 0.25) + static_cast<double>(r[7] - r[6]) / r[7];
+}
+
+class TemperatureDevice : public zolt_test::SimTest {
+  protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        Load(kNetwork);
+    }
+};
+
+TEST_F(TemperatureDevice, ScratchpadAfterAConversionCarriesTheValueAndItsCrc) {
+    Convert(kOffice);
+    const std::vector<std::uint8_t> pad = ReadScratchpad(kOffice);
+    ASSERT_EQ(pad.size(), 9u);
+    EXPECT_EQ(Crc8(pad.data(), 8), pad[8]);
+    EXPECT_EQ(Crc8(pad.data(), 9), 0);
+    EXPECT_EQ(pad[4], 0xFF);
+    EXPECT_EQ(pad[5], 0xFF);
+    EXPECT_EQ(pad[7], 16);
+    EXPECT_EQ(pad[1], 0x00);
+    EXPECT_DOUBLE_EQ(DecodeTruncating(pad), 21.5);
+}
+
+struct PowerOnCase {
+    const char* what;
+    std::function<void(zolt_test::SimTest&, std::int32_t&)> act;
+};
+
+TEST_F(TemperatureDevice, ReadsEightyFiveUntilAPoweredConversionCompletes) {
+    const PowerOnCase cases[] = {
+        {"no conversion at all", [](zolt_test::SimTest&, std::int32_t&) {}},
+        {"conversion level not armed",
+         [](zolt_test::SimTest&, std::int32_t& session) {
+             ZTTouchByte(session, 0x44);
+             OsSleep(500);
+             ZTTresselLevel(session, 0, 0, 0);
+         }},
+        {"level returned to normal too early",
+         [](zolt_test::SimTest&, std::int32_t& session) {
+             ZTTresselLevel(session, 0, 1, 2);
+             ZTTouchByte(session, 0x44);
+             OsSleep(100);
+             ZTTresselLevel(session, 0, 0, 0);
+             OsSleep(400);
+         }},
+        {"read before the conversion time, level still held",
+         [](zolt_test::SimTest&, std::int32_t& session) {
+             ZTTresselLevel(session, 0, 1, 2);
+             ZTTouchByte(session, 0x44);
+             OsSleep(200);
+         }},
+        {"session ended during the conversion",
+         [](zolt_test::SimTest&, std::int32_t& session) {
+             ZTTresselLevel(session, 0, 1, 2);
+             ZTTouchByte(session, 0x44);
+             ZTEndSession(session);
+             OsSleep(500);
+             session = ZTExtendedStartSession(1, kZoltSimulatedPortType, nullptr);
+         }},
+    };
+    for (const PowerOnCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(kNetwork);
+        ASSERT_EQ(Select(kOffice), 1);
+        c.act(*this, session_);
+        ASSERT_GT(session_, 0);
+        const std::vector<std::uint8_t> pad = ReadScratchpad(kOffice);
+        EXPECT_EQ(Crc8(pad.data(), 9), 0);
+        EXPECT_DOUBLE_EQ(DecodeTruncating(pad), 85.0);
+    }
+}
+
+TEST_F(TemperatureDevice, EveryTemperatureInSixteenthsDecodesExactly) {
+    for (int sixteenths = -55 * 16; sixteenths <= 125 * 16; ++sixteenths) {
+        const double celsius = sixteenths / 16.0;
+        ASSERT_EQ(SimSetTemperature(kOffice, celsius), 1);
+        Convert(kOffice);
+        const std::vector<std::uint8_t> pad = ReadScratchpad(kOffice);
+        ASSERT_EQ(Crc8(pad.data(), 9), 0) << celsius;
+        ASSERT_LE(pad[6], 16) << celsius;
+        ASSERT_EQ(DecodeTruncating(pad), celsius);
+        ASSERT_EQ(DecodeFlooring(pad), celsius);
+    }
+}
+
+TEST_F(TemperatureDevice, OutOfRangeTemperaturesAreRefused) {
+    EXPECT_EQ(SimSetTemperature(kOffice, -55.5), 0);
+    EXPECT_EQ(SimSetTemperature(kOffice, 125.1), 0);
+    EXPECT_EQ(SimSetTemperature("0000000000000001", 20.0), 0);
+}
+
+TEST_F(TemperatureDevice, FollowsItsScheduleOnTheOsClock) {
+    struct Reading {
+        std::uint64_t atSeconds;
+        double celsius;
+    };
+    // Linear from 10 at 0 s to 20 at 100 s, held to 200 s, then again from 10; the value is
+    // taken when the 300 ms conversion ends, in 1/16 degrees.
+    const Reading readings[] = {
+        {0, 10.0}, {50, 15.0}, {150, 20.0}, {250, 15.0}, {380, 20.0},
+    };
+    for (const Reading& reading : readings) {
+        SCOPED_TRACE(reading.atSeconds);
+        OsUseVirtualClock(reading.atSeconds * 1000);
+        Convert(kCycle, 300);
+        EXPECT_EQ(DecodeTruncating(ReadScratchpad(kCycle)), reading.celsius);
+    }
+}
+
+TEST_F(TemperatureDevice, ConversionNeedsItsWholeConversionTime) {
+    Convert(kCycle, 299);
+    EXPECT_EQ(DecodeTruncating(ReadScratchpad(kCycle)), 85.0);
+    Convert(kCycle, 300);
+    // Started at 0.299 s, taken at 0.599 s: 10.06 degrees.
+    EXPECT_EQ(DecodeTruncating(ReadScratchpad(kCycle)), 10.0625);
+}
+
+TEST_F(TemperatureDevice, StaysSilentOnAnythingButItsCommands) {
+    const std::vector<std::uint8_t> silent(9, 0xFF);
+    for (int command : {0xB8, 0x12, 0x44, 0xF5}) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(Select(kOffice), 1);
+        std::vector<std::uint8_t> block =
+            Block({command, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+        EXPECT_EQ(std::vector<std::uint8_t>(block.begin() + 1, block.end()), silent);
+    }
+}
+
+TEST_F(TemperatureDevice, EveryAccessStartsANewTransaction) {
+    Convert(kOffice);
+    ASSERT_EQ(Select(kOffice), 1);
+    std::vector<std::uint8_t> first = Block({0xBE, 0xFF, 0xFF});
+    // Without a new access the device goes on sending; after one it waits for a command again.
+    ASSERT_EQ(Select(kOffice), 1);
+    std::vector<std::uint8_t> again = Block({0xBE, 0xFF, 0xFF});
+    EXPECT_EQ(first, again);
+}
+
+} // namespace
