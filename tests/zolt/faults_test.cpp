@@ -1,0 +1,138 @@
+// Injected faults through the ZT operations: absent and vanishing devices, noisy answers at a
+// given seed, a shorted bus, a hardware fault, an adapter that is not available.
+#include "platform/zolt/sim_control.h"
+#include "tests/zolt/sim_test_support.h"
+
+#include <algorithm>
+
+namespace {
+
+using zolt_test::Crc8;
+
+constexpr const char* kFirst = "D6000000004711A2";
+constexpr const char* kSecond = "AF000000009B24A2";
+
+std::string NetworkWith(const std::string& bus, const std::string& secondDevice) {
+    return bus + R"(
+[[device]]
+rom = "D6000000004711A2"
+kind = "temperature"
+celsius = 20.0
+
+[[device]]
+rom = "AF000000009B24A2"
+kind = "temperature"
+)" + secondDevice;
+}
+
+class Faults : public zolt_test::SimTest {
+  protected:
+    // Reads the scratchpad `reads` times; true where the CRC failed.
+    std::vector<bool> CrcFailures(const char* rom, int reads) {
+        std::vector<bool> failures;
+        for (int i = 0; i < reads; ++i) {
+            const std::vector<std::uint8_t> pad = ReadScratchpad(rom);
+            failures.push_back(Crc8(pad.data(), pad.size()) != 0);
+        }
+        return failures;
+    }
+};
+
+TEST_F(Faults, AbsentDeviceLeavesTheBusHighWhileOthersStillAnswer) {
+    Load(NetworkWith("", "absent = true\n"));
+    EXPECT_EQ(Select(kSecond), 1) << "the other device answers the reset";
+    EXPECT_EQ(ReadScratchpad(kSecond), std::vector<std::uint8_t>(9, 0xFF));
+    EXPECT_EQ(StrongSelect(kSecond), 0);
+    EXPECT_EQ(SearchAll(), std::vector<std::string>{kFirst});
+
+    ASSERT_EQ(SimSetAbsent(kFirst, 1), 1);
+    EXPECT_EQ(Select(kFirst), 0) << "nobody answers the reset";
+
+    ASSERT_EQ(SimSetAbsent(kSecond, 0), 1);
+    EXPECT_EQ(StrongSelect(kSecond), 1);
+    EXPECT_EQ(Crc8(ReadScratchpad(kSecond).data(), 9), 0);
+}
+
+TEST_F(Faults, DeviceVanishingMidTransactionGoesHigh) {
+    Load(NetworkWith("", ""));
+    ASSERT_EQ(Select(kFirst), 1);
+    std::vector<std::uint8_t> block = Block({0xBE, 0xFF, 0xFF});
+    EXPECT_NE(block[1], 0xFF) << "the first scratchpad byte came";
+    ASSERT_EQ(SimSetAbsent(kFirst, 1), 1);
+    block = Block({0xFF, 0xFF, 0xFF});
+    EXPECT_EQ(block, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(Faults, NoisyAnswersFailTheirCrcRepeatablyForASeed) {
+    const std::string network = NetworkWith("[bus]\nseed = 7\n", "noise = 0.05\n");
+    Load(network);
+    const std::vector<bool> first = CrcFailures(kSecond, 200);
+    const auto failed = std::count(first.begin(), first.end(), true);
+    // Nine bytes at 5 % each: about a third of the reads fail.
+    EXPECT_GT(failed, 20);
+    EXPECT_LT(failed, 150);
+    EXPECT_EQ(std::count(first.begin(), first.end(), false), 200 - failed);
+
+    Load(network);
+    EXPECT_EQ(CrcFailures(kSecond, 200), first) << "the same seed gives the same faults";
+
+    ASSERT_EQ(SimSetSeed(8), 1);
+    EXPECT_NE(CrcFailures(kSecond, 200), first);
+
+    const std::vector<bool> quiet = CrcFailures(kFirst, 50);
+    EXPECT_EQ(std::count(quiet.begin(), quiet.end(), true), 0) << "only the noisy device";
+    ASSERT_EQ(SimSetNoise(kSecond, 0.0), 1);
+    const std::vector<bool> cured = CrcFailures(kSecond, 50);
+    EXPECT_EQ(std::count(cured.begin(), cured.end(), true), 0);
+    EXPECT_EQ(SimSetNoise(kSecond, 1.5), 0);
+}
+
+TEST_F(Faults, ShortedBusAndHardwareFaultShowInSetup) {
+    struct Case {
+        const char* bus;
+        int setup;
+        int access;
+        int readSlot; // what a read slot gives
+    };
+    const Case cases[] = {
+        {"", 1, 1, -1},
+        {"[bus]\nshorted = true\n", 2, 0, 0x00},
+        {"[bus]\nhardware_fault = true\n", 3, 0, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bus);
+        Load(NetworkWith(c.bus, ""));
+        EXPECT_EQ(ZTSetup(session_), c.setup);
+        EXPECT_EQ(Select(kFirst), c.access);
+        EXPECT_EQ(ZTStrongAccess(session_, state_), c.access);
+        EXPECT_EQ(ZTFirst(session_, state_), c.access);
+        if (c.readSlot >= 0) {
+            EXPECT_EQ(Block({0xBE, 0xFF}).back(), c.readSlot);
+        }
+    }
+    Load(NetworkWith("", ""));
+    ASSERT_EQ(SimSetBusShorted(1), 1);
+    EXPECT_EQ(ZTSetup(session_), 2);
+    ASSERT_EQ(SimSetBusShorted(0), 1);
+    ASSERT_EQ(SimSetHardwareFault(1), 1);
+    EXPECT_EQ(ZTSetup(session_), 3);
+    ASSERT_EQ(SimSetHardwareFault(0), 1);
+    EXPECT_EQ(ZTSetup(session_), 1);
+}
+
+TEST_F(Faults, AdapterNotAvailableGivesANegativeSession) {
+    Load(NetworkWith("[bus]\nunavailable_ports = [2]\n", ""));
+    ZTEndSession(session_);
+    EXPECT_LT(ZTExtendedStartSession(2, kZoltSimulatedPortType, nullptr), 0);
+    session_ = ZTExtendedStartSession(3, kZoltSimulatedPortType, nullptr);
+    EXPECT_GT(session_, 0);
+
+    ASSERT_EQ(SimSetPortAvailable(3, 0), 1);
+    EXPECT_LT(ZTExtendedStartSession(3, kZoltSimulatedPortType, nullptr), 0);
+    ASSERT_EQ(SimSetPortAvailable(3, 1), 1);
+    session_ = ZTExtendedStartSession(3, kZoltSimulatedPortType, nullptr);
+    EXPECT_GT(session_, 0);
+    EXPECT_EQ(SimSetPortAvailable(16, 0), 0);
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+// Network files: every problem is reported with the file, the place (line:column) and what is
+// wrong; a bad file loads nothing; relative tag image paths start at the network file.
+#include "platform/zolt/sim_control.h"
+#include "tests/zolt/sim_test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct BadFile {
+    const char* what;
+    const char* toml;
+    const char* place;   // "line:column"
+    const char* problem; // part of the message
+};
+
+const char* const kSwitchDevice = "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"switch\"\n";
+const char* const kCouplerDevice = "[[device]]\nrom = \"30000000003A07A4\"\nkind = \"coupler\"\n";
+
+std::string WithSwitchAndCoupler(const char* more) {
+    return std::string(kSwitchDevice) + kCouplerDevice + more;
+}
+
+const BadFile kBadFiles[] = {
+    {"TOML syntax", "[[device]\nrom = 1\n", "1:", "expected"},
+    {"unknown top-level key", "bus_speed = 3\n", "1:1", "unknown key 'bus_speed'"},
+    {"unknown kind", "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"thermometer\"\n", "3:8",
+     "unknown device kind 'thermometer'"},
+    {"missing kind", "[[device]]\nrom = \"CF00000000C419A3\"\n", "1:1", "needs a 'kind'"},
+    {"missing ROM", "[[device]]\nkind = \"switch\"\n", "1:1", "needs a 'rom'"},
+    {"short ROM", "[[device]]\nrom = \"CF00000000C419A\"\nkind = \"switch\"\n", "2:7",
+     "bad ROM text 'CF00000000C419A'"},
+    {"ROM not hex", "[[device]]\nrom = \"CF00000000C419AG\"\nkind = \"switch\"\n", "2:7",
+     "bad ROM text"},
+    {"ROM with a first byte of 0", "[[device]]\nrom = \"CF00000000C41900\"\nkind = \"switch\"\n",
+     "2:7", "first byte"},
+    {"duplicate ROM",
+     "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"switch\"\n"
+     "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"coupler\"\n",
+     "5:7", "duplicate ROM 'CF00000000C419A3': the device at line 1"},
+    {"unknown key of the kind",
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\ncelcius = 3\n", "4:1",
+     "unknown key 'celcius' in a temperature device"},
+    {"parent missing",
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\nparent = "
+     "\"1100000000000011\"\nchannel = 0\n",
+     "4:10", "the parent '1100000000000011' is not a device of this network"},
+    {"parent without branches",
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\n"
+     "[[device]]\nrom = \"AF000000009B24A2\"\nkind = \"temperature\"\n"
+     "parent = \"D6000000004711A2\"\nchannel = 0\n",
+     "7:10", "is a temperature; only a switch or a coupler has branches"},
+    {"channel without parent",
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\nchannel = 1\n", "4:11",
+     "need a 'parent'"},
+    {"temperature out of range",
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\ncelsius = 130\n", "4:11",
+     "'celsius' must be a number from -55 to 125"},
+    {"conversion too long",
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\nconversion_ms = 600\n",
+     "4:17", "'conversion_ms' must be a whole number from 1 to 500"},
+    {"schedule times not rising",
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\n"
+     "celsius = { points = [[0, 1.0], [10, 2.0], [5, 3.0]] }\n",
+     "4:44", "rising times"},
+    {"repeat shorter than the schedule",
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\n"
+     "celsius = { points = [[0, 1.0], [10, 2.0]], repeat = 5 }\n",
+     "4:54", "'repeat' must not be shorter"},
+    {"level neither 0 nor 1",
+     "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"switch\"\ninput0 = 0.5\n", "4:10",
+     "levels must be 0 (low) or 1 (high)"},
+    {"counter rates for the wrong number of pages",
+     "[[device]]\nrom = \"68000000007033A5\"\nkind = \"counter\"\npages = 2\nrate = [1, 2, 3]\n",
+     "5:8", "'rate' lists 3 values for 2 pages"},
+    {"file with both path and hex",
+     "[[device]]\nrom = \"E2000000005E3CA1\"\nkind = \"memory\"\n[[device.file]]\n"
+     "name = \"TAGD\"\nhex = \"C2\"\npath = \"x.tagd\"\n",
+     "4:1", "exactly one of 'path'"},
+    {"bad hex",
+     "[[device]]\nrom = \"E2000000005E3CA1\"\nkind = \"memory\"\n[[device.file]]\n"
+     "name = \"TAGD\"\nhex = \"C2 C\"\n",
+     "6:7", "pairs of hex digits at character 4"},
+    {"tag image that cannot be read",
+     "[[device]]\nrom = \"E2000000005E3CA1\"\nkind = \"memory\"\n[[device.file]]\n"
+     "name = \"TAGD\"\npath = \"no-such-image.tagd\"\n",
+     "6:8", "cannot read the file 'no-such-image.tagd': No such file or directory"},
+    {"file name too long",
+     "[[device]]\nrom = \"E2000000005E3CA1\"\nkind = \"memory\"\n[[device.file]]\n"
+     "name = \"TAGDX\"\nhex = \"C2\"\n",
+     "5:8", "1 to 4 printable characters"},
+    {"noise above 1", "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"switch\"\nnoise = 1.5\n",
+     "4:9", "'noise' must be a number from 0 to 1"},
+    {"port out of range", "[bus]\nunavailable_ports = [99]\n", "2:22",
+     "'unavailable_ports' must be a whole number from 1 to 15"},
+};
+
+TEST(NetworkFile, EveryProblemIsReportedWithItsPlace) {
+    for (const BadFile& bad : kBadFiles) {
+        SCOPED_TRACE(bad.what);
+        char error[512] = "";
+        EXPECT_EQ(SimLoadNetworkText(bad.toml, error, sizeof error), 0);
+        const std::string message = error;
+        EXPECT_EQ(message.rfind(std::string("(network text):") + bad.place, 0), 0u) << message;
+        EXPECT_NE(message.find(bad.problem), std::string::npos) << message;
+    }
+}
+
+TEST(NetworkFile, PlacementErrorsNameTheParent) {
+    const BadFile cases[] = {
+        {"branch under a switch",
+         "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\n"
+         "parent = \"CF00000000C419A3\"\nbranch = \"main\"\n",
+         "11:10", "the parent CF00000000C419A3 is a switch: give 'channel'"},
+        {"coupler parent without branch",
+         "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\n"
+         "parent = \"30000000003A07A4\"\n",
+         "10:10", "behind the coupler 30000000003A07A4 needs 'branch'"},
+        {"bad branch name",
+         "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\n"
+         "parent = \"30000000003A07A4\"\nbranch = \"side\"\n",
+         "11:10", "'branch' must be \"main\" or \"aux\""},
+        {"cycle",
+         "[[device]]\nrom = \"AF000000009B24A2\"\nkind = \"coupler\"\n"
+         "parent = \"D6000000004711A2\"\nbranch = \"main\"\n"
+         "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"coupler\"\n"
+         "parent = \"AF000000009B24A2\"\nbranch = \"aux\"\n",
+         "10:10",
+         "the places form a cycle: AF000000009B24A2 behind D6000000004711A2 behind "
+         "AF000000009B24A2"},
+    };
+    for (const BadFile& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        char error[512] = "";
+        EXPECT_EQ(SimLoadNetworkText(WithSwitchAndCoupler(bad.toml).c_str(), error, sizeof error),
+                  0);
+        const std::string message = error;
+        EXPECT_EQ(message.rfind(std::string("(network text):") + bad.place, 0), 0u) << message;
+        EXPECT_NE(message.find(bad.problem), std::string::npos) << message;
+    }
+}
+
+TEST(NetworkFile, AFailedLoadKeepsTheNetworkThatWasThere) {
+    char error[512];
+    ASSERT_EQ(SimLoadNetworkText(kSwitchDevice, error, sizeof error), 1) << error;
+    EXPECT_EQ(SimLoadNetworkText("[[device]]\nkind = 3\n", error, sizeof error), 0);
+    ASSERT_EQ(SimDeviceCount(), 1);
+    SimDeviceView view{};
+    ASSERT_EQ(SimDeviceAt(0, &view), 1);
+    EXPECT_STREQ(view.rom, "CF00000000C419A3");
+    EXPECT_EQ(view.kind, SimKind::Switch);
+}
+
+// A folder of files for one test, removed at its end.
+class TempFolder {
+  public:
+    TempFolder() {
+        char pattern[] = "/tmp/zolt-net-XXXXXX";
+        path_ = mkdtemp(pattern) ? pattern : "";
+    }
+    ~TempFolder() {
+        for (const std::string& file : files_) {
+            unlink(file.c_str());
+        }
+        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
+            rmdir(it->c_str());
+        }
+        rmdir(path_.c_str());
+    }
+    std::string Write(const std::string& name, const std::string& content) {
+        const std::string file = path_ + "/" + name;
+        std::ofstream(file, std::ios::binary) << content;
+        files_.push_back(file);
+        return file;
+    }
+    std::string Folder(const std::string& name) {
+        const std::string folder = path_ + "/" + name;
+        mkdir(folder.c_str(), 0700);
+        folders_.push_back(folder);
+        return folder;
+    }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::vector<std::string> files_;
+    std::vector<std::string> folders_;
+};
+
+TEST(NetworkFile, TagImagePathsStartAtTheNetworkFilesFolder) {
+    TempFolder folder;
+    folder.Folder("tags");
+    folder.Write("tags/a.tagd", std::string("\xC2\xCF\xFF", 3));
+    const std::string network =
+        folder.Write("net.toml", "[[device]]\nrom = \"E2000000005E3CA1\"\nkind = \"memory\"\n"
+                                 "[[device.file]]\nname = \"TAGD\"\npath = \"tags/a.tagd\"\n");
+    char error[512];
+    ASSERT_EQ(SimLoadNetworkFile(network.c_str(), error, sizeof error), 1) << error;
+
+    SimSetLockDirectory(zolt_test::PrivateLockDirectory().c_str());
+    const std::int32_t session = ZTExtendedStartSession(1, kZoltSimulatedPortType, nullptr);
+    ASSERT_GT(session, 0);
+    std::uint8_t state[64];
+    ASSERT_EQ(ZTFirst(session, state), 1);
+    ZtFileEntry entry{{'T', 'A', 'G', 'D', 0}};
+    const std::int16_t handle = ZTOpenFile(session, state, &entry);
+    std::uint8_t bytes[16] = {};
+    EXPECT_EQ(ZTReadFile(session, state, handle, bytes, sizeof bytes), 3);
+    EXPECT_EQ(bytes[0], 0xC2);
+    ZTCloseFile(session, state, handle);
+    ZTEndSession(session);
+}
+
+TEST(NetworkFile, AMissingFileIsNamed) {
+    char error[512];
+    EXPECT_EQ(SimLoadNetworkFile("/nonexistent/zolt/net.toml", error, sizeof error), 0);
+    EXPECT_STREQ(error, "cannot read the network file /nonexistent/zolt/net.toml: No such file or "
+                        "directory");
+}
+
+// The network named by ZOLT_NETWORK is loaded at the first session start of the process.
+class NetworkFromEnvironment : public ::testing::Test {
+  protected:
+    void SetUp() override { SimSetLockDirectory(zolt_test::PrivateLockDirectory().c_str()); }
+    void TearDown() override {
+        unsetenv("ZOLT_NETWORK");
+        SimForgetNetwork();
+    }
+};
+
+TEST_F(NetworkFromEnvironment, ABadFileGivesNegativeSessionsAndOneMessage) {
+    TempFolder folder;
+    const std::string network =
+        folder.Write("bad.toml", "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"thermo\"\n");
+    setenv("ZOLT_NETWORK", network.c_str(), 1);
+    SimForgetNetwork();
+
+    testing::internal::CaptureStderr();
+    EXPECT_LT(ZTExtendedStartSession(1, kZoltSimulatedPortType, nullptr), 0);
+    EXPECT_LT(ZTExtendedStartSession(1, kZoltSimulatedPortType, nullptr), 0);
+    EXPECT_LT(ZTExtendedStartSession(1, kZoltSimulatedPortType, nullptr), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(network + ":3:8: unknown device kind 'thermo'"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line only: " << said;
+}
+
+TEST_F(NetworkFromEnvironment, AMissingFileGivesNegativeSessions) {
+    setenv("ZOLT_NETWORK", "/nonexistent/zolt/net.toml", 1);
+    SimForgetNetwork();
+    testing::internal::CaptureStderr();
+    EXPECT_LT(ZTExtendedStartSession(1, kZoltSimulatedPortType, nullptr), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("/nonexistent/zolt/net.toml: No such file or directory"), std::string::npos)
+        << said;
+}
+
+TEST_F(NetworkFromEnvironment, AGoodFileIsTheNetwork) {
+    TempFolder folder;
+    const std::string network = folder.Write("good.toml", kSwitchDevice);
+    setenv("ZOLT_NETWORK", network.c_str(), 1);
+    SimForgetNetwork();
+    const std::int32_t session = ZTExtendedStartSession(1, kZoltSimulatedPortType, nullptr);
+    ASSERT_GT(session, 0);
+    EXPECT_EQ(SimDeviceCount(), 1);
+    ZTEndSession(session);
+}
+
+TEST_F(NetworkFromEnvironment, WithoutTheSettingTheDemoIsTheNetwork) {
+    unsetenv("ZOLT_NETWORK");
+    SimForgetNetwork();
+    const std::int32_t session = ZTExtendedStartSession(1, kZoltSimulatedPortType, nullptr);
+    ASSERT_GT(session, 0);
+    EXPECT_EQ(SimDeviceCount(), 9);
+    ZTEndSession(session);
+}
+
+} // namespace
