@@ -12,26 +12,30 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::uint8_t Crc8Of(const Bytes& bytes) {
     Crc8State = 0;
-    for (auto b : bytes) Crc8Update(b);
+    for (auto b : bytes)
+        Crc8Update(b);
     return Crc8State;
 }
 
 std::uint16_t Crc16Of(const Bytes& bytes) {
     Crc16State = 0;
-    for (auto b : bytes) Crc16Update(b);
+    for (auto b : bytes)
+        Crc16Update(b);
     return Crc16State;
 }
 
 // Plain bit-at-a-time references, written from the polynomials.
 std::uint8_t BitwiseCrc8(std::uint8_t state, std::uint8_t byte) {
     state ^= byte;
-    for (int i = 0; i < 8; ++i) state = (state & 1) ? (state >> 1) ^ 0x8C : state >> 1;
+    for (int i = 0; i < 8; ++i)
+        state = (state & 1) ? (state >> 1) ^ 0x8C : state >> 1;
     return state;
 }
 
 std::uint16_t BitwiseCrc16(std::uint16_t state, std::uint8_t byte) {
     state ^= byte;
-    for (int i = 0; i < 8; ++i) state = (state & 1) ? (state >> 1) ^ 0xA001 : state >> 1;
+    for (int i = 0; i < 8; ++i)
+        state = (state & 1) ? (state >> 1) ^ 0xA001 : state >> 1;
     return state;
 }
 
@@ -60,8 +64,9 @@ TEST(Crc, UpdatesMatchTheBitwiseDefinitionForEveryStateAndByte) {
     for (int state = 0; state < 256; ++state) {
         for (int byte = 0; byte < 256; ++byte) {
             Crc8State = static_cast<std::uint8_t>(state);
-            ASSERT_EQ(Crc8Update(static_cast<std::uint8_t>(byte)),
-                      BitwiseCrc8(static_cast<std::uint8_t>(state), static_cast<std::uint8_t>(byte)))
+            ASSERT_EQ(
+                Crc8Update(static_cast<std::uint8_t>(byte)),
+                BitwiseCrc8(static_cast<std::uint8_t>(state), static_cast<std::uint8_t>(byte)))
                 << state << " " << byte;
         }
     }
@@ -69,7 +74,8 @@ TEST(Crc, UpdatesMatchTheBitwiseDefinitionForEveryStateAndByte) {
         for (int byte = 0; byte < 256; ++byte) {
             Crc16State = static_cast<std::uint16_t>(state);
             const auto got = Crc16Update(static_cast<std::uint16_t>(byte));
-            if (got != BitwiseCrc16(static_cast<std::uint16_t>(state), static_cast<std::uint8_t>(byte)))
+            if (got !=
+                BitwiseCrc16(static_cast<std::uint16_t>(state), static_cast<std::uint8_t>(byte)))
                 FAIL() << "state " << state << " byte " << byte;
         }
     }

@@ -1,0 +1,43 @@
+// One short, fixed byte exchange per function with one device on the bus. Each is called while a
+// bus session is held, takes its parameters from the variable registry where it needs any, and
+// accepts the answer only after a CRC residue or an echo check. Every function returns 1 on
+// success and 0 on any failure, prints nothing and retries nothing; out-values are set only on
+// success.
+#pragma once
+
+#include <cstdint>
+
+// Makes the device named by `TsNetAddress` current and confirms it is there.
+int SelectDevice();
+
+// Makes `rom` current and returns what the strong access gives (non-zero = present).
+int CheckRomPresent(const std::uint8_t rom[8]);
+
+// Dual-channel switch, channel access; `resetActivity` clears the activity latches.
+int SwitchChannelAccess(int resetActivity, std::uint8_t* info);
+
+// Dual-channel switch, write the status byte from `ChannelMask` and `ChannelState`.
+int SwitchWriteStatus();
+
+// Branch coupler, status read (the device repeats the status byte).
+int CouplerReadStatus(std::uint8_t* status);
+
+// Branch coupler, a one-byte command confirmed by its echo in the last read slot.
+int CouplerCommand(std::uint8_t command, int readSlots);
+
+// Branch coupler, switch its outputs from `ChannelMask` and `ChannelState`.
+int CouplerSetBranch();
+
+// Temperature device, read scratchpad; `celsius` in degrees Celsius.
+int ReadTemperature(float* celsius);
+
+// The temperature in the nine scratchpad bytes r0..r8 (CRC already checked); 0 when the count
+// per degree (r7) is 0.
+int TemperatureFromScratchpad(const std::uint8_t r[9], float* celsius);
+
+// Counter device, read memory with counter for the page in `InitState`.
+int ReadCounter(std::uint32_t* count);
+
+// The 8 ROM bytes as 16 upper-case hex digits, last byte first, NUL-terminated. `text` must hold
+// 17 characters. Returns 16.
+int RomToHex(char* text, const std::uint8_t rom[8]);

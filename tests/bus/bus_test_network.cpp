@@ -1,0 +1,107 @@
+#include "tests/bus/bus_test_network.h"
+
+#include "bus/bus_globals.h"
+#include "platform/os/os_clock.h"
+#include "platform/zolt/sim_control.h"
+#include "platform/zolt/zolt.h"
+#include "registry/registry_test_support.h"
+#include "registry/variable_registry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace bus_test {
+
+const char* const kTestNetwork = R"(
+[bus]
+seed = 7
+
+[[device]]
+rom = "0000000000000128"
+kind = "temperature"
+celsius = 25.0
+
+[[device]]
+rom = "0000000000000212"
+kind = "switch"
+
+[[device]]
+rom = "000000000000031F"
+kind = "coupler"
+
+[[device]]
+rom = "0000000000000428"
+kind = "temperature"
+parent = "000000000000031F"
+branch = "aux"
+celsius = -10.5
+
+[[device]]
+rom = "000000000000051D"
+kind = "counter"
+pages = 16
+rate = 10
+start = 100
+
+[[device]]
+rom = "0000000000000614"
+kind = "memory"
+[[device.file]]
+name = "TAGD"
+ext = 0
+hex = "C2CF802DFFFF"
+)";
+
+std::vector<std::uint8_t> RomBytes(const char* printed) {
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 8; ++i) {
+        unsigned value = 0;
+        std::sscanf(printed + 2 * i, "%2x", &value);
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    }
+    std::reverse(bytes.begin(), bytes.end()); // printed last byte first
+    return bytes;
+}
+
+namespace {
+
+const std::string& LockDirectory() {
+    static const std::string dir = [] {
+        auto path = std::filesystem::temp_directory_path() /
+                    ("tressel-bus-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        return path.string();
+    }();
+    return dir;
+}
+
+} // namespace
+
+void BusTest::SetUp() {
+    OsUseVirtualClock(0);
+    SimSetLockDirectory(LockDirectory().c_str());
+    AllocateVariableBuffers();
+    ClearVariableRegistryForTests();
+    LoadNetwork(kTestNetwork);
+}
+
+void BusTest::TearDown() {
+    ZTEndSession(BusSession);
+    BusSession = 0;
+}
+
+void BusTest::LoadNetwork(const std::string& toml) {
+    char error[512] = {};
+    ASSERT_EQ(SimLoadNetworkText(toml.c_str(), error, sizeof error), 1) << error;
+    BusSession = ZTExtendedStartSession(1, kZoltSimulatedPortType, nullptr);
+    ASSERT_GT(BusSession, 0);
+}
+
+void BusTest::SetVariable(DescriptorCode code, const std::vector<std::uint8_t>& value) {
+    WriteVariable(code, value.data(), static_cast<int>(value.size()));
+}
+
+} // namespace bus_test

@@ -1,0 +1,123 @@
+#include "tools/tressel-bus/raw_command.h"
+
+#include "bus/bus_globals.h"
+#include "platform/os/os_clock.h"
+#include "platform/zolt/zolt.h"
+#include "tools/tressel-bus/bus_session.h"
+#include "tools/tressel-bus/hex_text.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Long enough for any device exchange; the driver counts in 16 bits.
+constexpr std::size_t kMaxBlockBytes = 1024;
+
+struct RawStep {
+    std::string text; // as given, for messages
+    bool isWait = false;
+    std::uint32_t waitMs = 0;
+    std::vector<std::uint8_t> rom; // ROM order
+    std::vector<std::uint8_t> block;
+};
+
+bool ParseStep(std::string_view text, RawStep* step) {
+    step->text = std::string(text);
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const auto head = text.substr(0, colon);
+    const auto tail = text.substr(colon + 1);
+    if (head == "wait") {
+        const auto end = tail.data() + tail.size();
+        const auto [ptr, ec] = std::from_chars(tail.data(), end, step->waitMs);
+        step->isWait = true;
+        return !tail.empty() && ec == std::errc() && ptr == end;
+    }
+    auto rom = ParsePrintedRom(head);
+    auto block = ParseHexBytes(tail);
+    if (!rom || !block || block->empty() || block->size() > kMaxBlockBytes)
+        return false;
+    step->rom = *rom;
+    step->block = *block;
+    return true;
+}
+
+std::string HexLine(const std::vector<std::uint8_t>& bytes) {
+    std::string line;
+    char two[3];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(two, sizeof two, "%02X", bytes[i]);
+        if (i)
+            line += ' ';
+        line += two;
+    }
+    return line;
+}
+
+// 1 when the step went through, else 0 with the reason on stderr.
+int RunStep(int index, RawStep& step) {
+    if (step.isWait) {
+        OsSleep(step.waitMs);
+        return 1;
+    }
+    std::int16_t words[8];
+    for (int i = 0; i < 8; ++i)
+        words[i] = step.rom[static_cast<std::size_t>(i)];
+    ZTRom(BusSession, DriverStateBuffer, words);
+    if (ZTAccess(BusSession, DriverStateBuffer) != 1) {
+        std::fprintf(stderr, "tressel-bus: step %d (%s): select failed, no device answered\n",
+                     index, step.text.c_str());
+        return 0;
+    }
+    const auto count = static_cast<std::int16_t>(step.block.size());
+    const auto sent = ZTBlockStream(BusSession, step.block.data(), count);
+    if (sent != count) {
+        std::fprintf(stderr, "tressel-bus: step %d (%s): block came back short (%d of %d bytes)\n",
+                     index, step.text.c_str(), sent, count);
+        return 0;
+    }
+    std::printf("%s\n", HexLine(step.block).c_str());
+    std::fflush(stdout);
+    return 1;
+}
+
+} // namespace
+
+const char* RawCommandUsage() {
+    return "  raw STEP...                 exchange bytes with devices in one session:\n"
+           "      ROM:HEX                 select ROM (16 hex digits, last byte first) and send "
+           "HEX\n"
+           "                              in one block; FF bytes are read slots; prints the bytes\n"
+           "                              seen on the bus\n"
+           "      wait:MS                 sleep MS milliseconds on the driver's clock\n";
+}
+
+int RawCommand(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tressel-bus raw STEP...\n%s", RawCommandUsage());
+        return 2;
+    }
+    // Every step is checked before the bus is touched.
+    std::vector<RawStep> steps(static_cast<std::size_t>(argc - 1));
+    for (int i = 1; i < argc; ++i) {
+        if (!ParseStep(argv[i], &steps[static_cast<std::size_t>(i - 1)])) {
+            std::fprintf(stderr, "tressel-bus: bad step '%s' (expected ROM:HEX or wait:MS)\n",
+                         argv[i]);
+            return 2;
+        }
+    }
+    if (!OpenToolSession())
+        return 1;
+    int ok = 1;
+    for (std::size_t i = 0; i < steps.size() && ok; ++i) {
+        ok = RunStep(static_cast<int>(i + 1), steps[i]);
+    }
+    CloseToolSession();
+    return ok ? 0 : 1;
+}

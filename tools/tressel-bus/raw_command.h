@@ -1,0 +1,9 @@
+#pragma once
+
+// `tressel-bus raw STEP...`: exchanges bytes with devices in one session.
+//   ROM:HEX  make ROM current, select it, exchange HEX in one block (FF bytes are read slots)
+//   wait:MS  sleep MS milliseconds on the driver's clock
+int RawCommand(int argc, char** argv);
+
+// Usage lines of the command, for --help.
+const char* RawCommandUsage();
