@@ -1,8 +1,10 @@
 // The bus driver library's interface: the ZT operations the program calls.
 //
 // The library owns the adapter port and everything behind it. The default port type is the
-// simulated network (see sim_network.h), so the program runs with no hardware attached.
-// Results are signed 16-bit, a session handle is signed 32-bit.
+// simulated network (see NETWORK.md beside this file), so the program runs with no hardware
+// attached. Results are signed 16-bit, a session handle is signed 32-bit. Every call that takes
+// a session fails (0, or a negative value where noted) unless the session is the current one of
+// this process; the state buffer is accepted and not used.
 #pragma once
 
 #include <cstdint>
@@ -39,25 +41,28 @@ std::int16_t ZTEndSession(std::int32_t session);
 // 1 when `session` is the current session of this process, else 0.
 std::int16_t ZTValidSession(std::int32_t session);
 
-// Resets the bus: 1 set up, 2 shorted, other values a hardware problem.
+// Resets the bus: 1 set up, 2 shorted, 3 a hardware problem.
 std::int16_t ZTSetup(std::int32_t session);
 
 // romWords[0] == 0: the current device's ROM is read into the eight words;
 // otherwise the eight words (one ROM byte each, in ROM byte order) become the current ROM.
 std::int16_t ZTRom(std::int32_t session, std::uint8_t* state, std::int16_t* romWords);
 
-// Reset and select the current ROM: 1 when devices answered the reset.
+// Reset and select the current ROM: 1 when any device answered the reset (0 when none did or
+// the bus is shorted). A current device that is not there then answers nothing: its read slots
+// stay 0xFF.
 std::int16_t ZTAccess(std::int32_t session, std::uint8_t* state);
 
 // As ZTAccess, with the current device's presence confirmed: 1 yes, 0 no.
 std::int16_t ZTStrongAccess(std::int32_t session, std::uint8_t* state);
 
 // Device search in binary-search order: 1 or more = a device found and made current;
-// below 1 = the search ended.
+// below 1 = the search ended (ZTNext keeps giving 0 until the next ZTFirst).
 std::int16_t ZTFirst(std::int32_t session, std::uint8_t* state);
 std::int16_t ZTNext(std::int32_t session, std::uint8_t* state);
 
-// Sends one byte to the selected device; result the byte seen on the bus.
+// Sends one byte to the selected device; result the byte seen on the bus, negative when the
+// session is not valid.
 std::int16_t ZTTouchByte(std::int32_t session, std::int16_t byte);
 
 // Sends `count` bytes and replaces each with the byte seen on the bus (0xFF bytes are read
@@ -70,9 +75,10 @@ std::int16_t ZTTresselLevel(std::int32_t session, std::int16_t operation, std::i
                             std::int16_t primeMode);
 
 // Files on the current (memory) device.
-// Handle of the file, negative (bit 15 set) when it could not be opened.
+// Handle of the file (0 or more), negative (bit 15 set) when it could not be opened.
 std::int16_t ZTOpenFile(std::int32_t session, std::uint8_t* state, ZtFileEntry* entry);
 // Reads at most `maxBytes` bytes into `buffer`; result the count read (0 or less on failure).
 std::int16_t ZTReadFile(std::int32_t session, std::uint8_t* state, std::int16_t handle,
                         std::uint8_t* buffer, std::int16_t maxBytes);
+// Harmless on any handle, also a failed one; 1 when a file was closed.
 std::int16_t ZTCloseFile(std::int32_t session, std::uint8_t* state, std::int16_t handle);
