@@ -38,12 +38,13 @@ int CelsiusToSixteenths(double celsius) {
 }
 
 void EncodeScratchpad(int sixteenths, std::uint8_t scratchpad[kScratchpadSize]) {
-    // A reader computes T = (whole - 0.25) + (16 - remain) / 16 with whole = raw / 2. The
-    // half-degree count is kept even, so truncating and flooring readers agree on whole, and
-    // remain (0..16) carries the sixteenths: remain = 16 * whole + 12 - T * 16.
-    const int whole = FloorDivide(sixteenths + 4, 16);
+    // The half-degree count is the temperature rounded to the nearest half degree, as the device
+    // measures it; count remain carries the sixteenths so that a reader computing
+    // T = (whole - 0.25) + (16 - remain) / 16 with whole = floor(raw / 2) gets T back exactly:
+    // remain = 16 * whole + 12 - T * 16, which stays within 0..16.
+    const int raw = FloorDivide(sixteenths + 4, 8);
+    const int whole = FloorDivide(raw, 2);
     const int remain = 16 * whole + 12 - sixteenths;
-    const int raw = 2 * whole;
     scratchpad[0] = static_cast<std::uint8_t>(raw & 0xFF);
     scratchpad[1] = raw < 0 ? 0xFF : 0x00;
     scratchpad[2] = kAlarmHigh;

@@ -26,15 +26,8 @@ celsius = { points = [[0, 10.0], [100, 20.0]], repeat = 200 }
 conversion_ms = 300
 )";
 
-// The program's formula: whole = raw / 2 truncated toward zero.
-double DecodeTruncating(const std::vector<std::uint8_t>& r) {
-    const int raw = (r[1] & 1) ? r[0] - 256 : r[0];
-    const int whole = raw / 2;
-    return (whole - 0.25) + static_cast<double>(r[7] - r[6]) / r[7];
-}
-
-// The same with whole as an arithmetic shift of the raw value (rounding down).
-double DecodeFlooring(const std::vector<std::uint8_t>& r) {
+// How a reader decodes the scratchpad: whole = raw / 2 rounded down (an arithmetic shift).
+double Decode(const std::vector<std::uint8_t>& r) {
     const int raw = (r[1] & 1) ? r[0] - 256 : r[0];
     const int whole = raw >= 0 ? raw / 2 : -((-raw + 1) / 2);
     return (whole - 0.25) + static_cast<double>(r[7] - r[6]) / r[7];
@@ -58,7 +51,8 @@ TEST_F(TemperatureDevice, ScratchpadAfterAConversionCarriesTheValueAndItsCrc) {
     EXPECT_EQ(pad[5], 0xFF);
     EXPECT_EQ(pad[7], 16);
     EXPECT_EQ(pad[1], 0x00);
-    EXPECT_DOUBLE_EQ(DecodeTruncating(pad), 21.5);
+    EXPECT_EQ(pad[0], 43); // 21.5 degrees is 43 half degrees
+    EXPECT_DOUBLE_EQ(Decode(pad), 21.5);
 }
 
 struct PowerOnCase {
@@ -106,7 +100,7 @@ TEST_F(TemperatureDevice, ReadsEightyFiveUntilAPoweredConversionCompletes) {
         ASSERT_GT(session_, 0);
         const std::vector<std::uint8_t> pad = ReadScratchpad(kOffice);
         EXPECT_EQ(Crc8(pad.data(), 9), 0);
-        EXPECT_DOUBLE_EQ(DecodeTruncating(pad), 85.0);
+        EXPECT_DOUBLE_EQ(Decode(pad), 85.0);
     }
 }
 
@@ -118,8 +112,7 @@ TEST_F(TemperatureDevice, EveryTemperatureInSixteenthsDecodesExactly) {
         const std::vector<std::uint8_t> pad = ReadScratchpad(kOffice);
         ASSERT_EQ(Crc8(pad.data(), 9), 0) << celsius;
         ASSERT_LE(pad[6], 16) << celsius;
-        ASSERT_EQ(DecodeTruncating(pad), celsius);
-        ASSERT_EQ(DecodeFlooring(pad), celsius);
+        ASSERT_EQ(Decode(pad), celsius);
     }
 }
 
@@ -143,16 +136,16 @@ TEST_F(TemperatureDevice, FollowsItsScheduleOnTheOsClock) {
         SCOPED_TRACE(reading.atSeconds);
         OsUseVirtualClock(reading.atSeconds * 1000);
         Convert(kCycle, 300);
-        EXPECT_EQ(DecodeTruncating(ReadScratchpad(kCycle)), reading.celsius);
+        EXPECT_EQ(Decode(ReadScratchpad(kCycle)), reading.celsius);
     }
 }
 
 TEST_F(TemperatureDevice, ConversionNeedsItsWholeConversionTime) {
     Convert(kCycle, 299);
-    EXPECT_EQ(DecodeTruncating(ReadScratchpad(kCycle)), 85.0);
+    EXPECT_EQ(Decode(ReadScratchpad(kCycle)), 85.0);
     Convert(kCycle, 300);
     // Started at 0.299 s, taken at 0.599 s: 10.06 degrees.
-    EXPECT_EQ(DecodeTruncating(ReadScratchpad(kCycle)), 10.0625);
+    EXPECT_EQ(Decode(ReadScratchpad(kCycle)), 10.0625);
 }
 
 TEST_F(TemperatureDevice, StaysSilentOnAnythingButItsCommands) {
