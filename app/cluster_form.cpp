@@ -1,0 +1,121 @@
+#include "app/cluster_form.h"
+
+#include "app/window_fonts.h"
+#include "router/tag_window_panes.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kTopPanelHeight = 13;
+constexpr int kStatusBarHeight = 19;
+constexpr int kSizeLabelLeft = 64;
+constexpr int kSizeLabelWidth = 47;
+
+void SetTextColour(QPlainTextEdit* memo, const QColor& colour) {
+    QPalette palette = memo->palette();
+    palette.setColor(QPalette::Text, colour);
+    memo->setPalette(palette);
+}
+
+LineMemo* MakeMemo(QWidget* parent) {
+    auto* memo = new LineMemo(parent);
+    memo->setFont(MemoFont());
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window is as small as its designed 60 pixels until its text makes it grow.
+    memo->setMinimumSize(1, 1);
+    SetTextColour(memo, Qt::black);
+    return memo;
+}
+
+} // namespace
+
+TClusterForm::TClusterForm(QWidget* owner) : QWidget(owner, Qt::Window) {
+    setWindowTitle(QStringLiteral("Tressel Tag"));
+    setFont(FormFont());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    TopPanel = new QFrame(this);
+    TopPanel->setFrameShape(QFrame::Panel);
+    TopPanel->setFrameShadow(QFrame::Raised);
+    TopPanel->setFixedHeight(kTopPanelHeight);
+
+    SizeLabel = new QLabel(QStringLiteral("SizeLabel"), TopPanel);
+    SizeLabel->setFont(MemoFont());
+    SizeLabel->setGeometry(kSizeLabelLeft, 0, kSizeLabelWidth,
+                           QFontMetrics(MemoFont()).lineSpacing());
+    SizeLabel->hide();
+
+    // MemoB is made first and MemoA laid over it.
+    memoArea_ = new QWidget(this);
+    memos_ = new QStackedLayout(memoArea_);
+    memos_->setContentsMargins(0, 0, 0, 0);
+    MemoB = MakeMemo(memoArea_);
+    MemoA = MakeMemo(memoArea_);
+    memos_->addWidget(MemoB);
+    memos_->addWidget(MemoA);
+    memos_->setCurrentWidget(MemoA);
+    MemoA->SetOneEmptyLine();
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setFixedHeight(kStatusBarHeight);
+    StatusBar->setSizeGripEnabled(false);
+
+    layout->addWidget(TopPanel);
+    layout->addWidget(memoArea_, 1);
+    layout->addWidget(StatusBar);
+
+    resize(kClusterFormWidth, kClusterFormHeight);
+}
+
+void TClusterForm::StartOutput() {
+    WorkingMemo()->ClearLines();
+    SetTextColour(FrontMemo(), kMaroon);
+    SetTextColour(WorkingMemo(), kNavy);
+}
+
+void TClusterForm::AddOutput(const char* text) {
+    WorkingMemo()->AddLine(text);
+}
+
+void TClusterForm::EndOutput() {
+    LineMemo* working = WorkingMemo();
+    memos_->setCurrentWidget(working);
+    // The memo area's height must be the laid-out one, also for a window that is hidden.
+    if (QLayout* outer = layout()) {
+        outer->activate();
+    }
+    const int grown =
+        GrownWindowHeight(working->LineCount(), SizeLabel->height(), MemoAreaHeight(), height());
+    if (grown > height()) {
+        resize(width(), grown);
+    }
+    FillMemoB = FillMemoB != 0 ? 0 : 1;
+}
+
+void TClusterForm::SetStatus(const char* text) {
+    if (text == nullptr || std::strcmp(text, ".") == 0) {
+        return;
+    }
+    StatusBar->showMessage(QString::fromLatin1(text));
+}
+
+LineMemo* TClusterForm::ShownMemo() const {
+    return static_cast<LineMemo*>(memos_->currentWidget());
+}
+
+int TClusterForm::MemoAreaHeight() const {
+    return memoArea_->height();
+}

@@ -1,0 +1,57 @@
+// The window of one tag. It has two text panes in the same place: while the next pass of the tag
+// is written into the working memo behind, the front memo keeps showing the last complete pass
+// (in maroon); when the pass ends the working memo comes to the front (in navy).
+#pragma once
+
+#include "app/line_memo.h"
+
+#include <QColor>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QStackedLayout;
+class QStatusBar;
+
+// The pane text colours (RGB).
+inline const QColor kMaroon(128, 0, 0);
+inline const QColor kNavy(0, 0, 128);
+
+inline constexpr int kClusterFormWidth = 344;
+inline constexpr int kClusterFormHeight = 60;
+
+class TClusterForm : public QWidget {
+  public:
+    // A top-level window captioned "Tressel Tag" (the router gives it its number), not shown.
+    explicit TClusterForm(QWidget* owner = nullptr);
+
+    QStatusBar* StatusBar;
+    QFrame* TopPanel;
+    LineMemo* MemoA;
+    LineMemo* MemoB;
+    // Never shown: its height is the memos' line height, by which the window grows.
+    QLabel* SizeLabel;
+    // Nonzero: the next pass is written into MemoB; zero: into MemoA.
+    int FillMemoB = 1;
+
+    // Opens a pass: empties the working memo; front memo maroon, working memo navy.
+    void StartOutput();
+    // Appends `text` as one line to the working memo.
+    void AddOutput(const char* text);
+    // Closes a pass: the working memo comes to the front, the window grows so that all its lines
+    // fit (it never shrinks), and the memos change roles.
+    void EndOutput();
+    // Replaces the status text; the repeat mark "." leaves it standing.
+    void SetStatus(const char* text);
+
+    LineMemo* WorkingMemo() const { return FillMemoB != 0 ? MemoB : MemoA; }
+    LineMemo* FrontMemo() const { return FillMemoB != 0 ? MemoA : MemoB; }
+    // The memo on top, which the user sees.
+    LineMemo* ShownMemo() const;
+    // Height of the area both memos fill.
+    int MemoAreaHeight() const;
+
+  private:
+    QWidget* memoArea_;
+    QStackedLayout* memos_;
+};

@@ -1,0 +1,58 @@
+// The program's entry: checks that windows can be opened, applies the test and diagnostic
+// switches, creates the main window (whose first show starts everything) and runs the message
+// loop until the program is asked to end. Takes no arguments.
+#include "app/display_check.h"
+#include "app/escape_key_filter.h"
+#include "app/message_boxes.h"
+#include "app/program_texts.h"
+#include "app/run_switches.h"
+#include "app/sensor_main_form.h"
+#include "app/terminate_request.h"
+#include "app/transcript_file.h"
+#include "platform/os/os_clock.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <exception>
+
+int main(int /*argc*/, char** argv) {
+    if (!DisplayAvailable()) {
+        std::fputs(kNoDisplayMessage, stderr);
+        return 1;
+    }
+    const RunSwitches switches = ReadRunSwitches();
+    if (switches.virtualClock) {
+        OsUseVirtualClock(kVirtualClockStartMs);
+    }
+    if (!switches.transcriptPath.empty()) {
+        OpenTranscript(switches.transcriptPath.c_str());
+    }
+    SetMessageBoxesAnsweredAtOnce(switches.autoOk);
+
+    // Qt gets no arguments either: nothing on the command line changes what the program does.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
+    QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
+    EscapeKeyFilter escapeKey;
+    application.installEventFilter(&escapeKey);
+
+    try {
+        // NOTE FOR THE LEAD: bind the real group handlers here, once, before the main window
+        // exists (BindClusterHandlers() from cluster/, when it is in the tree). Until then the
+        // registry's placeholder handlers run: tags are walked and paused at every group, but
+        // no cluster, branch or sensor line is printed.
+        TSensorMainForm mainForm;
+        SensorMainForm = &mainForm;
+        mainForm.SetPassLimit(switches.passLimit);
+        mainForm.show(); // runs FormShow
+        RunMessageLoop();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QString::fromLatin1(kProgramTitle),
+                              QString::fromLocal8Bit(error.what()));
+    }
+    CloseTranscript();
+    return 0;
+}

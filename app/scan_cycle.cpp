@@ -1,0 +1,91 @@
+#include "app/scan_cycle.h"
+
+#include "app/tag_heading.h"
+#include "app/tag_table.h"
+#include "router/output_router.h"
+#include "script/script_catalogue.h"
+#include "script/script_runner.h"
+#include "tag/tag_walker.h"
+
+std::int32_t ScanState = Discover;
+std::int32_t FirstWalk = 0;
+
+namespace {
+
+// CurrentTag is a slot of the table while it holds one.
+TagRecord* CurrentTableTag() {
+    if (CurrentTag < 0 || CurrentTag >= TagTable.TagCount || CurrentTag >= kTagTableSize) {
+        return nullptr;
+    }
+    return TagTable.Tags[CurrentTag];
+}
+
+void DiscoverTick() {
+    std::uint8_t found[kDiscoveryResultSize];
+    if (RunScript(DiscoveryScript, found, sizeof found) != 0) {
+        AddTag(found, sizeof found);
+    }
+    ScanState = NextTag;
+    CurrentTag = 0;
+}
+
+void NextTagTick() {
+    TagRecord* tag = CurrentTableTag();
+    if (tag == nullptr) {
+        ScanState = EndPass;
+        return;
+    }
+    if (tag->valid != 0) {
+        PrintTagInfo(tag);
+        FirstWalk = 1;
+        ScanState = Walk;
+    } else {
+        ++CurrentTag;
+    }
+}
+
+void WalkTick() {
+    TagRecord* tag = CurrentTableTag();
+    const int result = tag != nullptr ? WalkTag(*tag, FirstWalk, 0) : kWalkStopped;
+    FirstWalk = 0;
+    if (result != kWalkPaused) {
+        ++CurrentTag;
+        ScanState = NextTag;
+    }
+}
+
+void EndPassTick(HideTagWindowFn hideWindow) {
+    CurrentTag = kMainWindowTarget;
+    // Moving the target back to the main window closes the last tag window's pass.
+    OutputRouter(kTextLevel, "");
+    CheckTagRevs(hideWindow);
+    ScanState = Discover;
+}
+
+} // namespace
+
+std::int32_t ScanTick(HideTagWindowFn hideWindow) {
+    const std::int32_t state = ScanState;
+    switch (state) {
+    case Discover:
+        DiscoverTick();
+        break;
+    case NextTag:
+        NextTagTick();
+        break;
+    case Walk:
+        WalkTick();
+        break;
+    case EndPass:
+        EndPassTick(hideWindow);
+        break;
+    default:
+        break;
+    }
+    return state;
+}
+
+void ResetScanCycle() {
+    ScanState = Discover;
+    FirstWalk = 0;
+}

@@ -1,0 +1,199 @@
+#include "app/sensor_main_form.h"
+
+#include "app/local_tag_files.h"
+#include "app/message_boxes.h"
+#include "app/program_header.h"
+#include "app/program_texts.h"
+#include "app/scan_cycle.h"
+#include "app/tag_heading.h"
+#include "app/tag_revisions.h"
+#include "app/tag_table.h"
+#include "app/tag_windows.h"
+#include "app/terminate_request.h"
+#include "app/transcript_target.h"
+#include "app/window_fonts.h"
+#include "app/window_targets.h"
+#include "bus/bus_globals.h"
+#include "platform/os/os_clock.h"
+#include "platform/zolt/zolt.h"
+#include "router/output_router.h"
+#include "script/script_catalogue.h"
+#include "script/script_runner.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+TSensorMainForm* SensorMainForm = nullptr;
+
+namespace {
+
+constexpr int kTopPanelHeight = 29;
+constexpr int kStatusBarHeight = 19;
+
+// Every output call serves the windows first, so they stay live while a script blocks the thread.
+void ProcessPendingMessages() {
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TSensorMainForm::TSensorMainForm(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QString::fromLatin1(kProgramTitle));
+    setFont(FormFont());
+
+    ScanTimer = new QTimer(this);
+    // On the virtual clock the interval passes in virtual time, so the timer need not wait.
+    ScanTimer->setInterval(OsVirtualClockOn() ? 0 : kScanIntervalMs);
+    connect(ScanTimer, &QTimer::timeout, this, &TSensorMainForm::ScanTimerElapsed);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ShowMemo = new LineMemo(client);
+    ShowMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ShowMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ShowMemo->setMaximumBlockCount(kMainTextMaxLines);
+
+    TopPanel = new QFrame(client);
+    TopPanel->setFrameShape(QFrame::Panel);
+    TopPanel->setFrameShadow(QFrame::Raised);
+    TopPanel->setFixedHeight(kTopPanelHeight);
+
+    layout->addWidget(TopPanel);
+    layout->addWidget(ShowMemo, 1);
+    setCentralWidget(client);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setFixedHeight(kStatusBarHeight);
+    setStatusBar(StatusBar);
+
+    MainMenu = menuBar();
+    FileMenu = MainMenu->addMenu(QStringLiteral("&File"));
+    ExitMenu = FileMenu->addAction(QStringLiteral("E&xit"));
+    AboutMenu = MainMenu->addAction(QStringLiteral("&About"));
+    connect(ExitMenu, &QAction::triggered, this, &TSensorMainForm::ExitMenuClick);
+    connect(AboutMenu, &QAction::triggered, this, &TSensorMainForm::AboutMenuClick);
+
+    resize(kMainFormWidth, kMainFormHeight);
+
+    // The router starts afresh with no tag windows, writing into these windows (and into the
+    // transcript, when one is open).
+    DeleteTagWindows();
+    ResetOutputRouter();
+    windows_ = std::make_unique<WindowTargets>(this);
+    transcript_ = std::make_unique<TranscriptTarget>(windows_.get());
+    targetBefore_ = SetOutputTarget(transcript_.get());
+    SetProcessMessagesCallback(ProcessPendingMessages);
+}
+
+TSensorMainForm::~TSensorMainForm() {
+    ScanTimer->stop();
+    SetProcessMessagesCallback(nullptr);
+    SetOutputTarget(targetBefore_);
+    DeleteTagWindows();
+    if (SensorMainForm == this) {
+        SensorMainForm = nullptr;
+    }
+}
+
+void TSensorMainForm::ScanTimerTimer() {
+    ScanTimer->stop();
+    // Ticks never nest: the outputs of this one serve the event queue, but the timer is off.
+    if (ScanTick(HideVisibleTagWindow) == EndPass) {
+        ++passesDone_;
+        if (passLimit_ > 0 && passesDone_ >= passLimit_) {
+            RequestTerminate();
+        }
+    }
+    ScanTimer->start();
+}
+
+void TSensorMainForm::ScanTimerElapsed() {
+    if (TerminateRequested()) {
+        return; // the program is ending; no further tick starts
+    }
+    if (OsVirtualClockOn()) {
+        OsAdvanceClock(kScanIntervalMs);
+    }
+    ScanTimerTimer();
+}
+
+void TSensorMainForm::FormShow() {
+    // A failed step asks the program to end, and start-up still runs to its last step.
+    if (ZTReadDefaultPort(&PortNum, &PortType) == 0) {
+        ShowMessageBox(nullptr, kPortNotReadText, BoxIcon::Warning);
+        RequestTerminate();
+    }
+    if (PrintHeader(kProgramTitle) == 0) {
+        ShowMessageBox(nullptr, kVersionNotReadText, BoxIcon::Warning);
+        RequestTerminate();
+    }
+    if (RunScript(StartupScript, nullptr, kStartupResultSize) == 0) {
+        ShowMessageBox(nullptr, kNetNotSetUpText, BoxIcon::Warning);
+        RequestTerminate();
+    }
+    GetLocalTag();
+    ScanTimer->start();
+}
+
+int TSensorMainForm::PrintHeader(const char* title) {
+    return ::PrintHeader(title);
+}
+
+int TSensorMainForm::AddTag(const std::uint8_t* bytes, std::int32_t length) {
+    return ::AddTag(bytes, length);
+}
+
+void TSensorMainForm::PrintTagInfo(const TagRecord* tag) {
+    ::PrintTagInfo(tag);
+}
+
+int TSensorMainForm::GetLocalTag() {
+    return ::GetLocalTag();
+}
+
+void TSensorMainForm::CheckTagRevs() {
+    ::CheckTagRevs(HideVisibleTagWindow);
+}
+
+void TSensorMainForm::SetStatus(const char* text) {
+    if (text == nullptr || std::strcmp(text, ".") == 0) {
+        return;
+    }
+    StatusBar->showMessage(QString::fromLatin1(text));
+}
+
+void TSensorMainForm::FormClose() {
+    RequestTerminate();
+}
+
+void TSensorMainForm::ExitMenuClick() {
+    RequestTerminate();
+}
+
+void TSensorMainForm::AboutMenuClick() {
+    ShowMessageBox(this, kAboutText, BoxIcon::None);
+}
+
+void TSensorMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TSensorMainForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QMainWindow::closeEvent(event);
+}

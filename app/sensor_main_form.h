@@ -1,0 +1,84 @@
+// The program's main window: the header and general text (local tags, discovery messages) in its
+// text area, progress in its status bar, File > Exit and About in its menu. Its first show starts
+// the program (port, header, start-up check, local tags, scan timer); its scan timer drives the
+// scan cycle from then on.
+#pragma once
+
+#include "app/line_memo.h"
+#include "tag/tag_record.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+
+class OutputTarget;
+class QAction;
+class QFrame;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QTimer;
+class TranscriptTarget;
+class WindowTargets;
+
+inline constexpr int kMainFormWidth = 281;
+inline constexpr int kMainFormHeight = 352;
+inline constexpr int kScanIntervalMs = 100;
+// The text area keeps this many of the latest lines, so weeks of running cannot fill memory.
+inline constexpr int kMainTextMaxLines = 100000;
+
+class TSensorMainForm : public QMainWindow {
+  public:
+    // Installs the windows as the output router's target (all tag window slots empty) and the
+    // router's message handling.
+    explicit TSensorMainForm(QWidget* parent = nullptr);
+    ~TSensorMainForm() override;
+
+    QTimer* ScanTimer; // off until start-up has finished
+    LineMemo* ShowMemo;
+    QFrame* TopPanel;
+    QStatusBar* StatusBar;
+    QMenuBar* MainMenu;
+    QMenu* FileMenu;
+    QAction* ExitMenu;
+    QAction* AboutMenu;
+
+    // One tick of the scan cycle, with the timer off while it runs.
+    void ScanTimerTimer();
+    // The start-up, run on the first show.
+    void FormShow();
+    int PrintHeader(const char* title);
+    int AddTag(const std::uint8_t* bytes, std::int32_t length);
+    void PrintTagInfo(const TagRecord* tag);
+    int GetLocalTag();
+    void CheckTagRevs();
+    // Replaces the status text; the repeat mark "." leaves it standing.
+    void SetStatus(const char* text);
+    void FormClose();
+    void ExitMenuClick();
+    void AboutMenuClick();
+
+    // What the scan timer calls: on the virtual clock it first moves time on by the timer's
+    // interval (the timer itself then fires at once), then runs one tick. Nothing once the
+    // program is ending.
+    void ScanTimerElapsed();
+    // Ends the program after `passes` passes of the scan cycle; 0 runs on for ever.
+    void SetPassLimit(int passes) { passLimit_ = passes; }
+    int PassesDone() const { return passesDone_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    bool shown_ = false;
+    int passLimit_ = 0;
+    int passesDone_ = 0;
+    std::unique_ptr<WindowTargets> windows_;
+    std::unique_ptr<TranscriptTarget> transcript_;
+    OutputTarget* targetBefore_ = nullptr;
+};
+
+// The main window while the program runs.
+extern TSensorMainForm* SensorMainForm;

@@ -1,0 +1,94 @@
+// The scan cycle over the demo network on the virtual clock, through the real windows (offscreen):
+// the program's CPU time per pass, and its memory at pass 10, at pass 100 and at its peak.
+// Goal: under 5 ms of CPU a pass, and no growth from pass 10 to pass 100.
+#include "process_usage.h"
+
+#include "app/scan_cycle.h"
+#include "app/sensor_main_form.h"
+#include "app/tag_table.h"
+#include "app/terminate_request.h"
+#include "bus/tag_file_search.h"
+#include "platform/os/os_clock.h"
+#include "platform/zolt/sim_control.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kPasses = 100;
+constexpr int kEarlyPass = 10;
+
+// The demo network as a fresh program sees it, with port locks in a folder of this process.
+void StartAfresh(const std::string& lockFolder) {
+    OsUseVirtualClock(0);
+    SimSetLockDirectory(lockFolder.c_str());
+    SimLoadDemoNetwork();
+    ResetDeviceAttemptsForTests();
+    ClearTagTable();
+    ResetScanCycle();
+    ResetTerminateRequestForTests();
+}
+
+void BM_ScanCycleDemoNetwork(benchmark::State& state) {
+    std::string lockFolder =
+        (std::filesystem::temp_directory_path() / "tressel-bench-XXXXXX").string();
+    if (mkdtemp(lockFolder.data()) == nullptr) {
+        state.SkipWithError("no temporary folder for the port locks");
+        return;
+    }
+    double cpuPerPass = 0;
+    std::int64_t residentAtEarlyPass = 0;
+    std::int64_t residentAtLastPass = 0;
+    int ticks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StartAfresh(lockFolder);
+        TSensorMainForm form;
+        SensorMainForm = &form;
+        form.show(); // start-up: header, start-up check, no local tags
+        state.ResumeTiming();
+
+        const double cpuBefore = ProcessCpuMilliseconds();
+        ticks = 0;
+        while (form.PassesDone() < kPasses) {
+            form.ScanTimerElapsed(); // as the timer calls it: 100 ms of virtual time, one tick
+            ++ticks;
+            if (form.PassesDone() == kEarlyPass && residentAtEarlyPass == 0) {
+                residentAtEarlyPass = ResidentKilobytes();
+            }
+        }
+        cpuPerPass = (ProcessCpuMilliseconds() - cpuBefore) / kPasses;
+        residentAtLastPass = ResidentKilobytes();
+        SensorMainForm = nullptr;
+    }
+    state.counters["cpu_ms_per_pass"] = cpuPerPass;
+    state.counters["ticks_per_pass"] = static_cast<double>(ticks) / kPasses;
+    state.counters["rss_kb_pass10"] = static_cast<double>(residentAtEarlyPass);
+    state.counters["rss_kb_pass100"] = static_cast<double>(residentAtLastPass);
+    state.counters["rss_growth_kb_10_to_100"] =
+        static_cast<double>(residentAtLastPass - residentAtEarlyPass);
+    state.counters["peak_rss_kb"] = static_cast<double>(PeakResidentKilobytes());
+    SimSetLockDirectory(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(lockFolder, ignored);
+}
+
+BENCHMARK(BM_ScanCycleDemoNetwork)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

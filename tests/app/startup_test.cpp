@@ -1,0 +1,225 @@
+// Start-up: the port, header and network checks fail one, two or all three ways; each failure
+// shows its box in turn, start-up still loads the local tags and starts the timer, and the
+// program then ends. In-process through the main window, and as the real program.
+#include "app_fixture.h"
+#include "child_run.h"
+
+#include "app/display_check.h"
+#include "app/tag_table.h"
+#include "app/terminate_request.h"
+#include "bus/bus_globals.h"
+#include "platform/os/os_keyboard.h"
+#include "platform/zolt/sim_control.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using StartupTest = AppTest;
+
+const std::string kPortBox = "ERROR, Could not read the default PortNum and PortType!";
+const std::string kVersionBox = "ERROR, Could not read the Puckle-ZOLT Version strings!";
+const std::string kNetBox = "Tressel Net not successfuly setup, end program.";
+
+struct FailureCase {
+    const char* name;
+    std::function<void()> arrange;
+    std::vector<std::string> boxes;
+};
+
+std::vector<FailureCase> FailureCases() {
+    return {
+        {"shorted bus", [] { SimSetBusShorted(1); }, {kNetBox}},
+        {"port not available",
+         [] {
+             setenv("ZOLT_PORT", "2,9", 1);
+             SimSetPortAvailable(2, 0);
+         },
+         {kNetBox}},
+        {"Esc pressed", [] { OsPressKey(); }, {kNetBox}},
+        {"no sub-driver for the port type",
+         [] { setenv("ZOLT_PORT", "1,5", 1); },
+         {kVersionBox, kNetBox}},
+        {"port setting unreadable",
+         [] {
+             setenv("ZOLT_PORT", "one,nine", 1);
+             PortNum = 0; // as at program start, and never read
+             PortType = 0;
+         },
+         {kPortBox, kVersionBox, kNetBox}},
+    };
+}
+
+TEST_F(StartupTest, EachFailedCheckShowsItsBoxAndStartUpStillRunsToItsEnd) {
+    for (const FailureCase& c : FailureCases()) {
+        TearDown();
+        SetUp();
+        WriteLocalFile("TAGD.0", ClusterTag({0x31}, 1));
+        c.arrange();
+        Form().show();
+
+        std::vector<std::string> shown;
+        for (const RecordedBox& box : boxes) {
+            EXPECT_EQ(box.caption, "Tressel Sensor Application") << c.name;
+            EXPECT_EQ(box.icon, BoxIcon::Warning) << c.name;
+            shown.push_back(box.text);
+        }
+        EXPECT_EQ(shown, c.boxes) << c.name;
+        EXPECT_TRUE(TerminateRequested()) << c.name;
+        EXPECT_EQ(TagTable.TagCount, 1) << c.name;
+        EXPECT_TRUE(Form().ScanTimer->isActive()) << c.name;
+        EXPECT_NE(MainText().find("At least one valid local TAG file found."), std::string::npos)
+            << c.name;
+    }
+}
+
+TEST_F(StartupTest, BoxesComeInTheOrderOfTheSteps) {
+    setenv("ZOLT_PORT", "9", 1);
+    PortNum = 0; // as at program start: the port settings are never read
+    PortType = 0;
+    Form().show();
+    // Each box stands right after the output of the step that failed.
+    std::vector<std::string> lines;
+    for (const std::string& line : TranscriptLines()) {
+        if (line.rfind("box ", 0) == 0 || line.rfind("main 2 Port", 0) == 0 ||
+            line.rfind("main 2 Sub-driver", 0) == 0 || line.rfind("main 2 Aborting", 0) == 0 ||
+            line.rfind("main 0 Aquire", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "box Tressel Sensor Application: " + kPortBox,
+                         "main 2 Port number: 0    Port type: 0",
+                         "main 2 Sub-driver version, Type0:No Hardware Driver for this type found!",
+                         "box Tressel Sensor Application: " + kVersionBox,
+                         "main 0 Aquire a session --> ",
+                         "main 2 Aborting script due to non-recoverable error",
+                         "box Tressel Sensor Application: " + kNetBox,
+                     }));
+}
+
+TEST_F(StartupTest, HeaderWithoutSubDriverEndsAtItsExclamationMark) {
+    setenv("ZOLT_PORT", "1,5", 1);
+    Form().show();
+    const std::string text = MainText();
+    const std::string header = "Port number: 1    Port type: 5\n"
+                               "Main driver version: ZOLT bus driver 1.0 (simulated network)\n"
+                               "Sub-driver version, Type5:No Hardware Driver for this type found!\n"
+                               "Aborting script due to non-recoverable error";
+    EXPECT_NE(text.find(header), std::string::npos) << text;
+}
+
+// --- The real program -------------------------------------------------------------------------
+
+class ProgramTest : public AppTest {
+  protected:
+    // Runs tressel-sensor headless in the working directory, boxes answered at once, on the
+    // virtual clock, with its port locks in the working directory.
+    // Settings in `set` come last and win.
+    ChildRun Run(const std::vector<std::string>& set) {
+        std::vector<std::string> all = {
+            "QT_QPA_PLATFORM=offscreen", "TRESSEL_AUTO_OK=1", "TRESSEL_VIRTUAL_CLOCK=1",
+            "TRESSEL_TRANSCRIPT=" + ChildTranscript(), "XDG_RUNTIME_DIR=" + WorkDir()};
+        all.insert(all.end(), set.begin(), set.end());
+        return RunChild(TRESSEL_SENSOR_PATH, WorkDir(), all,
+                        {"ZOLT_PORT", "ZOLT_NETWORK", "TRESSEL_PASSES"});
+    }
+    std::string ChildTranscript() const { return WorkDir() + "/child-transcript.txt"; }
+    std::vector<std::string> ChildLines(const std::string& prefix) const {
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(ChildTranscript());
+        std::vector<std::string> found;
+        for (const std::string& line : SplitLines(std::string(bytes.begin(), bytes.end()))) {
+            if (line.compare(0, prefix.size(), prefix) == 0) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+    std::string WriteNetwork(const std::string& toml) const {
+        const std::string path = WorkDir() + "/network.toml";
+        WriteLocalFile("network.toml", std::vector<std::uint8_t>(toml.begin(), toml.end()));
+        return path;
+    }
+};
+
+TEST_F(ProgramTest, FailedStartUpShowsItsBoxesLoadsLocalTagsAndEndsWithExitCodeZero) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> set;
+        std::string network; // empty: the demo network
+        std::vector<std::string> boxes;
+    };
+    const std::string kDevice = "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\n";
+    const Case cases[] = {
+        {"shorted bus", {}, "[bus]\nshorted = true\n" + kDevice, {kNetBox}},
+        {"port not available",
+         {"ZOLT_PORT=2,9"},
+         "[bus]\nunavailable_ports = [2]\n" + kDevice,
+         {kNetBox}},
+        {"no sub-driver", {"ZOLT_PORT=1,5"}, "", {kVersionBox, kNetBox}},
+        {"port setting unreadable", {"ZOLT_PORT=1;9"}, "", {kPortBox, kVersionBox, kNetBox}},
+    };
+    WriteLocalFile("TAGD.0", ClusterTag({0x31}, 1));
+    for (const Case& c : cases) {
+        std::vector<std::string> set = c.set;
+        if (!c.network.empty()) {
+            set.push_back("ZOLT_NETWORK=" + WriteNetwork(c.network));
+        }
+        const ChildRun run = Run(set);
+        ASSERT_FALSE(run.timedOut) << c.name;
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+
+        std::vector<std::string> expected;
+        for (const std::string& box : c.boxes) {
+            expected.push_back("box Tressel Sensor Application: " + box);
+        }
+        EXPECT_EQ(ChildLines("box "), expected) << c.name;
+        EXPECT_EQ(ChildLines("main 2 At least one valid local TAG file found.").size(), 1u)
+            << c.name;
+        // It ended before the scan cycle's first tick.
+        EXPECT_TRUE(ChildLines("endpass").empty()) << c.name;
+        EXPECT_TRUE(ChildLines("main 0 Read tag and next device").empty()) << c.name;
+    }
+}
+
+TEST_F(ProgramTest, RunsTheRequestedPassesOnTheDemoNetworkAndEnds) {
+    WriteLocalFile("TAGD.0", ClusterTag({0x31}, 1));
+    const ChildRun run = Run({"TRESSEL_PASSES=2"});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ChildLines("box ").empty());
+    // The local tag is tag 0; the demo network's tag is found in the first pass and is tag 1.
+    EXPECT_EQ(ChildLines("endpass "), (std::vector<std::string>{"endpass tag0", "endpass tag1",
+                                                                "endpass tag0", "endpass tag1"}));
+    const std::vector<std::string> headings = ChildLines("tag1 2  Cluster ID");
+    ASSERT_EQ(headings.size(), 1u); // the second pass knows the demo cluster's id
+    EXPECT_EQ(
+        headings[0].rfind("tag1 2  Cluster ID: 44454D4F01  Cluster Rev: 1  Time: 03/01/2024", 0),
+        0u);
+}
+
+TEST_F(ProgramTest, WithoutAnyDisplayItSaysHowToRunHeadless) {
+    const ChildRun run =
+        RunChild(TRESSEL_SENSOR_PATH, WorkDir(), {},
+                 {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TRESSEL_TRANSCRIPT"});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, kNoDisplayMessage);
+}
+
+TEST_F(ProgramTest, BadSwitchValuesAreReportedAndIgnored) {
+    // On the real clock then: a network without tags keeps the one pass short.
+    const ChildRun run = Run({"TRESSEL_PASSES=1", "TRESSEL_VIRTUAL_CLOCK=yes",
+                              "ZOLT_NETWORK=" + WriteNetwork(kNetworkWithoutTags)});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("TRESSEL_VIRTUAL_CLOCK must be 1 or 0"), std::string::npos) << run.err;
+}
+
+} // namespace
