@@ -7,8 +7,9 @@ namespace zolt {
 namespace {
 
 // Each list: the keys every device takes, then the kind's own.
-const char* const kTemperatureKeys[] = {"rom",    "kind",  "parent",  "branch",        "channel",
-                                        "absent", "noise", "celsius", "conversion_ms", nullptr};
+const char* const kTemperatureKeys[] = {
+    "rom",   "kind",    "parent",        "branch",          "channel", "absent",
+    "noise", "celsius", "conversion_ms", "external_supply", nullptr};
 const char* const kSwitchKeys[] = {"rom",    "kind",  "parent", "branch", "channel",
                                    "absent", "noise", "input0", "input1", "external_supply",
                                    nullptr};
@@ -35,6 +36,11 @@ bool ReadTemperature(LoadContext& context, const toml::table& table, SimDevice* 
             return false;
         }
         state.conversionMs = static_cast<std::uint32_t>(ms);
+    }
+    if (const toml::node* supply = table.get("external_supply")) {
+        if (!context.ReadBool(*supply, "external_supply", &state.externalSupply)) {
+            return false;
+        }
     }
     return true;
 }

@@ -38,6 +38,10 @@ struct TemperatureState {
     int scratchSixteenths = kPowerOnSixteenths; // last completed conversion
     bool converting = false;                    // powered conversion under way
     std::uint64_t conversionStartMs = 0;
+    // With its own supply the device needs no conversion level: a conversion simply ends
+    // conversionMs after its command.
+    bool externalSupply = false;
+    bool selfConverting = false;
 };
 
 // One output channel of a dual-channel switch or one branch of a coupler.

@@ -21,6 +21,14 @@ int FloorDivide(int value, int divisor) {
     return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
 }
 
+void FinishSelfPoweredConversion(TemperatureState& state, std::uint64_t now) {
+    const std::uint64_t done = state.conversionStartMs + state.conversionMs;
+    if (state.selfConverting && now >= done) {
+        state.scratchSixteenths = CelsiusToSixteenths(LinearValueAt(state.celsius, done));
+        state.selfConverting = false;
+    }
+}
+
 } // namespace
 
 int CelsiusToSixteenths(double celsius) {
@@ -67,10 +75,13 @@ int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint
     case kCommand:
         transaction.phase = kSilent;
         if (master == kStartConversion) {
-            // Without the conversion level the bus cannot power the conversion: it never ends.
-            state.converting = context.strongLevelFollows;
+            // Without the conversion level (or a supply of its own) the bus cannot power the
+            // conversion: it never ends.
+            state.converting = context.strongLevelFollows && !state.externalSupply;
+            state.selfConverting = state.externalSupply;
             state.conversionStartMs = context.now;
         } else if (master == kReadScratchpad) {
+            FinishSelfPoweredConversion(state, context.now);
             std::uint8_t scratchpad[kScratchpadSize];
             EncodeScratchpad(state.scratchSixteenths, scratchpad);
             for (std::uint8_t byte : scratchpad) {

@@ -1,5 +1,6 @@
 #include "tag/element_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,8 +11,9 @@ namespace {
 
 // A length-prefixed value.
 std::vector<std::uint8_t> Value(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::uint8_t> value{static_cast<std::uint8_t>(bytes.size())};
-    value.insert(value.end(), bytes.begin(), bytes.end());
+    std::vector<std::uint8_t> value(bytes.size() + 1);
+    value[0] = static_cast<std::uint8_t>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), value.begin() + 1);
     return value;
 }
 

@@ -104,6 +104,23 @@ TEST_F(TemperatureDevice, ReadsEightyFiveUntilAPoweredConversionCompletes) {
     }
 }
 
+TEST_F(TemperatureDevice, WithItsOwnSupplyAConversionNeedsNoConversionLevel) {
+    Load(R"(
+[[device]]
+rom = "D6000000004711A2"
+kind = "temperature"
+celsius = -7.5
+external_supply = true
+conversion_ms = 300
+)");
+    ASSERT_EQ(Select(kOffice), 1);
+    ZTTouchByte(session_, 0x44);
+    OsSleep(200);
+    EXPECT_DOUBLE_EQ(Decode(ReadScratchpad(kOffice)), 85.0); // not done yet
+    OsSleep(100);
+    EXPECT_DOUBLE_EQ(Decode(ReadScratchpad(kOffice)), -7.5);
+}
+
 TEST_F(TemperatureDevice, EveryTemperatureInSixteenthsDecodesExactly) {
     for (int sixteenths = -55 * 16; sixteenths <= 125 * 16; ++sixteenths) {
         const double celsius = sixteenths / 16.0;
