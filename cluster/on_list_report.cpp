@@ -1,0 +1,43 @@
+#include "bus/device_transactions.h"
+#include "cluster/report_line.h"
+#include "cluster/result_bytes.h"
+#include "cluster/result_reports.h"
+#include "registry/variable_registry.h"
+
+namespace {
+
+constexpr int kRomSize = 8;
+// InitState holds at most 255 bytes: 31 whole ROMs.
+constexpr int kInitStateCopySize = 256;
+constexpr int kMostRoms = (kInitStateCopySize - 1) / kRomSize;
+// "(%d) " with a two-digit index, then 16 hex digits.
+constexpr int kEntryLength = 5 + 2 * kRomSize;
+// The usual report line, widened so that a list of every ROM still fits whole.
+constexpr int kOnListLineSize = kReportLineSize + kMostRoms * kEntryLength;
+
+} // namespace
+
+void ReportOnList(const std::uint8_t* onBits, int size, int depth) {
+    std::uint8_t roms[kInitStateCopySize];
+    const int n = ReadVariable(InitState, roms, sizeof roms);
+
+    char out[kOnListLineSize];
+    ReportLine line(out, sizeof out, depth);
+    line.Append("RESULT: (ordered 'on' list) ");
+    // The whole result is looked at, not only its first byte, so that a ROM from the ninth on
+    // that answered is listed too. Only whole ROMs: the ROM-switch step never checks a partial
+    // one at the end of the list.
+    for (int k = 0; kRomSize * (k + 1) <= n; ++k) {
+        if ((ResultByte(onBits, size, k / 8) >> (k % 8) & 1) == 0) {
+            continue;
+        }
+        char hex[2 * kRomSize + 1];
+        RomToHex(hex, roms + kRomSize * k);
+        line.Append("(");
+        line.AppendDecimal(k);
+        line.Append(") ");
+        line.Append(hex);
+    }
+    line.Append("\n");
+    line.Print();
+}

@@ -1,0 +1,14 @@
+#include "cluster/report_line.h"
+#include "cluster/result_reports.h"
+
+void ReportTemperature(float celsius, int depth) {
+    const double c = celsius;
+    char out[kReportLineSize];
+    ReportLine line(out, sizeof out, depth);
+    line.Append("RESULT: (temperature) ");
+    line.AppendTenths(c);
+    line.Append(" Celcius,  ");
+    line.AppendTenths(c * 9 * 0.2 + 32);
+    line.Append(" Fahrenhiet\n");
+    line.Print();
+}
