@@ -26,11 +26,21 @@ void PrintTo(const Call& call, std::ostream* os) {
         << "}";
 }
 
-// A clean registry, and the walker's handler calls recorded through its observer.
+// Bound to the four group rows as the program binds its handlers; never runs while the observer
+// is installed.
+int StandInHandler(int, int) {
+    return 0;
+}
+
+// A clean registry with the group rows bound as in the program, and the walker's handler calls
+// recorded through its observer.
 class WalkTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ClearVariableRegistryForTests();
+        for (DescriptorCode group : {TsBranch, TsSensor, TsActuator, TsCluster}) {
+            ASSERT_EQ(BindGroupHandler(group, StandInHandler), 1);
+        }
         SetGroupCallObserver(&WalkTest::Record, this);
     }
     void TearDown() override {
@@ -302,7 +312,7 @@ TEST_F(WalkTest, WithoutAnObserverTheBoundHandlerRuns) {
                                }),
               1);
     TagRecord tag = MakeTag(kWalkExample);
-    EXPECT_EQ(WalkTag(tag, 1, 0), -1); // TsCluster: its placeholder handler still pauses
+    EXPECT_EQ(WalkTag(tag, 1, 0), -1); // TsCluster: its stand-in still pauses
     EXPECT_TRUE(handled.empty());
     EXPECT_EQ(WalkTag(tag, 0, 0), -1);
     EXPECT_EQ(handled, (std::vector<Call>{{CallAtEnd, TsSensor, 2}}));
