@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QStackedLayout>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -92,6 +93,8 @@ void TClusterForm::AddOutput(const char* text) {
 
 void TClusterForm::EndOutput() {
     LineMemo* working = WorkingMemo();
+    // Shown from its first line and first column, however long its lines are.
+    working->moveCursor(QTextCursor::Start);
     memos_->setCurrentWidget(working);
     // The memo area's height must be the laid-out one, also for a window that is hidden.
     if (QLayout* outer = layout()) {

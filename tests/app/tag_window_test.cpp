@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -157,6 +158,8 @@ TEST_F(TagWindowTest, TextsAreSplitIntoLinesAndEmptyLinesAreKept) {
         const LineMemo* shown = TagWindows[0]->ShownMemo();
         EXPECT_EQ(Text(shown), c.lines) << "text \"" << c.text << "\"";
         EXPECT_EQ(shown->LineCount(), c.count) << "text \"" << c.text << "\"";
+        // Lines wider than the window are shown from their start.
+        EXPECT_EQ(shown->horizontalScrollBar()->value(), 0) << "text \"" << c.text << "\"";
     }
 }
 
