@@ -16,12 +16,6 @@ constexpr int kNumberTextSize = 64;
 ReportLine::ReportLine(char* out, int size, int depth)
     : out_(out), indent_(AppendIndent(out, size, depth)), rest_(out + indent_, size - indent_) {}
 
-void ReportLine::AppendBytes(const unsigned char* bytes, int count) {
-    for (int i = 0; i < count && bytes[i] != 0; ++i) {
-        rest_.AppendChar(static_cast<char>(bytes[i]));
-    }
-}
-
 void ReportLine::AppendTenths(double value) {
     char number[kNumberTextSize];
     std::snprintf(number, sizeof number, "%5.1f", value);

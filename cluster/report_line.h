@@ -16,9 +16,6 @@ class ReportLine {
 
     // Appends `text` as it stands: never used as a format.
     void Append(const char* text) { rest_.Append(text); }
-    void AppendChar(char c) { rest_.AppendChar(c); }
-    // Appends `count` bytes of `bytes`, stopping early at a zero byte (it would end the text).
-    void AppendBytes(const unsigned char* bytes, int count);
     // Appends `value` as "%5.1f" does: at least five characters, one decimal.
     void AppendTenths(double value);
     // Appends `value` as "%d" does.

@@ -4,6 +4,7 @@
 
 #include "cluster/indent.h"
 #include "cluster/print_element.h"
+#include "cluster/report_line.h"
 #include "cluster/result_reports.h"
 #include "registry/variable_registry.h"
 
@@ -262,6 +263,16 @@ TEST_F(Reports, ShortResultsReadAsZeros) {
     ReportLevel(oneByte.data(), 1, 0);
     EXPECT_EQ(recorder.lines,
               (Lines{"RESULT: (count)   0.0 ", "RESULT: (velocity)   0.0 ", "RESULT: (level) "}));
+}
+
+TEST_F(Reports, DepthsNoWalkGivesStayInsideTheLine) {
+    ReportTemperature(21.5f, 1000);
+    EXPECT_EQ(recorder.Joined(), std::string(kReportLineSize - 1, ' '));
+    recorder.Clear();
+    SetVariable(InitState, RomList(31));
+    const Bytes allOn(50, 0xFF);
+    ReportOnList(allOn.data(), static_cast<int>(allOn.size()), 1 << 20);
+    EXPECT_EQ(recorder.Joined().find_first_not_of(' '), std::string::npos);
 }
 
 } // namespace
