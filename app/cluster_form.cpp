@@ -35,6 +35,7 @@ LineMemo* MakeMemo(QWidget* parent) {
     // The window is as small as its designed 60 pixels until its text makes it grow.
     memo->setMinimumSize(1, 1);
     SetTextColour(memo, Qt::black);
+    memo->SetHoldLines(true); // a pass is written behind the front memo, unseen
     return memo;
 }
 
@@ -93,6 +94,7 @@ void TClusterForm::AddOutput(const char* text) {
 
 void TClusterForm::EndOutput() {
     LineMemo* working = WorkingMemo();
+    working->ReleaseLines();
     // Shown from its first line and first column, however long its lines are.
     working->moveCursor(QTextCursor::Start);
     memos_->setCurrentWidget(working);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QStringList>
 
 class LineMemo : public QPlainTextEdit {
   public:
@@ -16,8 +17,16 @@ class LineMemo : public QPlainTextEdit {
     // Lines held: 0 after ClearLines, then one per AddLine (less what the block limit dropped).
     int LineCount() const;
     // The memo's whole text, lines joined by line feeds.
-    QString Text() const { return toPlainText(); }
+    QString Text() const;
+
+    // While set, added lines are kept aside until ReleaseLines shows them all at once: a text
+    // area lays out a block of lines many times faster than the same lines one by one. For a
+    // memo that nobody sees while it is being filled.
+    void SetHoldLines(bool hold) { holdLines_ = hold; }
+    void ReleaseLines();
 
   private:
     bool hasLines_ = false;
+    bool holdLines_ = false;
+    QStringList held_;
 };

@@ -9,6 +9,7 @@
 #include "app/sensor_main_form.h"
 #include "app/terminate_request.h"
 #include "app/transcript_file.h"
+#include "cluster/handler_binding.h"
 #include "platform/os/os_clock.h"
 
 #include <QApplication>
@@ -40,10 +41,8 @@ int main(int /*argc*/, char** argv) {
     application.installEventFilter(&escapeKey);
 
     try {
-        // NOTE FOR THE LEAD: bind the real group handlers here, once, before the main window
-        // exists (BindClusterHandlers() from cluster/, when it is in the tree). Until then the
-        // registry's placeholder handlers run: tags are walked and paused at every group, but
-        // no cluster, branch or sensor line is printed.
+        // The group handlers give walked tags their effect; bound once, before any walk.
+        BindClusterHandlers();
         TSensorMainForm mainForm;
         SensorMainForm = &mainForm;
         mainForm.SetPassLimit(switches.passLimit);

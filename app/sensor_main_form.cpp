@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstring>
 
 TSensorMainForm* SensorMainForm = nullptr;
@@ -38,9 +39,20 @@ namespace {
 constexpr int kTopPanelHeight = 29;
 constexpr int kStatusBarHeight = 19;
 
-// Every output call serves the windows first, so they stay live while a script blocks the thread.
+// Serving the windows (text layout, painting) costs a hundred times more than producing a line,
+// and a script sends its short texts in bursts; served at most this often, the windows still
+// follow every change a person could see.
+constexpr auto kMessageServiceInterval = std::chrono::milliseconds(40);
+
+// Called by every output call, so the windows stay live while a script blocks the thread. Real
+// time, not the program's clock: on the virtual clock time may stand still for a whole pass.
 void ProcessPendingMessages() {
+    static std::chrono::steady_clock::time_point lastServed{};
+    if (std::chrono::steady_clock::now() - lastServed < kMessageServiceInterval) {
+        return;
+    }
     QCoreApplication::processEvents();
+    lastServed = std::chrono::steady_clock::now();
 }
 
 } // namespace

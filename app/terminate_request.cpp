@@ -11,7 +11,7 @@ bool mainLoopRunning = false;
 // Runs when the posted request is taken from the queue. Taken before the main loop started (by
 // the output router's message handling during start-up) it leaves the ending to RunMessageLoop.
 void QuitMainLoop() {
-    if (mainLoopRunning) {
+    if (mainLoopRunning && terminated) {
         QCoreApplication::exit(0);
     }
 }

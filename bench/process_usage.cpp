@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 
 namespace {
 
@@ -41,4 +42,9 @@ std::int64_t ResidentKilobytes() {
 
 std::int64_t PeakResidentKilobytes() {
     return StatusKilobytes("VmHWM");
+}
+
+std::int64_t HeapInUseKilobytes() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<std::int64_t>(heap.uordblks / 1024);
 }

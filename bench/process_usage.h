@@ -9,3 +9,7 @@ double ProcessCpuMilliseconds();
 // Resident memory now and at its peak, in KiB (from /proc/self/status); 0 when not readable.
 std::int64_t ResidentKilobytes();
 std::int64_t PeakResidentKilobytes();
+
+// Bytes of the heap in use now, in KiB: unlike resident memory, not blurred by freed pages the
+// allocator keeps.
+std::int64_t HeapInUseKilobytes();

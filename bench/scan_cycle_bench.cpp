@@ -1,5 +1,5 @@
 // The scan cycle over the demo network on the virtual clock, through the real windows (offscreen):
-// the program's CPU time per pass, and its memory at pass 10, at pass 100 and at its peak.
+// the program's CPU time per pass, and its memory at pass 10, at the last pass and at its peak.
 // Goal: under 5 ms of CPU a pass, and no growth from pass 10 to pass 100.
 #include "process_usage.h"
 
@@ -8,6 +8,7 @@
 #include "app/tag_table.h"
 #include "app/terminate_request.h"
 #include "bus/tag_file_search.h"
+#include "cluster/handler_binding.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim_control.h"
 
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kPasses = 100;
 constexpr int kEarlyPass = 10;
 
 // The demo network as a fresh program sees it, with port locks in a folder of this process.
@@ -42,9 +42,12 @@ void BM_ScanCycleDemoNetwork(benchmark::State& state) {
         state.SkipWithError("no temporary folder for the port locks");
         return;
     }
+    const int passes = static_cast<int>(state.range(0));
     double cpuPerPass = 0;
     std::int64_t residentAtEarlyPass = 0;
     std::int64_t residentAtLastPass = 0;
+    std::int64_t heapAtEarlyPass = 0;
+    std::int64_t heapAtLastPass = 0;
     int ticks = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -56,30 +59,40 @@ void BM_ScanCycleDemoNetwork(benchmark::State& state) {
 
         const double cpuBefore = ProcessCpuMilliseconds();
         ticks = 0;
-        while (form.PassesDone() < kPasses) {
+        while (form.PassesDone() < passes) {
             form.ScanTimerElapsed(); // as the timer calls it: 100 ms of virtual time, one tick
             ++ticks;
             if (form.PassesDone() == kEarlyPass && residentAtEarlyPass == 0) {
                 residentAtEarlyPass = ResidentKilobytes();
+                heapAtEarlyPass = HeapInUseKilobytes();
             }
         }
-        cpuPerPass = (ProcessCpuMilliseconds() - cpuBefore) / kPasses;
+        cpuPerPass = (ProcessCpuMilliseconds() - cpuBefore) / passes;
         residentAtLastPass = ResidentKilobytes();
+        heapAtLastPass = HeapInUseKilobytes();
         SensorMainForm = nullptr;
     }
     state.counters["cpu_ms_per_pass"] = cpuPerPass;
-    state.counters["ticks_per_pass"] = static_cast<double>(ticks) / kPasses;
+    state.counters["ticks_per_pass"] = static_cast<double>(ticks) / passes;
     state.counters["rss_kb_pass10"] = static_cast<double>(residentAtEarlyPass);
-    state.counters["rss_kb_pass100"] = static_cast<double>(residentAtLastPass);
-    state.counters["rss_growth_kb_10_to_100"] =
+    state.counters["rss_kb_last_pass"] = static_cast<double>(residentAtLastPass);
+    state.counters["rss_growth_kb_from_pass10"] =
         static_cast<double>(residentAtLastPass - residentAtEarlyPass);
+    state.counters["heap_kb_pass10"] = static_cast<double>(heapAtEarlyPass);
+    state.counters["heap_growth_kb_from_pass10"] =
+        static_cast<double>(heapAtLastPass - heapAtEarlyPass);
     state.counters["peak_rss_kb"] = static_cast<double>(PeakResidentKilobytes());
     SimSetLockDirectory(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(lockFolder, ignored);
 }
 
-BENCHMARK(BM_ScanCycleDemoNetwork)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 100 passes as the goal is stated; 1000 to show that memory stays flat over a longer run.
+BENCHMARK(BM_ScanCycleDemoNetwork)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -88,6 +101,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    BindClusterHandlers(); // as the program does: the walks run the real handlers
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -10,6 +10,7 @@
 #include "platform/os/os_keyboard.h"
 #include "platform/zolt/sim_control.h"
 #include "platform/zolt/zolt.h"
+#include "registry/group_binding.h"
 #include "registry/registry_test_support.h"
 #include "registry/variable_registry.h"
 #include "router/output_router.h"
@@ -48,6 +49,18 @@ class LockFolder : public ::testing::Environment {
 
 const auto* const kLockFolder = ::testing::AddGlobalTestEnvironment(new LockFolder);
 
+// Stands in for every group handler: prints nothing and runs nothing, so a walk pauses once per
+// handler call and the scan cycle's ticks depend on the tag alone.
+int StandInHandler(int /*flag*/, int /*depth*/) {
+    return 0;
+}
+
+void BindStandInHandlers() {
+    for (DescriptorCode group : {TsBranch, TsSensor, TsActuator, TsCluster}) {
+        ASSERT_EQ(BindGroupHandler(group, StandInHandler), 1);
+    }
+}
+
 } // namespace
 
 void AppTest::SetUp() {
@@ -59,6 +72,7 @@ void AppTest::SetUp() {
     BusSession = 0;
     AllocateVariableBuffers();
     ClearVariableRegistryForTests();
+    BindStandInHandlers();
     ResetDeviceAttemptsForTests();
     ClearTagTable();
     FailTagAllocationForTests(0);

@@ -1,6 +1,7 @@
 // A test of the application shell: the simulated demo network on the virtual clock (at the
 // virtual start moment, 2024-03-01 08:00:00), port locks in a folder of this process, an empty
-// registry, tag table, scan cycle and router, a fresh working directory, message boxes recorded
+// registry with group handlers that do nothing (so walks pause at each group and print nothing),
+// an empty tag table, scan cycle and router, a fresh working directory, message boxes recorded
 // instead of shown, and a transcript of everything the windows show. The main window exists but
 // is not shown: show() runs its start-up.
 #pragma once

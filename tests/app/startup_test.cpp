@@ -197,6 +197,10 @@ TEST_F(ProgramTest, RunsTheRequestedPassesOnTheDemoNetworkAndEnds) {
     // The local tag is tag 0; the demo network's tag is found in the first pass and is tag 1.
     EXPECT_EQ(ChildLines("endpass "), (std::vector<std::string>{"endpass tag0", "endpass tag1",
                                                                 "endpass tag0", "endpass tag1"}));
+    // The group handlers are bound: the sensors of the demo cluster report.
+    const std::vector<std::string> results = ChildLines("tag1 2       RESULT: (temperature)");
+    ASSERT_FALSE(results.empty());
+    EXPECT_NE(results[0].find("21.5 Celcius"), std::string::npos) << results[0];
     const std::vector<std::string> headings = ChildLines("tag1 2  Cluster ID");
     ASSERT_EQ(headings.size(), 1u); // the second pass knows the demo cluster's id
     EXPECT_EQ(

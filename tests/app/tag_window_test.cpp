@@ -149,9 +149,12 @@ TEST_F(TagWindowTest, TextsAreSplitIntoLinesAndEmptyLinesAreKept) {
     const std::string longLines =
         std::string(251, 'x') + "\n" + std::string(251, 'x') + "\n" + std::string(98, 'x');
     const Case cases[] = {
-        {"a\n\nb", "a\n\nb", 3}, {"\n\nc\n", "\n\nc", 3}, // empty lines before any text are lines
-                                                          // too
-        {"\n", "", 1},           {"z", "z", 1},           {longLine.c_str(), longLines.c_str(), 3},
+        {"a\n\nb", "a\n\nb", 3},
+        {"\n\nc\n", "\n\nc", 3}, // empty lines before any text are lines
+                                 // too
+        {"\n", "", 1},
+        {"z", "z", 1},
+        {longLine.c_str(), longLines.c_str(), 3},
     };
     for (const Case& c : cases) {
         Pass(0, c.text);
