@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <exception>
 
-int main(int /*argc*/, char** argv) {
+int main() {
     if (!DisplayAvailable()) {
         std::fputs(kNoDisplayMessage, stderr);
         return 1;
@@ -33,8 +33,9 @@ int main(int /*argc*/, char** argv) {
     SetMessageBoxesAnsweredAtOnce(switches.autoOk);
 
     // Qt gets no arguments either: nothing on the command line changes what the program does.
+    char programName[] = "tressel-sensor";
     int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
+    char* qtArgv[] = {programName, nullptr};
     QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
     EscapeKeyFilter escapeKey;
