@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reference_walk.h"
+#include "registry/group_binding.h"
 #include "registry/registry_test_support.h"
 #include "registry/variable_registry.h"
 #include "tag/group_call.h"
@@ -31,8 +32,17 @@ void Observe(void*, int flag, DescriptorCode code, int depth) {
 // Every input starts from the same state: empty variables, nothing observed, and a group stack
 // filled with a registered code, so that reading an entry this walk did not write shows up as a
 // call the reference walk does not make.
+// Bound in place of the program's handlers so that the walk calls them; the observer takes
+// every call, so it never runs.
+int StandInHandler(int, int) {
+    return 0;
+}
+
 void StartInput() {
     ClearVariableRegistryForTests();
+    for (DescriptorCode group : {TsBranch, TsSensor, TsActuator, TsCluster}) {
+        BindGroupHandler(group, StandInHandler);
+    }
     observed.clear();
     SetGroupCallObserver(Observe, nullptr);
     for (DescriptorCode& entry : GroupStack) {

@@ -1,9 +1,9 @@
 // Which function a group row of the registry calls.
 //
 // The group handlers live above the registry (they run scripts and print), so the registry cannot
-// link them. Its table starts with the four group rows bound to the placeholders of
-// "registry/placeholder_group_handlers.h"; the code that owns the real handlers binds them here
-// once at start-up, before the first walk. The registry itself never names them.
+// link them. Its four group rows start without a handler (a walk then calls nothing); the code
+// that owns the real handlers binds them here once at start-up, before the first walk. The
+// registry itself never names them.
 #pragma once
 
 #include "registry/variable_registry.h"

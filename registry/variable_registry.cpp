@@ -1,15 +1,16 @@
 #include "registry/variable_registry.h"
 
-#include "registry/placeholder_group_handlers.h"
 #include "registry/registry_rows.h"
 
 namespace {
 
+// The group handlers live above the registry and are bound at start-up (group_binding.h); until
+// then the group rows have none and get no calls.
 constexpr RegistryEntry kInitialRows[kRegistryRows + 1] = {
-    {TsBranch, PlaceholderBranchHandler, nullptr, 0, CallAtStart | CallAtEnd},
-    {TsSensor, PlaceholderSensorHandler, nullptr, 0, CallAtEnd},
-    {TsActuator, PlaceholderActuatorHandler, nullptr, 0, CallAtEnd},
-    {TsCluster, PlaceholderClusterHandler, nullptr, 0, CallAtStart | CallAtEnd},
+    {TsBranch, nullptr, nullptr, 0, CallAtStart | CallAtEnd},
+    {TsSensor, nullptr, nullptr, 0, CallAtEnd},
+    {TsActuator, nullptr, nullptr, 0, CallAtEnd},
+    {TsCluster, nullptr, nullptr, 0, CallAtStart | CallAtEnd},
     {ParseData, nullptr, nullptr, 0, CallAtEnd},
     {ChannelMask, nullptr, nullptr, 4, VariableRow},
     {ChannelState, nullptr, nullptr, 4, VariableRow},

@@ -43,11 +43,11 @@ TEST(VariableRegistryTable, RowsInTableOrder) {
         DescriptorCode code;
         int maxLength;
         int flags;
-        bool hasHandler;
+        bool groupRow; // takes a handler at start-up
     };
     const Row rows[kRegistryRows] = {
         {0x2A80, 0, 0x0C, true},    {0x2B80, 0, 0x08, true},    {0x2C80, 0, 0x08, true},
-        {0x2D80, 0, 0x0C, true},    {0xCFC2, 0, 0x08, false},   {0x1402, 4, 0x03, false},
+        {0x2D80, 0, 0x0C, true},    {0xCFC2, 0, 0x08, true},    {0x1402, 4, 0x03, false},
         {0x1502, 4, 0x03, false},   {0x0503, 255, 0x03, false}, {0x1124, 255, 0x03, false},
         {0x0603, 255, 0x03, false}, {0x0601, 255, 0x03, false}, {0x1202, 4, 0x03, false},
         {0x1302, 4, 0x03, false},   {0x1602, 4, 0x03, false},   {0x0134, 8, 0x03, false},
@@ -59,10 +59,13 @@ TEST(VariableRegistryTable, RowsInTableOrder) {
         EXPECT_EQ(VariableRegistry[i].code, rows[i].code);
         EXPECT_EQ(VariableRegistry[i].maxLength, rows[i].maxLength);
         EXPECT_EQ(VariableRegistry[i].flags, rows[i].flags);
-        EXPECT_EQ(VariableRegistry[i].handler != nullptr, rows[i].hasHandler);
+        // No row has a handler until the program binds them at start-up; only group rows take one.
+        EXPECT_EQ(VariableRegistry[i].handler, nullptr);
+        EXPECT_EQ(BindGroupHandler(rows[i].code, CountingHandler), rows[i].groupRow ? 1 : 0);
         EXPECT_EQ(FindRegistryEntry(rows[i].code), &VariableRegistry[i]);
         EXPECT_EQ(IsRegistered(rows[i].code), 1);
     }
+    ClearVariableRegistryForTests();
     EXPECT_EQ(VariableRegistry[kRegistryRows].code, 0);
     EXPECT_EQ(FindRegistryEntry(0x0000), nullptr);
     EXPECT_EQ(FindRegistryEntry(0x1234), nullptr);

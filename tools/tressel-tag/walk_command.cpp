@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "registry/group_binding.h"
 #include "tag/descriptor_name.h"
 #include "tag/group_call.h"
 #include "tag/tag_walker.h"
@@ -16,6 +17,12 @@ struct GroupCall {
     DescriptorCode code;
     int depth;
 };
+
+// The program binds its group handlers at start-up; the tool binds this in their place so that
+// the walk makes the same calls. It never runs: the observer takes each call.
+int StandInHandler(int, int) {
+    return 0;
+}
 
 void RecordCall(void* context, int flag, DescriptorCode code, int depth) {
     static_cast<std::vector<GroupCall>*>(context)->push_back({flag, code, depth});
@@ -48,6 +55,9 @@ int WalkCommand(int argc, char** argv) {
         return status;
     }
 
+    for (DescriptorCode group : {TsBranch, TsSensor, TsActuator, TsCluster}) {
+        BindGroupHandler(group, StandInHandler);
+    }
     std::vector<GroupCall> calls;
     SetGroupCallObserver(RecordCall, &calls);
     const int result = WalkTag(tag, 1, 1);
