@@ -14,6 +14,7 @@
 #include "registry/registry_test_support.h"
 #include "registry/variable_registry.h"
 #include "router/output_router.h"
+#include "tests/support/private_lock_folder.h"
 
 #include <unistd.h>
 
@@ -30,24 +31,8 @@ std::string MakeTempDir(const char* stem) {
     return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
-// One lock folder per test process, so parallel test processes never wait for each other's port.
-class LockFolder : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        path_ = MakeTempDir("tressel-app-locks");
-        SimSetLockDirectory(path_.c_str());
-    }
-    void TearDown() override {
-        SimSetLockDirectory(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-  private:
-    std::string path_;
-};
-
-const auto* const kLockFolder = ::testing::AddGlobalTestEnvironment(new LockFolder);
+const auto* const kLockFolder =
+    ::testing::AddGlobalTestEnvironment(NewPrivateLockFolderEnvironment());
 
 // Stands in for every group handler: prints nothing and runs nothing, so a walk pauses once per
 // handler call and the scan cycle's ticks depend on the tag alone.

@@ -6,12 +6,10 @@
 #include "platform/zolt/zolt.h"
 #include "registry/registry_test_support.h"
 #include "registry/variable_registry.h"
+#include "tests/support/private_lock_folder.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 namespace bus_test {
 
@@ -68,21 +66,13 @@ std::vector<std::uint8_t> RomBytes(const char* printed) {
 
 namespace {
 
-const std::string& LockDirectory() {
-    static const std::string dir = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("tressel-bus-test-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path.string();
-    }();
-    return dir;
-}
+const auto* const kLockFolder =
+    ::testing::AddGlobalTestEnvironment(NewPrivateLockFolderEnvironment());
 
 } // namespace
 
 void BusTest::SetUp() {
     OsUseVirtualClock(0);
-    SimSetLockDirectory(LockDirectory().c_str());
     AllocateVariableBuffers();
     ClearVariableRegistryForTests();
     LoadNetwork(kTestNetwork);

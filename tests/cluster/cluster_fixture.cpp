@@ -10,6 +10,7 @@
 #include "registry/registry_test_support.h"
 #include "registry/variable_registry.h"
 #include "tag/tag_walker.h"
+#include "tests/support/private_lock_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -61,30 +62,8 @@ celsius = -18.5
 
 namespace {
 
-// One lock folder per test process, so tests running in parallel never hold each other's port.
-class LockFolder : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tressel-cluster-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-            SimSetLockDirectory(path_.c_str());
-        }
-    }
-    void TearDown() override {
-        SimSetLockDirectory(nullptr);
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-
-  private:
-    std::string path_;
-};
-
-const auto* const kLockFolder = ::testing::AddGlobalTestEnvironment(new LockFolder);
+const auto* const kLockFolder =
+    ::testing::AddGlobalTestEnvironment(NewPrivateLockFolderEnvironment());
 
 } // namespace
 

@@ -9,6 +9,8 @@
 #include "registry/registry_test_support.h"
 #include "registry/variable_registry.h"
 #include "script/script_runner.h"
+#include "tests/support/private_lock_folder.h"
+#include "tools/tressel-bus/hex_text.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,49 +19,15 @@
 
 namespace {
 
-// One lock folder per test process, so tests running in parallel never hold each other's port.
-class LockFolder : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tressel-script-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-            SimSetLockDirectory(path_.c_str());
-        }
-    }
-    void TearDown() override {
-        SimSetLockDirectory(nullptr);
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-
-  private:
-    std::string path_;
-};
-
-const auto* const kLockFolder = ::testing::AddGlobalTestEnvironment(new LockFolder);
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+const auto* const kLockFolder =
+    ::testing::AddGlobalTestEnvironment(NewPrivateLockFolderEnvironment());
 
 } // namespace
 
 std::vector<std::uint8_t> HexBytes(const std::string& hex) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1])));
-    }
-    return bytes;
+    auto bytes = ParseHexBytes(hex);
+    EXPECT_TRUE(bytes.has_value()) << "not hex: " << hex;
+    return bytes.value_or(std::vector<std::uint8_t>{});
 }
 
 std::vector<std::uint8_t> RomBytes(const std::string& printed) {
