@@ -130,6 +130,30 @@ bool ReadRom(LoadContext& context, const toml::table& table, const SimNetwork& n
     return true;
 }
 
+// `absent` is true or false for the whole run, or a level schedule (1 = gone) for a device that
+// vanishes or comes back at given moments.
+bool ReadAbsent(LoadContext& context, const toml::node& node, ValueSchedule* out) {
+    if (const auto* flag = node.as_boolean()) {
+        *out = FixedSchedule(flag->get() ? 1.0 : 0.0);
+        return true;
+    }
+    if (node.as_table() == nullptr) {
+        return context.Fail(node, "'absent' must be true, false or a schedule { points = "
+                                  "[[seconds, 0 or 1], ...], repeat = seconds }");
+    }
+    ValueSchedule schedule;
+    if (!context.ReadSchedule(node, "absent", 0.0, 1.0, &schedule)) {
+        return false;
+    }
+    for (const SchedulePoint& point : schedule.points) {
+        if (point.value != 0.0 && point.value != 1.0) {
+            return context.Fail(node, "the points of 'absent' must be 0 (there) or 1 (gone)");
+        }
+    }
+    *out = std::move(schedule);
+    return true;
+}
+
 bool ReadDevice(LoadContext& context, const toml::node& node, const FileSource& files,
                 SimNetwork* network, std::vector<PlaceNodes>* places) {
     const auto* table = node.as_table();
@@ -144,7 +168,7 @@ bool ReadDevice(LoadContext& context, const toml::node& node, const FileSource& 
         return false;
     }
     if (const toml::node* absent = table->get("absent")) {
-        if (!context.ReadBool(*absent, "absent", &device.faults.absent)) {
+        if (!ReadAbsent(context, *absent, &device.faults.absent)) {
             return false;
         }
     }

@@ -146,7 +146,8 @@ int SimSetAbsent(const char* rom, int absent) {
     if (device == nullptr) {
         return 0;
     }
-    device->faults.absent = absent != 0;
+    // A setting at run time replaces any schedule the file gave.
+    device->faults.absent = zolt::FixedSchedule(absent != 0 ? 1.0 : 0.0);
     return 1;
 }
 
@@ -297,7 +298,7 @@ int SimDeviceAt(int index, SimDeviceView* out) {
                             out->parent, sizeof out->parent);
     }
     out->channel = device.channel;
-    out->absent = device.faults.absent ? 1 : 0;
+    out->absent = zolt::DeviceAbsent(*network, device) ? 1 : 0;
     out->reachable = zolt::DeviceReachable(*network, index) ? 1 : 0;
     return 1;
 }

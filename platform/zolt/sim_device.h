@@ -27,7 +27,9 @@ inline constexpr int kMaxCounterPages = 256;
 inline constexpr int kFileNameSize = 4;
 
 struct DeviceFaults {
-    bool absent = false;
+    // Not on the bus while this reads 1 (levels step over the network's time), so a device can
+    // vanish, or come back, at a given moment of a run.
+    ValueSchedule absent = FixedSchedule(0.0);
     double noise = 0.0; // probability that an answer byte is corrupted
     FileFault files = FileFault::None;
 };

@@ -40,6 +40,10 @@ int FindDevice(const SimNetwork& network, const Rom& rom) {
     return -1;
 }
 
+bool DeviceAbsent(const SimNetwork& network, const SimDevice& device) {
+    return StepValueAt(device.faults.absent, NetworkTime(network)) != 0.0;
+}
+
 bool DeviceReachable(const SimNetwork& network, int index) {
     if (!ValidIndex(network, index)) {
         return false;
@@ -55,7 +59,7 @@ bool DeviceReachable(const SimNetwork& network, int index) {
             return false;
         }
         const SimDevice& parentDevice = network.devices[static_cast<std::size_t>(parent)];
-        if (parentDevice.faults.absent ||
+        if (DeviceAbsent(network, parentDevice) ||
             !ChannelOn(parentDevice, network.devices[static_cast<std::size_t>(current)].channel)) {
             return false;
         }
@@ -68,7 +72,7 @@ bool DeviceAnswers(const SimNetwork& network, int index) {
     if (network.shorted || network.hardwareFault || !ValidIndex(network, index)) {
         return false;
     }
-    return !network.devices[static_cast<std::size_t>(index)].faults.absent &&
+    return !DeviceAbsent(network, network.devices[static_cast<std::size_t>(index)]) &&
            DeviceReachable(network, index);
 }
 

@@ -31,6 +31,9 @@ std::uint64_t NetworkTime(const SimNetwork& network);
 // Index of the device with `rom`, or -1.
 int FindDevice(const SimNetwork& network, const Rom& rom);
 
+// True when the device is off the bus at this moment of the network's time.
+bool DeviceAbsent(const SimNetwork& network, const SimDevice& device);
+
 // True when every switch channel or coupler branch between the main bus and the device is on
 // and every device on that path is present.
 bool DeviceReachable(const SimNetwork& network, int index);

@@ -1,5 +1,7 @@
-// Injected faults through the ZT operations: absent and vanishing devices, noisy answers at a
-// given seed, a shorted bus, a hardware fault, an adapter that is not available.
+// Injected faults through the ZT operations: absent and vanishing devices (also on a schedule of
+// the network's time), noisy answers at a given seed, a shorted bus, a hardware fault, an adapter
+// that is not available.
+#include "platform/os/os_clock.h"
 #include "platform/zolt/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
@@ -61,6 +63,62 @@ TEST_F(Faults, DeviceVanishingMidTransactionGoesHigh) {
     ASSERT_EQ(SimSetAbsent(kFirst, 1), 1);
     block = Block({0xFF, 0xFF, 0xFF});
     EXPECT_EQ(block, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(Faults, AbsentScheduleTakesADeviceAndWhatHangsBehindItOffTheBusForAWhile) {
+    constexpr const char* kCoupler = "30000000003A07A4";
+    constexpr const char* kFreezer = "AE000000000D52A2";
+    Load(std::string(R"(
+[[device]]
+rom = "D6000000004711A2"
+kind = "temperature"
+
+[[device]]
+rom = "30000000003A07A4"
+kind = "coupler"
+absent = { points = [[0, 0], [40, 1], [60, 0]] }
+
+[[device]]
+rom = "AE000000000D52A2"
+kind = "temperature"
+parent = "30000000003A07A4"
+branch = "main"
+)"));
+    ASSERT_EQ(Select(kCoupler), 1);
+    ASSERT_EQ(Block({0xA5, 0xFF})[1], 0xA5) << "main branch on";
+
+    struct Moment {
+        std::uint64_t ms;
+        std::vector<std::string> found; // sorted
+    };
+    const std::vector<std::string> all = {kCoupler, kFreezer, kFirst};
+    const Moment moments[] = {
+        {0, all}, {39999, all}, {40000, {kFirst}}, {59999, {kFirst}}, {60000, all},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.ms);
+        OsUseVirtualClock(moment.ms);
+        std::vector<std::string> found = SearchAll();
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, moment.found);
+        const bool gone = moment.found.size() == 1;
+        EXPECT_EQ(StrongSelect(kCoupler), gone ? 0 : 1);
+        SimDeviceView coupler{};
+        SimDeviceView freezer{};
+        ASSERT_EQ(SimDeviceAt(1, &coupler), 1);
+        ASSERT_EQ(SimDeviceAt(2, &freezer), 1);
+        EXPECT_EQ(coupler.absent, gone ? 1 : 0);
+        EXPECT_EQ(freezer.absent, 0) << "only its way is cut";
+        EXPECT_EQ(freezer.reachable, gone ? 0 : 1);
+    }
+
+    // A setting at run time replaces the schedule.
+    OsUseVirtualClock(45000);
+    ASSERT_EQ(SimSetAbsent(kCoupler, 0), 1);
+    EXPECT_EQ(StrongSelect(kCoupler), 1);
+    OsUseVirtualClock(10000);
+    ASSERT_EQ(SimSetAbsent(kCoupler, 1), 1);
+    EXPECT_EQ(StrongSelect(kCoupler), 0);
 }
 
 TEST_F(Faults, NoisyAnswersFailTheirCrcRepeatablyForASeed) {

@@ -93,6 +93,17 @@ const BadFile kBadFiles[] = {
      "[[device]]\nrom = \"E2000000005E3CA1\"\nkind = \"memory\"\n[[device.file]]\n"
      "name = \"TAGDX\"\nhex = \"C2\"\n",
      "5:8", "1 to 4 printable characters"},
+    {"absent neither a flag nor a schedule",
+     "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"switch\"\nabsent = \"yes\"\n", "4:10",
+     "'absent' must be true, false or a schedule"},
+    {"absent schedule with a value other than 0 or 1",
+     "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"switch\"\n"
+     "absent = { points = [[0, 0], [5, 0.5]] }\n",
+     "4:10", "the points of 'absent' must be 0 (there) or 1 (gone)"},
+    {"absent schedule times not rising",
+     "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"switch\"\n"
+     "absent = { points = [[5, 0], [5, 1]] }\n",
+     "4:30", "the points of 'absent' must have rising times"},
     {"noise above 1", "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"switch\"\nnoise = 1.5\n",
      "4:9", "'noise' must be a number from 0 to 1"},
     {"port out of range", "[bus]\nunavailable_ports = [99]\n", "2:22",
