@@ -94,8 +94,8 @@ TEST_P(ScenarioTest, ShowsWhatItsGoldenTranscriptHolds) {
     const ProgramRun again = RunProgram(TRESSEL_SENSOR_PATH, elsewhere);
     ASSERT_FALSE(again.timedOut) << "the second run did not end; stderr:\n" << again.err;
     EXPECT_EQ(again.status, run.status) << "stderr:\n" << again.err;
-    EXPECT_EQ(DescribeDifference(run.transcript, again.transcript), "")
-        << "two runs of one scenario differ (first run expected, second got)";
+    const std::string rerun = DescribeDifference(run.transcript, again.transcript);
+    EXPECT_TRUE(rerun.empty()) << "two runs differ (the first expected, the second got): " << rerun;
 
     const std::string golden = folder + "/transcript.golden";
     const std::string shown = WindowTextView(run.transcript);
@@ -106,7 +106,9 @@ TEST_P(ScenarioTest, ShowsWhatItsGoldenTranscriptHolds) {
     std::string expected;
     ASSERT_TRUE(ReadTextFile(golden, &expected))
         << "no golden " << golden << " (TRESSEL_UPDATE_GOLDENS=1 writes it)";
-    EXPECT_EQ(DescribeDifference(expected, shown), "") << "against " << golden;
+    const std::string difference = DescribeDifference(expected, shown);
+    EXPECT_TRUE(difference.empty())
+        << golden << " (expected) against what the program showed: " << difference;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioTest, ::testing::ValuesIn(kScenarios),
