@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <clocale>
 #include <cstdio>
 #include <exception>
 
@@ -37,6 +38,9 @@ int main() {
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     QApplication application(qtArgc, qtArgv);
+    // Qt adopts the user's locale for the C library too; the program's texts are printf-formatted
+    // ("%5.1f"), so numbers keep their full stop whatever the locale says.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
     EscapeKeyFilter escapeKey;
     application.installEventFilter(&escapeKey);
