@@ -208,6 +208,22 @@ TEST_F(ProgramTest, RunsTheRequestedPassesOnTheDemoNetworkAndEnds) {
         0u);
 }
 
+TEST_F(ProgramTest, NumbersKeepTheirFullStopInACommaLocale) {
+    // A German locale, built into the work folder so the machine's own locales do not matter.
+    const std::string locales = WorkDir() + "/locales";
+    const std::string build =
+        "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(("mkdir -p '" + locales + "' && " + build).c_str()), 0)
+        << "localedef (package locales) is needed";
+    const ChildRun run =
+        Run({"TRESSEL_PASSES=1", "LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> office = ChildLines("tag0 2       RESULT: (temperature)  21");
+    ASSERT_FALSE(office.empty());
+    EXPECT_EQ(office[0], "tag0 2       RESULT: (temperature)  21.5 Celcius,   70.7 Fahrenhiet");
+}
+
 TEST_F(ProgramTest, WithoutAnyDisplayItSaysHowToRunHeadless) {
     const ChildRun run =
         RunChild(TRESSEL_SENSOR_PATH, WorkDir(), {},
