@@ -1,5 +1,7 @@
 #include "platform/zolt/device_params.h"
 
+#include "platform/zolt/rom.h"
+
 #include <cstring>
 
 namespace zolt {
@@ -137,19 +139,6 @@ bool ReadCounter(LoadContext& context, const toml::table& table, SimDevice* devi
     return true;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 // Hex digit pairs; blanks and line breaks between the pairs are allowed.
 bool ParseHexBytes(const std::string& text, std::vector<std::uint8_t>* out, std::string* problem) {
     std::vector<std::uint8_t> bytes;
@@ -160,8 +149,8 @@ bool ParseHexBytes(const std::string& text, std::vector<std::uint8_t>* out, std:
             ++i;
             continue;
         }
-        const int high = HexValue(c);
-        const int low = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
+        const int high = HexDigitValue(c);
+        const int low = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
         if (high < 0 || low < 0) {
             *problem = "'hex' holds something other than pairs of hex digits at character " +
                        std::to_string(i + 1);

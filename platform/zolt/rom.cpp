@@ -4,8 +4,6 @@
 
 namespace zolt {
 
-namespace {
-
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -18,8 +16,6 @@ int HexDigitValue(char c) {
     }
     return -1;
 }
-
-} // namespace
 
 bool ParseRomText(std::string_view text, Rom* rom) {
     if (text.size() != 16 || rom == nullptr) {

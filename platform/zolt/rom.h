@@ -13,6 +13,9 @@ struct Rom {
 // Characters FormatRomText writes, NUL included.
 inline constexpr int kRomTextSize = 17;
 
+// The value of one hex digit (either case), or -1.
+int HexDigitValue(char c);
+
 // Reads 16 hex digits written the way the program prints a ROM: the last byte first.
 // Returns false, leaving `rom` alone, on any other text.
 bool ParseRomText(std::string_view text, Rom* rom);
