@@ -1,0 +1,23 @@
+// Where readings go. The program sets up one sink at start (a fan-out to the history store, the
+// readings model, the alarms, the publisher and headless mode's stdout); the cluster reports hand
+// every reading to it. Nothing here knows Qt, SQLite or MQTT.
+#pragma once
+
+#include <cstdint>
+
+#include "readings/reading.h"
+
+class ReadingSink {
+public:
+    virtual ~ReadingSink() = default;
+    // One reading, in the order the walk produces them.
+    virtual void Accept(const Reading& reading) = 0;
+    // The scan cycle finished a pass at `timeMs` (UTC ms): a store commits here.
+    virtual void PassEnded(std::int64_t timeMs) = 0;
+    // An alarm raised or cleared; sinks that do not keep alarms ignore it.
+    virtual void AlarmChanged(const AlarmEvent& event) { (void)event; }
+};
+
+// The process's sink; none (readings dropped) until the program sets one. Not owned.
+void SetReadingSink(ReadingSink* sink);
+ReadingSink* CurrentReadingSink();
