@@ -75,12 +75,7 @@ class PrintingTarget : public OutputTarget {
   public:
     void AppendMainLine(const char* line) override { PrintText(line); }
     void SetMainStatus(const char* text) override { PrintStatus(text); }
-    void CreateTagWindow(int, const char*) override {}
-    void StartOutput(int) override {}
     void AddOutput(int, const char* line) override { PrintText(line); }
-    void EndOutput(int) override {}
-    bool IsTagWindowVisible(int) override { return true; }
-    void ShowTagWindow(int) override {}
     void SetTagStatus(int, const char* text) override { PrintStatus(text); }
 };
 
