@@ -17,11 +17,8 @@ int SearchCommand(int argc, char** /*argv*/) {
         return 1;
     for (auto found = ZTFirst(BusSession, DriverStateBuffer); found >= 1;
          found = ZTNext(BusSession, DriverStateBuffer)) {
-        std::int16_t words[8] = {0}; // word 0 of 0 reads the current ROM
-        ZTRom(BusSession, DriverStateBuffer, words);
         std::uint8_t rom[8];
-        for (int i = 0; i < 8; ++i)
-            rom[i] = static_cast<std::uint8_t>(words[i]);
+        ReadCurrentRom(rom);
         char text[17];
         RomToHex(text, rom);
         std::printf("%s\n", text);
