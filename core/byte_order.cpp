@@ -4,8 +4,9 @@ namespace core {
 
 namespace {
 
-std::uint32_t Shifted(std::uint8_t byte, int byteShift) {
-    return static_cast<std::uint32_t>(byte) << ((8 * byteShift) % 32);
+// The byte moved up by `places` bytes, modulo four: 8 * places modulo 32, without overflow.
+std::uint32_t Shifted(std::uint8_t byte, int places) {
+    return static_cast<std::uint32_t>(byte) << (8 * (places % 4));
 }
 
 } // namespace
