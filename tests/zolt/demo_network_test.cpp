@@ -1,5 +1,6 @@
 // The built-in demo network: it is the checked-in examples/demo, its tag names only devices of
 // the network, and every access method of the program has a device of the right kind to use.
+#include "core/rom.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
@@ -19,10 +20,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 }
 
 std::string RomText(const std::uint8_t* bytes) {
-    char text[17];
-    for (int i = 0; i < 8; ++i) {
-        std::snprintf(text + 2 * i, 3, "%02X", bytes[7 - i]);
-    }
+    char text[core::kRomTextSize];
+    core::PrintRom(bytes, text, sizeof text);
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/tressel-bus/raw_command.h"
 
 #include "bus/bus_globals.h"
+#include "core/hex_text.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/zolt.h"
 #include "tools/tressel-bus/bus_session.h"
@@ -49,15 +50,7 @@ bool ParseStep(std::string_view text, RawStep* step) {
 }
 
 std::string HexLine(const std::vector<std::uint8_t>& bytes) {
-    std::string line;
-    char two[3];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(two, sizeof two, "%02X", bytes[i]);
-        if (i)
-            line += ' ';
-        line += two;
-    }
-    return line;
+    return core::HexText(bytes.data(), bytes.size(), " ");
 }
 
 // 1 when the step went through, else 0 with the reason on stderr.

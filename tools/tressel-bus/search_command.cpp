@@ -1,6 +1,7 @@
 #include "tools/tressel-bus/search_command.h"
 
 #include "bus/bus_globals.h"
+#include "bus/device_transactions.h"
 #include "platform/zolt/zolt.h"
 #include "registry/variable_registry.h"
 #include "tools/tool_conventions.h"
@@ -39,11 +40,8 @@ std::vector<RomBytes> SearchNow() {
     std::vector<RomBytes> found;
     for (auto more = ZTFirst(BusSession, DriverStateBuffer); more >= 1;
          more = ZTNext(BusSession, DriverStateBuffer)) {
-        std::int16_t words[8] = {0}; // word 0 of 0 reads the current ROM
-        ZTRom(BusSession, DriverStateBuffer, words);
         RomBytes rom{};
-        for (std::size_t i = 0; i < rom.size(); ++i)
-            rom[i] = static_cast<std::uint8_t>(words[i]);
+        ReadCurrentRom(rom.data());
         found.push_back(rom);
     }
     return found;
