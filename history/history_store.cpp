@@ -13,8 +13,15 @@ namespace {
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
 constexpr int kBusyTimeoutMs = 2000;
 
+// One line whatever SQLite said (a damaged file's check lists its findings line by line).
 std::string Refusal(const std::string& path, const std::string& why) {
-    return "history file '" + path + "' refused: " + why;
+    std::string line = why;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return "history file '" + path + "' refused: " + line;
 }
 
 // The primary value's name as a reading of this kind would have it alone.
