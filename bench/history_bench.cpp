@@ -120,6 +120,7 @@ void BM_HistoryStoreDay(benchmark::State& state) {
     DayFolder = TempFolder();
     std::string error;
     std::int64_t heapAt1000 = 0;
+    std::int64_t heapAtHalf = 0;
     std::int64_t heapAtEnd = 0;
     for (auto _ : state) {
         auto store = HistoryStore::Open(DayFolder + "/h.sqlite", kDefaultKeepDays, &error);
@@ -131,6 +132,8 @@ void BM_HistoryStoreDay(benchmark::State& state) {
             WritePass(*store, Demo(), n);
             if (n == 1000) {
                 heapAt1000 = HeapInUseKilobytes();
+            } else if (n == kDayPasses / 2) {
+                heapAtHalf = HeapInUseKilobytes();
             }
         }
         heapAtEnd = HeapInUseKilobytes();
@@ -143,6 +146,8 @@ void BM_HistoryStoreDay(benchmark::State& state) {
     state.counters["store_mb"] = static_cast<double>(bytes) / 1e6;
     state.counters["heap_kb_pass1000"] = static_cast<double>(heapAt1000);
     state.counters["heap_growth_kb_from_pass1000"] = static_cast<double>(heapAtEnd - heapAt1000);
+    // SQLite's page cache fills to its bound (2 MiB) in the first hours; after that, nothing.
+    state.counters["heap_growth_kb_second_half"] = static_cast<double>(heapAtEnd - heapAtHalf);
 }
 BENCHMARK(BM_HistoryStoreDay)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -123,8 +123,9 @@ bool HistoryReader::ForEachReading(const ReadingFilter& filter,
                                    std::string* error) {
     std::string sql = std::string("SELECT ") + kReadingColumns +
                       " FROM readings r JOIN sensors s ON s.id = r.sensor WHERE 1";
+    // By sensor id, so that the (sensor, time) index picks the rows rather than a scan of all.
     if (!filter.keys.empty()) {
-        sql += " AND s.key IN (";
+        sql += " AND r.sensor IN (";
         for (std::size_t i = 0; i < filter.keys.size(); ++i) {
             sql += i == 0 ? "?" : ", ?";
         }
@@ -137,8 +138,7 @@ bool HistoryReader::ForEachReading(const ReadingFilter& filter,
         return false;
     }
     for (std::size_t i = 0; i < filter.keys.size(); ++i) {
-        sqlite3_bind_text(query.get(), static_cast<int>(i + 1), filter.keys[i].c_str(), -1,
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(query.get(), static_cast<int>(i + 1), SensorId(filter.keys[i]));
     }
     BindRange(query.get(), filter);
     int step = SQLITE_ROW;
@@ -154,32 +154,36 @@ bool HistoryReader::ForEachReading(const ReadingFilter& filter,
     return true;
 }
 
-bool HistoryReader::HasSensor(const std::string& key) {
-    SqliteStatement find = Prepare(db_.get(), "SELECT 1 FROM sensors WHERE key = ?1");
+std::int64_t HistoryReader::SensorId(const std::string& key) {
+    SqliteStatement find = Prepare(db_.get(), "SELECT id FROM sensors WHERE key = ?1");
     if (!find) {
-        return false;
+        return -1;
     }
     sqlite3_bind_text(find.get(), 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    return sqlite3_step(find.get()) == SQLITE_ROW;
+    return sqlite3_step(find.get()) == SQLITE_ROW ? sqlite3_column_int64(find.get(), 0) : -1;
+}
+
+bool HistoryReader::HasSensor(const std::string& key) {
+    return SensorId(key) >= 0;
 }
 
 bool HistoryReader::Stats(const std::string& key, const ReadingFilter& range, SensorStats* stats,
                           std::string* error) {
-    if (!HasSensor(key)) {
+    const std::int64_t id = SensorId(key);
+    if (id < 0) {
         *error = "no sensor " + key;
         return false;
     }
     const std::string sql =
         "SELECT count(*), sum(r.status != 0), count(r.value), min(r.value), max(r.value), "
-        "avg(r.value) FROM readings r JOIN sensors s ON s.id = r.sensor WHERE s.key = :key" +
+        "avg(r.value) FROM readings r WHERE r.sensor = :key" +
         RangeClause(range);
     SqliteStatement query = Prepare(db_.get(), sql.c_str());
     if (!query) {
         *error = sqlite3_errmsg(db_.get());
         return false;
     }
-    sqlite3_bind_text(query.get(), sqlite3_bind_parameter_index(query.get(), ":key"), key.c_str(),
-                      -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(query.get(), sqlite3_bind_parameter_index(query.get(), ":key"), id);
     BindRange(query.get(), range);
     if (sqlite3_step(query.get()) != SQLITE_ROW) {
         *error = sqlite3_errmsg(db_.get());

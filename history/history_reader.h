@@ -56,5 +56,6 @@ class HistoryReader {
 
   private:
     explicit HistoryReader(SqliteDb db) : db_(std::move(db)) {}
+    std::int64_t SensorId(const std::string& key); // -1 when unknown
     SqliteDb db_;
 };
