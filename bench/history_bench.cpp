@@ -169,7 +169,7 @@ void BM_ExportOneSensorDayCsv(benchmark::State& state) {
         reader->ForEachReading(
             filter,
             [&](const Reading& r) {
-                csv += CsvRow(r);
+                AppendCsvRow(r, &csv);
                 ++rows;
                 return true;
             },

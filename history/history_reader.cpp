@@ -13,8 +13,12 @@ constexpr const char* kReadingColumns =
     "s.key, s.kind, s.description, s.cluster_id, s.rom, s.value_name, s.unit, "
     "r.time_ms, r.cluster_rev, r.status, r.value, r.detail, r.reason";
 
-Reading RowReading(sqlite3_stmt* row) {
-    Reading reading;
+// Fills `out` from the row, reusing its strings' storage (an export reads many thousand rows).
+void ReadRow(sqlite3_stmt* row, Reading* out) {
+    Reading& reading = *out;
+    reading.values.clear();
+    reading.roms.clear();
+    reading.reason.clear();
     reading.sensorKey = ColumnText(row, 0);
     ReadingKindFromName(ColumnText(row, 1), &reading.kind);
     reading.description = ColumnText(row, 2);
@@ -25,7 +29,7 @@ Reading RowReading(sqlite3_stmt* row) {
     reading.status = sqlite3_column_int(row, 9) == 0 ? ReadingStatus::Ok : ReadingStatus::Failed;
     if (reading.status == ReadingStatus::Failed) {
         reading.reason = ColumnText(row, 12);
-        return reading;
+        return;
     }
     if (sqlite3_column_type(row, 11) != SQLITE_NULL) {
         DecodeValueDetail(ColumnText(row, 11), &reading.values, &reading.roms);
@@ -33,6 +37,11 @@ Reading RowReading(sqlite3_stmt* row) {
         reading.values.push_back(
             {ColumnText(row, 5), sqlite3_column_double(row, 10), ColumnText(row, 6)});
     }
+}
+
+Reading RowReading(sqlite3_stmt* row) {
+    Reading reading;
+    ReadRow(row, &reading);
     return reading;
 }
 
@@ -142,8 +151,10 @@ bool HistoryReader::ForEachReading(const ReadingFilter& filter,
     }
     BindRange(query.get(), filter);
     int step = SQLITE_ROW;
+    Reading reading;
     while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
-        if (!visit(RowReading(query.get()))) {
+        ReadRow(query.get(), &reading);
+        if (!visit(reading)) {
             return true;
         }
     }

@@ -68,29 +68,34 @@ std::string CsvHeader() {
 }
 
 std::string CsvRow(const Reading& reading) {
-    const bool valued = reading.status == ReadingStatus::Ok && !reading.values.empty();
-    const std::string fields[] = {
-        FormatUtcTime(reading.timeMs),
-        reading.sensorKey,
-        reading.description,
-        reading.clusterId,
-        std::to_string(reading.clusterRev),
-        reading.rom,
-        ReadingKindName(reading.kind),
-        valued ? FormatReadingNumber(reading.values.front().value) : "",
-        valued ? reading.values.front().unit : "",
-        ReadingStatusName(reading.status),
-        reading.reason,
-        ValuesText(reading),
-        RomsText(reading),
-    };
     std::string row;
-    bool first = true;
-    for (const std::string& field : fields) {
-        row += (first ? "" : ",") + CsvField(field);
-        first = false;
-    }
-    return row + "\r\n";
+    AppendCsvRow(reading, &row);
+    return row;
+}
+
+void AppendCsvRow(const Reading& reading, std::string* out) {
+    const bool valued = reading.status == ReadingStatus::Ok && !reading.values.empty();
+    auto field = [out](const std::string& text, bool last = false) {
+        if (text.find_first_of(",\"\r\n") == std::string::npos) {
+            *out += text;
+        } else {
+            *out += CsvField(text);
+        }
+        *out += last ? "\r\n" : ",";
+    };
+    field(FormatUtcTime(reading.timeMs));
+    field(reading.sensorKey);
+    field(reading.description);
+    field(reading.clusterId);
+    field(std::to_string(reading.clusterRev));
+    field(reading.rom);
+    field(ReadingKindName(reading.kind));
+    field(valued ? FormatReadingNumber(reading.values.front().value) : std::string());
+    field(valued ? reading.values.front().unit : std::string());
+    field(ReadingStatusName(reading.status));
+    field(reading.reason);
+    field(ValuesText(reading));
+    field(RomsText(reading), true);
 }
 
 std::string JsonLine(const Reading& reading) {

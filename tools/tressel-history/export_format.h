@@ -13,6 +13,8 @@
 //   roms: the ROMs that answered, joined by ' '.
 std::string CsvHeader();
 std::string CsvRow(const Reading& reading);
+// CsvRow appended to `out`, for exports of many rows.
+void AppendCsvRow(const Reading& reading, std::string* out);
 std::string JsonLine(const Reading& reading);
 
 // RFC 4180 quoting of one field.

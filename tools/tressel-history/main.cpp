@@ -148,10 +148,16 @@ int Export(HistoryReader& reader, const Arguments& args) {
         std::fputs(CsvHeader().c_str(), stdout);
     }
     std::string error;
+    std::string text;
     const bool read = reader.ForEachReading(
         filter,
         [&](const Reading& reading) {
-            const std::string text = csv ? CsvRow(reading) : JsonLine(reading);
+            text.clear();
+            if (csv) {
+                AppendCsvRow(reading, &text);
+            } else {
+                text = JsonLine(reading);
+            }
             return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
         },
         &error);
