@@ -41,14 +41,29 @@ std::string FormatUtcTime(std::int64_t timeMs) {
     using namespace std::chrono;
     const sys_time<milliseconds> time{milliseconds(timeMs)};
     const sys_days day = floor<days>(time);
-    const year_month_day date{day};
-    const hh_mm_ss<milliseconds> clock{time - day};
-    char text[40];
-    std::snprintf(
-        text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-        static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-        static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
+    // Exports write thousands of times of the same day: its date text is made once.
+    thread_local sys_days cachedDay{};
+    thread_local char datePart[16] = "";
+    if (day != cachedDay || datePart[0] == '\0') {
+        const year_month_day date{day};
+        std::snprintf(datePart, sizeof datePart, "%04d-%02u-%02uT", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+        cachedDay = day;
+    }
+    auto msOfDay = static_cast<unsigned>((time - day).count());
+    char clock[13] = "00:00:00.000";
+    const unsigned parts[] = {msOfDay / 3600000, msOfDay / 60000 % 60, msOfDay / 1000 % 60};
+    for (int i = 0; i < 3; ++i) {
+        clock[3 * i] = static_cast<char>('0' + parts[i] / 10);
+        clock[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+    }
+    msOfDay %= 1000;
+    clock[9] = static_cast<char>('0' + msOfDay / 100);
+    clock[10] = static_cast<char>('0' + msOfDay / 10 % 10);
+    clock[11] = static_cast<char>('0' + msOfDay % 10);
+    std::string text = datePart;
+    text.append(clock, 12);
+    text += 'Z';
     return text;
 }
 
