@@ -13,22 +13,33 @@ constexpr const char* kReadingColumns =
     "s.key, s.kind, s.description, s.cluster_id, s.rom, s.value_name, s.unit, "
     "r.time_ms, r.cluster_rev, r.status, r.value, r.detail, r.reason";
 
+// Column `column` into `text`, keeping the storage `text` already has.
+void AssignColumn(sqlite3_stmt* row, int column, std::string* text) {
+    const unsigned char* bytes = sqlite3_column_text(row, column);
+    const int length = sqlite3_column_bytes(row, column);
+    if (bytes == nullptr) {
+        text->clear();
+    } else {
+        text->assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    }
+}
+
 // Fills `out` from the row, reusing its strings' storage (an export reads many thousand rows).
 void ReadRow(sqlite3_stmt* row, Reading* out) {
     Reading& reading = *out;
     reading.values.clear();
     reading.roms.clear();
     reading.reason.clear();
-    reading.sensorKey = ColumnText(row, 0);
+    AssignColumn(row, 0, &reading.sensorKey);
     ReadingKindFromName(ColumnText(row, 1), &reading.kind);
-    reading.description = ColumnText(row, 2);
-    reading.clusterId = ColumnText(row, 3);
-    reading.rom = ColumnText(row, 4);
+    AssignColumn(row, 2, &reading.description);
+    AssignColumn(row, 3, &reading.clusterId);
+    AssignColumn(row, 4, &reading.rom);
     reading.timeMs = sqlite3_column_int64(row, 7);
     reading.clusterRev = sqlite3_column_int(row, 8);
     reading.status = sqlite3_column_int(row, 9) == 0 ? ReadingStatus::Ok : ReadingStatus::Failed;
     if (reading.status == ReadingStatus::Failed) {
-        reading.reason = ColumnText(row, 12);
+        AssignColumn(row, 12, &reading.reason);
         return;
     }
     if (sqlite3_column_type(row, 11) != SQLITE_NULL) {
