@@ -386,6 +386,7 @@ class Checker {
     }
 
     void EndSensor(const OpenGroup& group) {
+        bool handled = false;
         const int method = FirstByte(AccessMethod);
         if (method < 0) {
             Find(group.offset, group.place, "TsSensor has no AccessMethod: nothing is read");
@@ -415,8 +416,15 @@ class Checker {
                     for (DescriptorCode c : row->alsoRead) {
                         Read(c);
                     }
+                    handled = true;
                     SensorOnNetwork(*row, group);
                 }
+            }
+        }
+        if (!handled) {
+            // The cause is reported; what the sensor held is not reported again as unread.
+            for (DescriptorCode c : kSensorVariables) {
+                Read(c);
             }
         }
         for (DescriptorCode c : kSensorVariables) {
