@@ -84,7 +84,7 @@ TEST(CommandLine, OptionsBeatTheEnvironment) {
     const Finished demo =
         RunToEnd(kSensor,
                  {"--headless", "--no-history", "--passes", "1", "--port", "1,9", "--network",
-                  std::string(TRESSEL_SOURCE_DIR) + "/examples/demo/network.toml"},
+                  std::string(TRESSEL_BUILT_DEMO_DIR) + "/network.toml"},
                  folder, env);
     EXPECT_EQ(demo.status, 0) << demo.err;
     EXPECT_EQ(ReadingCount(demo.out), kDemoSensors);
