@@ -1,4 +1,5 @@
 #include "tagsource/element_names.h"
+#include "core/hex_text.h"
 
 #include <cctype>
 #include <cstdio>
@@ -35,19 +36,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::string CodeText(DescriptorCode code) {
     char text[8];
     std::snprintf(text, sizeof text, "#%04X", static_cast<unsigned>(code));
@@ -64,7 +52,7 @@ NamedCode CodeForName(std::string_view word) {
         }
         unsigned value = 0;
         for (std::size_t i = 1; i < 5; ++i) {
-            const int digit = HexDigit(word[i]);
+            const int digit = core::HexDigitValue(word[i]);
             if (digit < 0) {
                 return result;
             }

@@ -1,4 +1,5 @@
 #include "tagsource/source_lexer.h"
+#include "core/hex_text.h"
 
 namespace tagsource {
 
@@ -11,19 +12,6 @@ bool IsBlank(char c) {
 bool EndsWord(char c) {
     return IsBlank(c) || c == '{' || c == '}' || c == '[' || c == ']' || c == '(' || c == ')' ||
            c == '"';
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Reads the quoted text starting at line[i] == '"'; leaves i after the closing quote.
@@ -49,9 +37,10 @@ bool ReadText(std::string_view line, std::size_t& i, std::string* out, LexError*
         if (e == '"' || e == '\\') {
             out->push_back(e);
             i += 2;
-        } else if (e == 'x' && i + 3 < line.size() && HexValue(line[i + 2]) >= 0 &&
-                   HexValue(line[i + 3]) >= 0) {
-            out->push_back(static_cast<char>(HexValue(line[i + 2]) * 16 + HexValue(line[i + 3])));
+        } else if (e == 'x' && i + 3 < line.size() && core::HexDigitValue(line[i + 2]) >= 0 &&
+                   core::HexDigitValue(line[i + 3]) >= 0) {
+            out->push_back(static_cast<char>(core::HexDigitValue(line[i + 2]) * 16 +
+                                             core::HexDigitValue(line[i + 3])));
             i += 4;
         } else {
             error->column = escapeColumn;

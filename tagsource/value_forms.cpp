@@ -1,4 +1,6 @@
 #include "tagsource/value_forms.h"
+#include "core/hex_text.h"
+#include "core/rom.h"
 
 #include <cstdio>
 
@@ -25,27 +27,14 @@ Form FormOf(DescriptorCode code) {
     }
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Appends the bytes of an even run of hex digits in the order written; false if not such a run.
 bool AppendHexRun(const std::string& digits, std::vector<std::uint8_t>* bytes) {
     if (digits.empty() || digits.size() % 2 != 0) {
         return false;
     }
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const int high = HexValue(digits[i]);
-        const int low = HexValue(digits[i + 1]);
+        const int high = core::HexDigitValue(digits[i]);
+        const int low = core::HexDigitValue(digits[i + 1]);
         if (high < 0 || low < 0) {
             return false;
         }
@@ -321,10 +310,10 @@ std::string ValueSourceText(DescriptorCode code, const std::uint8_t* bytes, int 
                 text += ' ';
             }
             if (roms) {
+                char printed[core::kRomTextSize];
+                core::PrintRom(bytes + i, printed, sizeof printed);
                 text += "rom:";
-                for (int k = 7; k >= 0; --k) {
-                    AppendHexByte(text, bytes[i + k]);
-                }
+                text += printed;
             } else {
                 AppendHexByte(text, bytes[i]);
             }

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "core/rom.h"
 #include "registry/variable_registry.h"
 #include "tag/descriptor_code.h"
 #include "tag/group_stack.h"
@@ -89,12 +90,8 @@ const char* RoleName(DeviceRole role) {
 }
 
 std::string RomText(const std::uint8_t* rom) {
-    std::string text;
-    for (int i = 7; i >= 0; --i) {
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(rom[i]));
-        text += digits;
-    }
+    char text[core::kRomTextSize];
+    core::PrintRom(rom, text, sizeof text);
     return text;
 }
 
