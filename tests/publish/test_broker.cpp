@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -43,6 +44,11 @@ bool Accepts(int port) {
     const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return ok;
+}
+
+std::string UserName() {
+    const passwd* entry = getpwuid(getuid());
+    return entry != nullptr ? entry->pw_name : "root";
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& output) {
@@ -125,6 +131,8 @@ bool TestBroker::Start() {
              << "max_queued_messages 1000000\n"
              << "max_inflight_messages 0\n"
              << "log_dest stderr\n"
+             // Run as root, the broker would change to its own user, who cannot read our folder.
+             << "user " << UserName() << "\n"
              << extraConfig_;
     }
     pid_ = Spawn({kBrokerPath, "-c", config}, folder_ + "/broker.log");

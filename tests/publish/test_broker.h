@@ -20,6 +20,7 @@ class TestBroker {
     TestBroker(const TestBroker&) = delete;
     TestBroker& operator=(const TestBroker&) = delete;
 
+    void SetExtraConfig(std::string extraConfig) { extraConfig_ = std::move(extraConfig); }
     // Starts the broker and waits until it accepts connections (bounded); false on failure.
     bool Start();
     void Stop();
