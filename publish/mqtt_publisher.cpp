@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -120,6 +121,10 @@ void MqttPublisher::Enqueue(MqttMessage message) {
             queue_.pop_front();
         }
         queue_.push_back(std::move(message));
+        if (wakePending_) {
+            return; // the thread has a wake-up coming and takes the whole queue then
+        }
+        wakePending_ = true;
     }
     Wake();
 }
@@ -213,6 +218,8 @@ void MqttPublisher::Run() {
         if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
             std::uint64_t count = 0;
             (void)!read(wakeFd_, &count, sizeof count);
+            std::lock_guard<std::mutex> lock(mutex_);
+            wakePending_ = false;
         }
         if (client_ != nullptr) {
             int result = MOSQ_ERR_SUCCESS;
@@ -367,21 +374,32 @@ void MqttPublisher::HandOver() {
         droppedMid_ = mid;
         droppedInFlight_ = dropped;
     }
-    while (!queue_.empty() && inFlight_.size() < window_) {
-        MqttMessage message = std::move(queue_.front());
-        queue_.pop_front();
-        ++handing_;
+    while (!queue_.empty() && inFlight_.size() + handing_ < window_) {
+        // A batch per lock, so the scan's Accept and this thread seldom meet on it.
+        std::vector<InFlight> batch;
+        while (!queue_.empty() && inFlight_.size() + batch.size() < window_) {
+            batch.push_back({0, std::move(queue_.front())});
+            queue_.pop_front();
+        }
+        handing_ = batch.size();
         lock.unlock();
-        int mid = 0;
-        const bool sent = Publish(message, settings_.qos, &mid);
+        std::size_t sent = 0;
+        while (sent < batch.size() &&
+               Publish(batch[sent].message, settings_.qos, &batch[sent].mid)) {
+            ++sent;
+        }
         lock.lock();
-        --handing_;
-        if (!sent) {
-            queue_.push_front(std::move(message));
-            return;
+        handing_ = 0;
+        for (std::size_t i = batch.size(); i > sent; --i) {
+            queue_.push_front(std::move(batch[i - 1].message)); // not sent: back, in order
         }
         if (settings_.qos > 0) {
-            inFlight_.push_back({mid, std::move(message)});
+            for (std::size_t i = 0; i < sent; ++i) {
+                inFlight_.push_back(std::move(batch[i]));
+            }
+        }
+        if (sent < batch.size()) {
+            return;
         }
     }
     if (queue_.empty() && inFlight_.empty()) {

@@ -86,6 +86,7 @@ class MqttPublisher : public ReadingSink {
     MqttStatus::State state_ = MqttStatus::State::Connecting;
     std::string problem_;
     bool stopRequested_ = false;
+    bool wakePending_ = false; // Accept signalled the thread, which has not woken yet
     int drainMs_ = 0;
 
     // The publisher thread's own.
