@@ -1,17 +1,18 @@
 #include "app/local_tag_files.h"
 
+#include "app/local_tag_folder.h"
 #include "app/tag_table.h"
 #include "router/output_router.h"
 
 #include <cstdint>
 #include <cstdio>
 
-int GetLocalTag() {
+int GetLocalTag(TagTable& table) {
     int added = 0;
     for (int i = 0; i < kLocalTagFileCount; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "TAGD.%d", i);
-        std::FILE* file = std::fopen(name, "rb");
+        std::FILE* file = std::fopen(LocalTagPath(name).c_str(), "rb");
         if (file == nullptr) {
             continue;
         }
@@ -26,7 +27,7 @@ int GetLocalTag() {
         std::snprintf(line, sizeof line, "File '%s' closed.\n", name);
         OutputRouter(kTextLevel, line);
 
-        if (AddTag(image, static_cast<std::int32_t>(read)) == 1) {
+        if (table.AddTag(image, static_cast<std::int32_t>(read)) == 1) {
             added = 1;
         }
     }

@@ -2,6 +2,9 @@
 
 #include "app/tag_heading.h"
 #include "app/tag_table.h"
+#include "cluster/sensor_readings.h"
+#include "platform/os/os_utc_time.h"
+#include "readings/reading_sink.h"
 #include "router/output_router.h"
 #include "script/script_catalogue.h"
 #include "script/script_runner.h"
@@ -12,25 +15,18 @@ std::int32_t FirstWalk = 0;
 
 namespace {
 
-// CurrentTag is a slot of the table while it holds one.
-TagRecord* CurrentTableTag() {
-    if (CurrentTag < 0 || CurrentTag >= TagTable.TagCount || CurrentTag >= kTagTableSize) {
-        return nullptr;
-    }
-    return TagTable.Tags[CurrentTag];
-}
-
-void DiscoverTick() {
+void DiscoverTick(TagTable& table) {
     std::uint8_t found[kDiscoveryResultSize];
     if (RunScript(DiscoveryScript, found, sizeof found) != 0) {
-        AddTag(found, sizeof found);
+        table.AddTag(found, sizeof found);
     }
     ScanState = NextTag;
     CurrentTag = 0;
 }
 
-void NextTagTick() {
-    TagRecord* tag = CurrentTableTag();
+// CurrentTag is a slot of the table while it holds one.
+void NextTagTick(const TagTable& table) {
+    TagRecord* tag = table.Tag(CurrentTag);
     if (tag == nullptr) {
         ScanState = EndPass;
         return;
@@ -44,8 +40,11 @@ void NextTagTick() {
     }
 }
 
-void WalkTick() {
-    TagRecord* tag = CurrentTableTag();
+void WalkTick(const TagTable& table) {
+    TagRecord* tag = table.Tag(CurrentTag);
+    if (FirstWalk != 0) {
+        BeginTagReadings();
+    }
     const int result = tag != nullptr ? WalkTag(*tag, FirstWalk, 0) : kWalkStopped;
     FirstWalk = 0;
     if (result != kWalkPaused) {
@@ -54,30 +53,34 @@ void WalkTick() {
     }
 }
 
-void EndPassTick(HideTagWindowFn hideWindow) {
+void EndPassTick(TagTable& table, const HideTagWindowFn& hideWindow) {
     CurrentTag = kMainWindowTarget;
     // Moving the target back to the main window closes the last tag window's pass.
     OutputRouter(kTextLevel, "");
-    CheckTagRevs(hideWindow);
+    CheckTagRevs(table, hideWindow);
+    // The pass's readings are complete: a store commits them as one.
+    if (ReadingSink* sink = CurrentReadingSink()) {
+        sink->PassEnded(OsUtcMilliseconds());
+    }
     ScanState = Discover;
 }
 
 } // namespace
 
-std::int32_t ScanTick(HideTagWindowFn hideWindow) {
+std::int32_t ScanTick(TagTable& table, const HideTagWindowFn& hideWindow) {
     const std::int32_t state = ScanState;
     switch (state) {
     case Discover:
-        DiscoverTick();
+        DiscoverTick(table);
         break;
     case NextTag:
-        NextTagTick();
+        NextTagTick(table);
         break;
     case Walk:
-        WalkTick();
+        WalkTick(table);
         break;
     case EndPass:
-        EndPassTick(hideWindow);
+        EndPassTick(table, hideWindow);
         break;
     default:
         break;

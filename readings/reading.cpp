@@ -1,6 +1,3 @@
-// PLACEHOLDER, to be replaced: the stable names reading.h declares belong to the readings
-// library. Until that library is part of the build, the publisher compiles these copies of its
-// documented names; publish/CMakeLists.txt drops this file as soon as a `readings` target exists.
 #include "readings/reading.h"
 
 const char* ReadingKindName(ReadingKind kind) {
@@ -25,6 +22,16 @@ const char* ReadingStatusName(ReadingStatus status) {
     return status == ReadingStatus::Ok ? "ok" : "failed";
 }
 
+bool PrimaryValue(const Reading& reading, double* value) {
+    if (reading.status != ReadingStatus::Ok || reading.values.empty()) {
+        return false;
+    }
+    if (value != nullptr) {
+        *value = reading.values.front().value;
+    }
+    return true;
+}
+
 const char* AlarmConditionName(AlarmCondition condition) {
     switch (condition) {
     case AlarmCondition::Low:
@@ -35,4 +42,14 @@ const char* AlarmConditionName(AlarmCondition condition) {
         return "stale";
     }
     return "unknown";
+}
+
+bool ReadingKindFromName(const std::string& name, ReadingKind* kind) {
+    for (ReadingKind k : kAllReadingKinds) {
+        if (name == ReadingKindName(k)) {
+            *kind = k;
+            return true;
+        }
+    }
+    return false;
 }
