@@ -119,6 +119,15 @@ const OptionRow kOptions[] = {
              l.keepDays = n;
              return true;
          }},
+    {.name = "--mqtt",
+     .argument = "URL",
+     .help = "publish readings to the MQTT broker at URL, mqtt://host:port or mqtts://host:port "
+             "(see docs/mqtt.md)",
+     .apply =
+         [](CommandLine& l, const char* v, std::string*) {
+             l.mqtt = v;
+             return true;
+         }},
     {.name = "--headless",
      .argument = nullptr,
      .help = "run with no windows: readings on stdout, status and errors on stderr",

@@ -2,6 +2,7 @@
 
 #include "app/local_tag_files.h"
 #include "app/program_header.h"
+#include "app/program_publisher.h"
 #include "app/program_readings.h"
 #include "app/program_texts.h"
 #include "app/scan_cycle.h"
@@ -62,6 +63,19 @@ int RunHeadless(const CommandLine& line, const RunSwitches& switches) {
     ResetOutputRouter();
     OutputTarget* before = SetOutputTarget(&target);
     ProgramReadings readings(line, true);
+    ProgramPublisher publisher;
+    std::string error;
+    // Every change of the publisher's state, one line on stderr, from its own thread.
+    const auto statusToStderr = [&publisher](const MqttStatus& status) {
+        const std::string text =
+            MqttStatusText(status, publisher.Settings().host, publisher.Settings().port);
+        std::fprintf(stderr, "tressel-sensor: %s\n", text.c_str());
+    };
+    if (!publisher.Start(line, &readings, statusToStderr, &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
+        SetOutputTarget(before);
+        return kExitBadUsage;
+    }
 
     TagTable table;
     RunStartup(table);
@@ -95,6 +109,7 @@ int RunHeadless(const CommandLine& line, const RunSwitches& switches) {
     });
     timer.start();
     QCoreApplication::exec();
+    publisher.Stop(); // what is queued, then "offline"
     SetOutputTarget(before);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "app/headless_run.h"
 #include "app/local_tag_folder.h"
 #include "app/message_boxes.h"
+#include "app/program_publisher.h"
 #include "app/program_readings.h"
 #include "app/program_texts.h"
 #include "app/run_switches.h"
@@ -106,6 +107,26 @@ int main(int argc, char** argv) {
         // The group handlers give walked tags their effect; bound once, before any walk.
         BindClusterHandlers();
         ProgramReadings readings(line, false);
+        ProgramPublisher publisher;
+        std::string error;
+        // The publisher reports from its own thread; the label is set on the window's.
+        const auto statusToWindow = [&publisher, &application](const MqttStatus& status) {
+            const QString text = QString::fromStdString(
+                MqttStatusText(status, publisher.Settings().host, publisher.Settings().port));
+            QMetaObject::invokeMethod(
+                &application,
+                [text] {
+                    if (SensorMainForm != nullptr) {
+                        SensorMainForm->SetPublishStatus(text);
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        if (!publisher.Start(line, &readings, statusToWindow, &error)) {
+            std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
+            CloseTranscript();
+            return kExitBadUsage;
+        }
         TSensorMainForm mainForm(terminate);
         SensorMainForm = &mainForm;
         mainForm.SetPassLimit(switches.passLimit);

@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QMenuBar>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -194,6 +195,15 @@ void TSensorMainForm::SetStatus(const char* text) {
         return;
     }
     StatusBar->showMessage(QString::fromLatin1(text));
+}
+
+void TSensorMainForm::SetPublishStatus(const QString& text) {
+    if (publishStatus_ == nullptr) {
+        publishStatus_ = new QLabel(StatusBar);
+        publishStatus_->setObjectName(QStringLiteral("PublishStatus"));
+        StatusBar->addPermanentWidget(publishStatus_);
+    }
+    publishStatus_->setText(text);
 }
 
 void TSensorMainForm::FormClose() {

@@ -16,6 +16,7 @@
 class OutputTarget;
 class QAction;
 class QFrame;
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
@@ -50,6 +51,8 @@ class TSensorMainForm : public QMainWindow {
     void CheckTagRevs();
     // Replaces the status text; the repeat mark "." leaves it standing.
     void SetStatus(const char* text);
+    // The MQTT publisher's status, at the status bar's right; shown only when publishing.
+    void SetPublishStatus(const QString& text);
     void FormClose();
     void ExitMenuClick();
     void AboutMenuClick();
@@ -87,6 +90,7 @@ class TSensorMainForm : public QMainWindow {
     std::unique_ptr<WindowTargets> windows_;
     std::unique_ptr<TranscriptTarget> transcript_;
     OutputTarget* targetBefore_ = nullptr;
+    QLabel* publishStatus_ = nullptr;
 };
 
 // The main window while the program runs.

@@ -1,0 +1,499 @@
+#include "publish/mqtt_publisher.h"
+
+#include "publish/discovery.h"
+#include "publish/payloads.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mosquitto.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Messages handed to the connection before the first acknowledgement comes back: enough to keep
+// a loopback broker busy, few enough that a lost connection resends little.
+constexpr std::size_t kWindow = 256;
+constexpr auto kFirstRetryDelay = std::chrono::milliseconds(500);
+constexpr auto kLongestRetryDelay = std::chrono::seconds(30);
+// How long a clean stop waits for the broker to acknowledge "offline".
+constexpr auto kOfflineWait = std::chrono::seconds(1);
+
+std::once_flag libraryReady;
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The broker's answer to CONNECT, in words.
+std::string RefusalText(int result) {
+    switch (result) {
+    case 1:
+        return "the broker refused the connection: protocol version not accepted";
+    case 2:
+        return "the broker refused the connection: client id not accepted";
+    case 3:
+        return "the broker refused the connection: broker unavailable";
+    case 4:
+        return "the broker refused the connection: bad user name or password";
+    case 5:
+        return "the broker refused the connection: not authorised";
+    default:
+        return "the broker refused the connection (code " + std::to_string(result) + ")";
+    }
+}
+
+std::string ClientErrorText(int result) {
+    if (result == MOSQ_ERR_ERRNO) {
+        return std::strerror(errno);
+    }
+    return mosquitto_strerror(result);
+}
+
+} // namespace
+
+MqttPublisher::MqttPublisher(MqttSettings settings, StatusCallback onStatus)
+    : settings_(std::move(settings)), onStatus_(std::move(onStatus)) {
+    window_ = std::max<std::size_t>(1, std::min(kWindow, settings_.queueBound));
+}
+
+MqttPublisher::~MqttPublisher() {
+    Stop();
+}
+
+bool MqttPublisher::Start(std::string* error) {
+    if (thread_.joinable()) {
+        return true;
+    }
+    if (settings_.tls && !settings_.caFile.empty() && access(settings_.caFile.c_str(), R_OK) != 0) {
+        *error = "mqtt: ca_file: cannot read " + settings_.caFile;
+        return false;
+    }
+    std::call_once(libraryReady, [] { mosquitto_lib_init(); });
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        *error = std::string("mqtt: cannot start the publisher: ") + std::strerror(errno);
+        return false;
+    }
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void MqttPublisher::Accept(const Reading& reading) {
+    if (settings_.discovery && reading.status == ReadingStatus::Ok && !reading.values.empty() &&
+        announced_.insert(reading.sensorKey).second) {
+        for (MqttMessage& message : DiscoveryMessages(settings_, reading)) {
+            Enqueue(std::move(message));
+        }
+    }
+    Enqueue(StateMessage(settings_, reading));
+}
+
+void MqttPublisher::PassEnded(std::int64_t timeMs) {
+    (void)timeMs; // every reading is on its way already; a pass adds nothing to send
+}
+
+void MqttPublisher::AlarmChanged(const AlarmEvent& event) {
+    Enqueue(AlarmMessage(settings_, event));
+}
+
+void MqttPublisher::Enqueue(MqttMessage message) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopRequested_ || !thread_.joinable()) {
+            return;
+        }
+        if (queue_.size() + inFlight_.size() + handing_ >= settings_.queueBound) {
+            ++dropped_;
+            if (queue_.empty()) {
+                // Everything held is with the connection already: the new one cannot wait.
+                Wake();
+                return;
+            }
+            queue_.pop_front();
+        }
+        queue_.push_back(std::move(message));
+        if (wakePending_) {
+            return; // the thread has a wake-up coming and takes the whole queue then
+        }
+        wakePending_ = true;
+    }
+    Wake();
+}
+
+void MqttPublisher::Wake() {
+    const std::uint64_t one = 1;
+    // A full counter already means "wake up"; nothing to do on failure.
+    (void)!write(wakeFd_, &one, sizeof one);
+}
+
+void MqttPublisher::Stop(int drainMs) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!thread_.joinable()) {
+            return;
+        }
+        stopRequested_ = true;
+        drainMs_ = drainMs;
+    }
+    Wake();
+    thread_.join();
+    close(wakeFd_);
+    wakeFd_ = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_ = MqttStatus::State::Stopped;
+    }
+    ReportStatus();
+}
+
+MqttStatus MqttPublisher::Status() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return StatusLocked();
+}
+
+MqttStatus MqttPublisher::StatusLocked() const {
+    MqttStatus status;
+    status.state = state_;
+    status.queued = queue_.size() + inFlight_.size() + handing_;
+    status.dropped = dropped_;
+    status.problem = problem_;
+    return status;
+}
+
+bool MqttPublisher::WaitUntilSent(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return sentCondition_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return queue_.empty() && inFlight_.empty() && state_ == MqttStatus::State::Connected &&
+               droppedPublished_ == dropped_;
+    });
+}
+
+void MqttPublisher::Run() {
+    auto retryDelay = std::chrono::duration_cast<Clock::duration>(kFirstRetryDelay);
+    Clock::time_point nextAttempt = Clock::now();
+    Clock::time_point drainDeadline = Clock::time_point::max();
+    while (true) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopRequested_ && drainDeadline == Clock::time_point::max()) {
+                drainDeadline = Clock::now() + std::chrono::milliseconds(drainMs_);
+            }
+            if (stopRequested_ && (!connected_ || (queue_.empty() && inFlight_.empty()) ||
+                                   Clock::now() >= drainDeadline)) {
+                break;
+            }
+        }
+        if (client_ == nullptr && Clock::now() >= nextAttempt) {
+            Connect();
+            if (client_ == nullptr) {
+                nextAttempt = Clock::now() + retryDelay;
+                retryDelay = std::min<Clock::duration>(retryDelay * 2, kLongestRetryDelay);
+            }
+        }
+        if (connected_) {
+            retryDelay = kFirstRetryDelay;
+            HandOver();
+        }
+
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, 0, 0}};
+        int timeoutMs = 1000;
+        if (client_ != nullptr) {
+            fds[1].fd = mosquitto_socket(client_);
+            fds[1].events =
+                static_cast<short>(POLLIN | (mosquitto_want_write(client_) ? POLLOUT : 0));
+        } else {
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextAttempt - Clock::now());
+            timeoutMs = static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 1000));
+        }
+        if (poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            (void)!read(wakeFd_, &count, sizeof count);
+            std::lock_guard<std::mutex> lock(mutex_);
+            wakePending_ = false;
+        }
+        if (client_ != nullptr) {
+            int result = MOSQ_ERR_SUCCESS;
+            if (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) {
+                result = mosquitto_loop_read(client_, 1);
+            }
+            if (result == MOSQ_ERR_SUCCESS && client_ != nullptr && (fds[1].revents & POLLOUT)) {
+                result = mosquitto_loop_write(client_, 1);
+            }
+            if (result == MOSQ_ERR_SUCCESS) {
+                result = mosquitto_loop_misc(client_);
+            }
+            if (result != MOSQ_ERR_SUCCESS || lost_) {
+                if (result != MOSQ_ERR_SUCCESS && result != MOSQ_ERR_CONN_REFUSED) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (problem_.empty() || connected_) {
+                        problem_ = "connection lost: " + ClientErrorText(result);
+                    }
+                }
+                DropConnection();
+                nextAttempt = Clock::now() + retryDelay;
+                retryDelay = std::min<Clock::duration>(retryDelay * 2, kLongestRetryDelay);
+            }
+        }
+        ReportStatus();
+    }
+    SendOfflineAndDisconnect();
+}
+
+void MqttPublisher::Connect() {
+    lost_ = false;
+    connected_ = false;
+    client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
+    std::string problem;
+    int result = client_ == nullptr ? MOSQ_ERR_NOMEM : MOSQ_ERR_SUCCESS;
+    const std::string statusTopic = StatusTopic(settings_);
+    if (result == MOSQ_ERR_SUCCESS) {
+        mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        // We keep our own window; the library sends whatever it is handed at once.
+        mosquitto_max_inflight_messages_set(client_, 0);
+        mosquitto_connect_callback_set(client_, &MqttPublisher::OnConnect);
+        mosquitto_disconnect_callback_set(client_, &MqttPublisher::OnDisconnect);
+        mosquitto_publish_callback_set(client_, &MqttPublisher::OnPublish);
+        result = mosquitto_will_set(client_, statusTopic.c_str(),
+                                    static_cast<int>(std::strlen(kOfflinePayload)), kOfflinePayload,
+                                    1, true);
+    }
+    if (result == MOSQ_ERR_SUCCESS && !settings_.username.empty()) {
+        result = mosquitto_username_pw_set(client_, settings_.username.c_str(),
+                                           settings_.password.empty() ? nullptr
+                                                                      : settings_.password.c_str());
+    }
+    if (result == MOSQ_ERR_SUCCESS && settings_.tls) {
+        result = mosquitto_tls_set(
+            client_, settings_.caFile.empty() ? nullptr : settings_.caFile.c_str(),
+            settings_.caFile.empty() ? "/etc/ssl/certs" : nullptr, nullptr, nullptr, nullptr);
+    }
+    if (result == MOSQ_ERR_SUCCESS) {
+        result = mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port,
+                                         settings_.keepaliveSeconds);
+    }
+    if (result != MOSQ_ERR_SUCCESS) {
+        problem = ClientErrorText(result);
+        if (client_ != nullptr) {
+            mosquitto_destroy(client_);
+            client_ = nullptr;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        problem_ = problem;
+        state_ = MqttStatus::State::Reconnecting;
+    }
+}
+
+void MqttPublisher::OnConnect(mosquitto* client, void* self, int result) {
+    auto* publisher = static_cast<MqttPublisher*>(self);
+    std::lock_guard<std::mutex> lock(publisher->mutex_);
+    if (result != 0) {
+        publisher->problem_ = RefusalText(result);
+        publisher->lost_ = true;
+        return;
+    }
+    publisher->connected_ = true;
+    publisher->problem_.clear();
+    publisher->state_ = MqttStatus::State::Connected;
+    // Retained, so a subscriber arriving later sees the monitor is up.
+    const std::string topic = StatusTopic(publisher->settings_);
+    mosquitto_publish(client, nullptr, topic.c_str(), static_cast<int>(std::strlen(kOnlinePayload)),
+                      kOnlinePayload, 1, true);
+}
+
+void MqttPublisher::OnDisconnect(mosquitto* client, void* self, int result) {
+    (void)client;
+    auto* publisher = static_cast<MqttPublisher*>(self);
+    std::lock_guard<std::mutex> lock(publisher->mutex_);
+    publisher->lost_ = true;
+    if (result != 0 && publisher->problem_.empty()) {
+        publisher->problem_ = "connection lost";
+    }
+}
+
+void MqttPublisher::OnPublish(mosquitto* client, void* self, int mid) {
+    (void)client;
+    auto* publisher = static_cast<MqttPublisher*>(self);
+    std::lock_guard<std::mutex> lock(publisher->mutex_);
+    if (mid == publisher->offlineMid_) {
+        publisher->offlineAcked_ = true;
+        return;
+    }
+    if (mid == publisher->droppedMid_) {
+        publisher->droppedPublished_ = publisher->droppedInFlight_;
+        publisher->droppedMid_ = -1;
+    }
+    auto& inFlight = publisher->inFlight_;
+    // Acknowledgements come in order, so the match is nearly always the oldest.
+    const auto it = std::find_if(inFlight.begin(), inFlight.end(),
+                                 [mid](const InFlight& entry) { return entry.mid == mid; });
+    if (it != inFlight.end()) {
+        inFlight.erase(it);
+    }
+    if (publisher->queue_.empty() && inFlight.empty()) {
+        publisher->sentCondition_.notify_all();
+    }
+}
+
+bool MqttPublisher::Publish(const MqttMessage& message, int qos, int* mid) {
+    const int result = mosquitto_publish(client_, mid, message.topic.c_str(),
+                                         static_cast<int>(message.payload.size()),
+                                         message.payload.data(), qos, message.retain);
+    if (result != MOSQ_ERR_SUCCESS) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        problem_ = "cannot publish: " + ClientErrorText(result);
+        lost_ = true;
+        return false;
+    }
+    return true;
+}
+
+void MqttPublisher::HandOver() {
+    // The library may call back at once (QoS 0 messages), so it is never called under our lock;
+    // the message being handed over still counts towards the bound.
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (dropped_ != droppedPublished_ && droppedMid_ < 0) {
+        // Before the messages that follow the gap, so a subscriber learns of it in order.
+        const std::uint64_t dropped = dropped_;
+        lock.unlock();
+        int mid = 0;
+        const bool sent = Publish(DroppedMessage(settings_, NowMs(), dropped), 1, &mid);
+        lock.lock();
+        if (!sent) {
+            return;
+        }
+        droppedMid_ = mid;
+        droppedInFlight_ = dropped;
+    }
+    while (!queue_.empty() && inFlight_.size() + handing_ < window_) {
+        // A batch per lock, so the scan's Accept and this thread seldom meet on it.
+        std::vector<InFlight> batch;
+        while (!queue_.empty() && inFlight_.size() + batch.size() < window_) {
+            batch.push_back({0, std::move(queue_.front())});
+            queue_.pop_front();
+        }
+        handing_ = batch.size();
+        lock.unlock();
+        std::size_t sent = 0;
+        while (sent < batch.size() &&
+               Publish(batch[sent].message, settings_.qos, &batch[sent].mid)) {
+            ++sent;
+        }
+        lock.lock();
+        handing_ = 0;
+        for (std::size_t i = batch.size(); i > sent; --i) {
+            queue_.push_front(std::move(batch[i - 1].message)); // not sent: back, in order
+        }
+        if (settings_.qos > 0) {
+            for (std::size_t i = 0; i < sent; ++i) {
+                inFlight_.push_back(std::move(batch[i]));
+            }
+        }
+        if (sent < batch.size()) {
+            return;
+        }
+    }
+    if (queue_.empty() && inFlight_.empty()) {
+        sentCondition_.notify_all();
+    }
+}
+
+void MqttPublisher::DropConnection() {
+    if (client_ != nullptr) {
+        // A fresh client per connection: the old one's copies of unacknowledged messages go
+        // with it, so only our queue resends them, in order, once.
+        mosquitto_destroy(client_);
+        client_ = nullptr;
+    }
+    connected_ = false;
+    lost_ = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    while (!inFlight_.empty()) {
+        queue_.push_front(std::move(inFlight_.back().message));
+        inFlight_.pop_back();
+    }
+    droppedMid_ = -1;
+    state_ = MqttStatus::State::Reconnecting;
+    if (problem_.empty()) {
+        problem_ = "connection lost";
+    }
+}
+
+void MqttPublisher::SendOfflineAndDisconnect() {
+    if (client_ != nullptr && connected_) {
+        const std::string topic = StatusTopic(settings_);
+        offlineAcked_ = false;
+        int mid = 0;
+        if (mosquitto_publish(client_, &mid, topic.c_str(),
+                              static_cast<int>(std::strlen(kOfflinePayload)), kOfflinePayload, 1,
+                              true) == MOSQ_ERR_SUCCESS) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                offlineMid_ = mid;
+            }
+            const Clock::time_point deadline = Clock::now() + kOfflineWait;
+            while (Clock::now() < deadline) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (offlineAcked_ || lost_) {
+                        break;
+                    }
+                }
+                pollfd fd = {
+                    mosquitto_socket(client_),
+                    static_cast<short>(POLLIN | (mosquitto_want_write(client_) ? POLLOUT : 0)), 0};
+                if (poll(&fd, 1, 50) > 0) {
+                    if ((fd.revents & POLLOUT) &&
+                        mosquitto_loop_write(client_, 1) != MOSQ_ERR_SUCCESS) {
+                        break;
+                    }
+                    if ((fd.revents & (POLLIN | POLLERR | POLLHUP)) &&
+                        mosquitto_loop_read(client_, 1) != MOSQ_ERR_SUCCESS) {
+                        break;
+                    }
+                }
+            }
+        }
+        mosquitto_disconnect(client_);
+    }
+    if (client_ != nullptr) {
+        mosquitto_destroy(client_);
+        client_ = nullptr;
+    }
+    connected_ = false;
+}
+
+void MqttPublisher::ReportStatus() {
+    MqttStatus status;
+    bool report = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        status = StatusLocked();
+        const bool changed = !reportedOnce_ || status.state != lastReported_.state ||
+                             status.problem != lastReported_.problem;
+        // Dropping is told once per state, not once per message.
+        const bool startedDropping = !droppingReported_ && status.dropped != lastReported_.dropped;
+        report = changed || startedDropping;
+        if (changed) {
+            droppingReported_ = false;
+        } else if (startedDropping) {
+            droppingReported_ = true;
+        }
+        if (report) {
+            lastReported_ = status;
+            reportedOnce_ = true;
+        }
+    }
+    if (report && onStatus_) {
+        onStatus_(status);
+    }
+}

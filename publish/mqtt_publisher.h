@@ -1,0 +1,103 @@
+// Publishes readings and alarm events to an MQTT broker without ever holding up the scan: Accept
+// only formats and enqueues; a thread of ours owns the connection, sends in order, and keeps
+// every message until the broker acknowledges it (QoS 1 and 2), so a lost connection resends
+// them in order after reconnecting. The queue is bounded: past the bound the oldest messages are
+// dropped and counted, and the count is published on `<prefix>/<monitor id>/dropped`.
+#pragma once
+
+#include "publish/mqtt_message.h"
+#include "publish/mqtt_settings.h"
+#include "publish/mqtt_status.h"
+#include "readings/reading_sink.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+struct mosquitto;
+
+class MqttPublisher : public ReadingSink {
+  public:
+    // Called on the publisher's thread whenever the state or the problem changes, and when the
+    // queue starts dropping; never while the scan waits for it.
+    using StatusCallback = std::function<void(const MqttStatus&)>;
+
+    MqttPublisher(MqttSettings settings, StatusCallback onStatus = {});
+    ~MqttPublisher() override;
+    MqttPublisher(const MqttPublisher&) = delete;
+    MqttPublisher& operator=(const MqttPublisher&) = delete;
+
+    // Checks what can be checked before connecting (the CA file) and starts the thread; the
+    // connection itself is made, and retried, by the thread.
+    bool Start(std::string* error);
+
+    void Accept(const Reading& reading) override;
+    void PassEnded(std::int64_t timeMs) override;
+    void AlarmChanged(const AlarmEvent& event) override;
+
+    // Sends what is queued for up to `drainMs` while connected, publishes "offline", disconnects
+    // and ends the thread. Called by the destructor.
+    void Stop(int drainMs = 2000);
+
+    MqttStatus Status() const;
+    // Waits up to `timeoutMs` until the broker acknowledged everything queued; false on timeout.
+    bool WaitUntilSent(int timeoutMs);
+
+  private:
+    struct InFlight {
+        int mid = 0;
+        MqttMessage message;
+    };
+
+    void Enqueue(MqttMessage message);
+    void Wake();
+    void Run();
+    void Connect();
+    void HandOver();
+    bool Publish(const MqttMessage& message, int qos, int* mid);
+    void DropConnection();
+    void SendOfflineAndDisconnect();
+    void ReportStatus();
+    MqttStatus StatusLocked() const;
+
+    static void OnConnect(mosquitto* client, void* self, int result);
+    static void OnDisconnect(mosquitto* client, void* self, int result);
+    static void OnPublish(mosquitto* client, void* self, int mid);
+
+    const MqttSettings settings_;
+    const StatusCallback onStatus_;
+    std::size_t window_ = 1;          // messages handed to the connection, not yet acknowledged
+    std::set<std::string> announced_; // discovery sent (Accept's caller only)
+
+    mutable std::mutex mutex_;
+    std::condition_variable sentCondition_;
+    std::deque<MqttMessage> queue_; // waiting for the connection, oldest first
+    std::deque<InFlight> inFlight_; // handed over, oldest first
+    std::uint64_t dropped_ = 0;
+    std::uint64_t droppedPublished_ = 0; // the count the broker last acknowledged
+    int droppedMid_ = -1;                // the dropped count in flight, if any
+    std::uint64_t droppedInFlight_ = 0;
+    std::size_t handing_ = 0; // taken from the queue, being handed to the connection
+    MqttStatus::State state_ = MqttStatus::State::Connecting;
+    std::string problem_;
+    bool stopRequested_ = false;
+    bool wakePending_ = false; // Accept signalled the thread, which has not woken yet
+    int drainMs_ = 0;
+
+    // The publisher thread's own.
+    mosquitto* client_ = nullptr;
+    bool connected_ = false;
+    bool lost_ = false;
+    int offlineMid_ = -1;
+    bool offlineAcked_ = false;
+    int wakeFd_ = -1;
+    std::thread thread_;
+    MqttStatus lastReported_;
+    bool reportedOnce_ = false;
+    bool droppingReported_ = false;
+};

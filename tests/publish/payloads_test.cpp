@@ -1,0 +1,125 @@
+// The documented payloads for the reading kinds and the texts that could break JSON or a topic.
+#include "publish/discovery.h"
+#include "publish/json_text.h"
+#include "publish/payloads.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MqttSettings Named() {
+    MqttSettings settings;
+    settings.monitorId = "m";
+    return settings;
+}
+
+TEST(MqttPayloads, StateOfEachShapeOfReading) {
+    Reading level;
+    level.timeMs = 1709280000123;
+    level.clusterId = "2B";
+    level.clusterRev = 3;
+    level.sensorKey = "2B-1-120000000000AB05";
+    level.description = "Door \"A\"\tB";
+    level.rom = "120000000000AB05";
+    level.kind = ReadingKind::Level;
+    level.values = {{"channel0", 1, ""}, {"channel1", 0, ""}};
+
+    Reading onList;
+    onList.timeMs = 0;
+    onList.clusterId = "2B";
+    onList.sensorKey = "2B-2";
+    onList.description = "Caf\xE9"; // not UTF-8: stands in as U+FFFD
+    onList.kind = ReadingKind::OnList;
+    onList.values = {{"answering", 2, ""}};
+    onList.roms = {"D6000000004711A2", "120000000000AB05"};
+
+    Reading failed;
+    failed.timeMs = 1709280000000;
+    failed.clusterId = "2B";
+    failed.sensorKey = "2B/3#+";
+    failed.kind = ReadingKind::Velocity;
+    failed.status = ReadingStatus::Failed;
+    failed.reason = "device did not answer";
+
+    struct Case {
+        const Reading* reading;
+        const char* topic;
+        const char* payload;
+    };
+    const Case cases[] = {
+        {&level, "tressel/m/2B-1-120000000000AB05/state",
+         "{\"time\":\"2024-03-01T08:00:00.123Z\",\"sensor\":\"2B-1-120000000000AB05\","
+         "\"description\":\"Door \\\"A\\\"\\tB\",\"cluster\":\"2B\",\"revision\":3,"
+         "\"rom\":\"120000000000AB05\",\"kind\":\"level\",\"status\":\"ok\",\"value\":1,"
+         "\"unit\":\"\",\"values\":{\"channel0\":1,\"channel1\":0},"
+         "\"units\":{\"channel0\":\"\",\"channel1\":\"\"}}"},
+        {&onList, "tressel/m/2B-2/state",
+         "{\"time\":\"1970-01-01T00:00:00.000Z\",\"sensor\":\"2B-2\","
+         "\"description\":\"Caf\xEF\xBF\xBD\",\"cluster\":\"2B\",\"revision\":0,\"rom\":\"\","
+         "\"kind\":\"on-list\",\"status\":\"ok\",\"value\":2,\"unit\":\"\","
+         "\"values\":{\"answering\":2},\"units\":{\"answering\":\"\"},"
+         "\"roms\":[\"D6000000004711A2\",\"120000000000AB05\"]}"},
+        {&failed, "tressel/m/2B_3__/state",
+         "{\"time\":\"2024-03-01T08:00:00.000Z\",\"sensor\":\"2B/3#+\",\"description\":\"\","
+         "\"cluster\":\"2B\",\"revision\":0,\"rom\":\"\",\"kind\":\"velocity\","
+         "\"status\":\"failed\",\"value\":null,\"unit\":\"\",\"values\":{},\"units\":{},"
+         "\"reason\":\"device did not answer\"}"},
+    };
+    for (const Case& c : cases) {
+        const MqttMessage message = StateMessage(Named(), *c.reading);
+        EXPECT_EQ(message.topic, c.topic);
+        EXPECT_EQ(message.payload, c.payload);
+        EXPECT_TRUE(message.retain);
+    }
+}
+
+TEST(MqttPayloads, NumbersReadBackExactlyAndNeverBreakTheJson) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{21.5, "21.5"},  {-0.0625, "-0.0625"}, {0.1, "0.1"},
+                          {1e21, "1e+21"}, {1.0 / 0.0, "null"},  {0.0 / 0.0, "null"}};
+    for (const Case& c : cases) {
+        std::string text;
+        AppendJsonNumber(&text, c.value);
+        EXPECT_EQ(text, c.text);
+    }
+    std::string control;
+    AppendJsonString(&control, std::string("a\x01\x7f\xC3\xA9\xE2\x82", 7));
+    EXPECT_EQ(control, "\"a\\u0001\\u007f\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\"");
+    EXPECT_EQ(IsoTimeUtc(-1), "1969-12-31T23:59:59.999Z");
+}
+
+TEST(MqttPayloads, DiscoveryAnnouncesEachValueWithItsUnitAndAvailability) {
+    MqttSettings settings = Named();
+    settings.monitorId = "hall.2";
+    Reading reading;
+    reading.sensorKey = "1A-0-D6";
+    reading.description = "Office";
+    reading.kind = ReadingKind::Temperature;
+    reading.values = {{"temperature", 21.5,
+                       "\xC2\xB0"
+                       "C"}};
+    const auto messages = DiscoveryMessages(settings, reading);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].topic, "homeassistant/sensor/tressel_hall_2/1A-0-D6_temperature/config");
+    EXPECT_TRUE(messages[0].retain);
+    EXPECT_EQ(messages[0].payload,
+              "{\"name\":\"Office\",\"unique_id\":\"tressel_hall_2_1A-0-D6_temperature\","
+              "\"object_id\":\"tressel_hall_2_1A-0-D6_temperature\","
+              "\"state_topic\":\"tressel/hall.2/1A-0-D6/state\","
+              "\"value_template\":\"{{ value_json['values']['temperature'] }}\","
+              "\"unit_of_measurement\":\"\xC2\xB0"
+              "C\",\"device_class\":\"temperature\","
+              "\"state_class\":\"measurement\",\"availability_topic\":\"tressel/hall.2/status\","
+              "\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
+              "\"device\":{\"identifiers\":[\"tressel_hall_2\"],"
+              "\"name\":\"Tressel monitor hall.2\"}}");
+
+    reading.values.clear();
+    reading.status = ReadingStatus::Failed;
+    EXPECT_TRUE(DiscoveryMessages(settings, reading).empty());
+}
+
+} // namespace

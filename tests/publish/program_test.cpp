@@ -1,0 +1,161 @@
+// The real program publishing: tressel-sensor headless with --mqtt against a broker the test
+// starts, compared with the history store's export of the same run.
+#include "test_broker.h"
+#include "test_subscriber.h"
+
+#include "tests/service/service_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <tuple>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+const std::string kSensor = TRESSEL_SENSOR_PATH;
+const std::string kHistoryTool = TRESSEL_HISTORY_PATH;
+
+// time, sensor, status, "name=value;..." with the numbers read back, so that two writers'
+// number formats compare by value.
+using ReadingFacts = std::tuple<std::string, std::string, std::string, std::string>;
+
+std::string Field(const std::string& json, const std::string& name) {
+    const std::regex pattern("\"" + name + "\":\"([^\"]*)\"");
+    std::smatch match;
+    return std::regex_search(json, match, pattern) ? match[1].str() : "?";
+}
+
+std::string ValuesText(const std::string& json, const std::regex& pattern) {
+    std::string text;
+    for (std::sregex_iterator it(json.begin(), json.end(), pattern), end; it != end; ++it) {
+        text += (*it)[1].str() + "=" + std::to_string(std::stod((*it)[2].str())) + ";";
+    }
+    return text;
+}
+
+ReadingFacts FromState(const std::string& json) {
+    const std::size_t start = json.find("\"values\":{");
+    const std::string values = json.substr(start, json.find('}', start) - start);
+    static const std::regex pair("\"([a-z0-9]+)\":(-?[0-9.eE+-]+)");
+    return {Field(json, "time"), Field(json, "sensor"), Field(json, "status"),
+            ValuesText(values, pair)};
+}
+
+ReadingFacts FromExport(const std::string& json) {
+    static const std::regex pair("\"name\":\"([a-z0-9]+)\",\"value\":(-?[0-9.eE+-]+)");
+    return {Field(json, "time"), Field(json, "sensor"), Field(json, "status"),
+            ValuesText(json, pair)};
+}
+
+std::vector<std::string> MqttSetting(const ScratchFolder& folder) {
+    // The monitor id is fixed, so the topics are known; the configuration is the test's own.
+    std::filesystem::create_directories(folder.File("config/tressel"));
+    folder.Write("config/tressel/tressel.toml", "[mqtt]\nmonitor_id = \"demo\"\n");
+    return {"TRESSEL_VIRTUAL_CLOCK=1", "XDG_CONFIG_HOME=" + folder.File("config")};
+}
+
+TEST(ProgramPublishing, DemoReadingsArriveAsTheHistoryExportHasThem) {
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber subscriber;
+    ASSERT_TRUE(subscriber.Subscribe(broker.Port(), "tressel/#"));
+    ScratchFolder folder;
+    const std::string history = folder.File("h.sqlite");
+    const Finished run = RunToEnd(
+        kSensor, {"--headless", "--passes", "2", "--history", history, "--mqtt", broker.Url()},
+        folder, MqttSetting(folder));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("MQTT 127.0.0.1:" + std::to_string(broker.Port()) + ": connected"),
+              std::string::npos)
+        << run.err;
+    ASSERT_TRUE(subscriber.WaitFor(
+        [](const auto& got) { return !got.empty() && got.back().payload == "offline"; }, kWaitMs));
+
+    const Finished exported =
+        RunToEnd(kHistoryTool, {"--history", history, "export", "--format", "jsonl"}, folder);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::vector<ReadingFacts> stored;
+    for (const std::string& line : Lines(exported.out)) {
+        stored.push_back(FromExport(line));
+    }
+    std::vector<ReadingFacts> published;
+    std::vector<std::string> times;
+    for (const ReceivedMessage& message : subscriber.Messages()) {
+        if (message.topic.size() > 6 &&
+            message.topic.compare(message.topic.size() - 6, 6, "/state") == 0) {
+            ASSERT_EQ(message.topic, "tressel/demo/" + Field(message.payload, "sensor") + "/state");
+            published.push_back(FromState(message.payload));
+            times.push_back(Field(message.payload, "time"));
+        }
+    }
+    ASSERT_FALSE(stored.empty());
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << "published out of order";
+    std::sort(stored.begin(), stored.end());
+    std::sort(published.begin(), published.end());
+    EXPECT_EQ(published, stored);
+    const auto status = subscriber.On("tressel/demo/status");
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0].payload, "online");
+    EXPECT_EQ(status[1].payload, "offline");
+}
+
+TEST(ProgramPublishing, KilledProgramIsSeenOffline) {
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber subscriber;
+    ASSERT_TRUE(subscriber.Subscribe(broker.Port(), "tressel/demo/#"));
+    ScratchFolder folder;
+    std::vector<std::string> settings = MqttSetting(folder);
+    settings.erase(settings.begin()); // the real clock: it runs until killed
+    ChildProcess program(kSensor, {"--headless", "--no-history", "--mqtt", broker.Url()}, folder,
+                         settings);
+    ASSERT_TRUE(subscriber.WaitFor(
+        [](const auto& got) {
+            return std::any_of(got.begin(), got.end(), [](const ReceivedMessage& m) {
+                return m.topic.find("/state") != std::string::npos;
+            });
+        },
+        kWaitMs));
+    program.Signal(SIGKILL);
+    program.Wait(10);
+    ASSERT_TRUE(subscriber.WaitFor([](const auto& got) { return got.back().payload == "offline"; },
+                                   kWaitMs));
+    EXPECT_EQ(subscriber.Messages().back().topic, "tressel/demo/status");
+}
+
+TEST(ProgramPublishing, BadSettingsEndWithOneLineNamingThem) {
+    struct Case {
+        std::string config;
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"[mqtt]\nqos = 5\n",
+         {"--headless", "--no-history"},
+         "config/tressel/tressel.toml:2:7: 'qos' must be a whole number from 0 to 2\n"},
+        {"",
+         {"--headless", "--no-history", "--mqtt", "http://127.0.0.1"},
+         "tressel-sensor: --mqtt: the broker URL must start with mqtt:// or mqtts://\n"},
+        {"",
+         {"--headless", "--no-history", "--mqtt", "mqtt://u:secret@127.0.0.1"},
+         "tressel-sensor: --mqtt: the broker URL may name a user but not a password (use "
+         "password_file or TRESSEL_MQTT_PASSWORD)\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::filesystem::create_directories(folder.File("config/tressel"));
+        folder.Write("config/tressel/tressel.toml", c.config);
+        const Finished run =
+            RunToEnd(kSensor, c.args, folder, {"XDG_CONFIG_HOME=" + folder.File("config")});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    }
+}
+
+} // namespace

@@ -1,0 +1,408 @@
+// The publisher against a real broker started by the test on a free loopback port.
+#include "test_broker.h"
+#include "test_subscriber.h"
+
+#include "publish/mqtt_publisher.h"
+#include "publish/payloads.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+MqttSettings SettingsFor(const TestBroker& broker, const std::string& monitorId) {
+    MqttSettings settings;
+    std::string error;
+    EXPECT_TRUE(ApplyMqttUrl(broker.Url(), &settings, &error)) << error;
+    settings.monitorId = monitorId;
+    settings.clientId = "test-" + monitorId;
+    return settings;
+}
+
+// Reading number `index` of a temperature sensor: its value tells the readings apart.
+Reading NumberedReading(const std::string& key, int index) {
+    Reading reading;
+    reading.timeMs = 1709280000000 + index * 1000LL;
+    reading.clusterId = "1A";
+    reading.clusterRev = 1;
+    reading.sensorKey = key;
+    reading.description = "Probe";
+    reading.rom = "D6000000004711A2";
+    reading.kind = ReadingKind::Temperature;
+    reading.values = {{"temperature", static_cast<double>(index),
+                       "\xC2\xB0"
+                       "C"}};
+    return reading;
+}
+
+// The reading numbers in state payloads on `topic`, in the order they arrived.
+std::vector<int> NumbersIn(const std::vector<ReceivedMessage>& messages, const std::string& topic) {
+    std::vector<int> numbers;
+    for (const ReceivedMessage& message : messages) {
+        if (message.topic != topic) {
+            continue;
+        }
+        const std::size_t at = message.payload.find("\"value\":");
+        numbers.push_back(at == std::string::npos ? -1 : std::stoi(message.payload.substr(at + 8)));
+    }
+    return numbers;
+}
+
+std::vector<int> NumbersOn(TestSubscriber& subscriber, const std::string& topic) {
+    return NumbersIn(subscriber.Messages(), topic);
+}
+
+// Status reports as they came, for the checks on what the status bar and stderr would show.
+struct StatusLog {
+    std::mutex mutex;
+    std::vector<MqttStatus> reports;
+    MqttPublisher::StatusCallback Callback() {
+        return [this](const MqttStatus& status) {
+            std::lock_guard<std::mutex> lock(mutex);
+            reports.push_back(status);
+        };
+    }
+    std::vector<MqttStatus> Reports() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reports;
+    }
+};
+
+TEST(MqttPublisher, PublishesStatusStateAndAlarmsOnTheDocumentedTopics) {
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber subscriber;
+    ASSERT_TRUE(subscriber.Subscribe(broker.Port(), "tressel/#"));
+
+    MqttPublisher publisher(SettingsFor(broker, "m1"));
+    std::string error;
+    ASSERT_TRUE(publisher.Start(&error)) << error;
+    publisher.Accept(NumberedReading("1A-0-D6000000004711A2", 1));
+    publisher.Accept(NumberedReading("1A-0-D6000000004711A2", 2));
+    AlarmEvent alarm;
+    alarm.timeMs = 1709280002000;
+    alarm.sensorKey = "1A-0-D6000000004711A2";
+    alarm.condition = AlarmCondition::High;
+    alarm.limit = 1.5;
+    alarm.value = 2;
+    publisher.AlarmChanged(alarm);
+    ASSERT_TRUE(publisher.WaitUntilSent(kWaitMs));
+    ASSERT_TRUE(
+        subscriber.WaitFor([](const auto& messages) { return messages.size() >= 4; }, kWaitMs));
+
+    const auto messages = subscriber.Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0].topic, "tressel/m1/status");
+    EXPECT_EQ(messages[0].payload, "online");
+    EXPECT_EQ(messages[1].topic, "tressel/m1/1A-0-D6000000004711A2/state");
+    EXPECT_EQ(messages[1].payload,
+              "{\"time\":\"2024-03-01T08:00:01.000Z\",\"sensor\":\"1A-0-D6000000004711A2\","
+              "\"description\":\"Probe\",\"cluster\":\"1A\",\"revision\":1,"
+              "\"rom\":\"D6000000004711A2\",\"kind\":\"temperature\",\"status\":\"ok\","
+              "\"value\":1,\"unit\":\"\xC2\xB0"
+              "C\",\"values\":{\"temperature\":1},"
+              "\"units\":{\"temperature\":\"\xC2\xB0"
+              "C\"}}");
+    EXPECT_EQ(messages[2].topic, "tressel/m1/1A-0-D6000000004711A2/state");
+    EXPECT_EQ(messages[3].topic, "tressel/m1/1A-0-D6000000004711A2/alarm");
+    EXPECT_EQ(messages[3].payload,
+              "{\"time\":\"2024-03-01T08:00:02.000Z\",\"sensor\":\"1A-0-D6000000004711A2\","
+              "\"condition\":\"high\",\"event\":\"raised\",\"limit\":1.5,\"value\":2}");
+    EXPECT_FALSE(messages[3].retained);
+
+    // A subscriber arriving later gets the monitor's status and each sensor's last state, kept.
+    TestSubscriber late;
+    ASSERT_TRUE(late.Subscribe(broker.Port(), "tressel/#"));
+    ASSERT_TRUE(late.WaitFor([](const auto& got) { return got.size() >= 2; }, kWaitMs));
+    const auto kept = late.Messages();
+    ASSERT_EQ(kept.size(), 2u);
+    for (const ReceivedMessage& message : kept) {
+        EXPECT_TRUE(message.retained) << message.topic;
+    }
+    EXPECT_EQ(NumbersOn(late, "tressel/m1/1A-0-D6000000004711A2/state"), std::vector<int>{2});
+    EXPECT_EQ(late.On("tressel/m1/status").at(0).payload, "online");
+
+    // A clean stop says goodbye.
+    publisher.Stop();
+    ASSERT_TRUE(subscriber.WaitFor([](const auto& got) { return got.back().payload == "offline"; },
+                                   kWaitMs));
+    EXPECT_EQ(subscriber.Messages().back().topic, "tressel/m1/status");
+}
+
+TEST(MqttPublisher, SendsEveryReadingInOrderAfterTheBrokerComesBack) {
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    // A lasting session: the broker keeps queueing for this subscriber across its restart.
+    TestSubscriber subscriber("test-lasting-subscriber");
+    ASSERT_TRUE(subscriber.Subscribe(broker.Port(), "tressel/m2/+/state"));
+    StatusLog log;
+    MqttPublisher publisher(SettingsFor(broker, "m2"), log.Callback());
+    std::string error;
+    ASSERT_TRUE(publisher.Start(&error)) << error;
+
+    const std::string topic = "tressel/m2/k/state";
+    constexpr int kBefore = 100, kDuring = 300, kAfter = 100;
+    int next = 0;
+    for (; next < kBefore; ++next) {
+        publisher.Accept(NumberedReading("k", next));
+    }
+    ASSERT_TRUE(publisher.WaitUntilSent(kWaitMs));
+    ASSERT_TRUE(subscriber.WaitFor(
+        [&](const auto& got) { return NumbersIn(got, topic).size() >= kBefore; }, kWaitMs));
+
+    broker.Stop();
+    for (; next < kBefore + kDuring; ++next) {
+        publisher.Accept(NumberedReading("k", next));
+    }
+    ASSERT_TRUE(broker.Start());
+    for (; next < kBefore + kDuring + kAfter; ++next) {
+        publisher.Accept(NumberedReading("k", next));
+    }
+    ASSERT_TRUE(publisher.WaitUntilSent(kWaitMs));
+    ASSERT_TRUE(subscriber.WaitFor(
+        [&](const auto& got) {
+            const auto numbers = NumbersIn(got, topic);
+            return !numbers.empty() && numbers.back() == next - 1;
+        },
+        kWaitMs));
+
+    // In order, none missing; a repeat is only what QoS 1 allows: a message resent because its
+    // acknowledgement was lost, never one from before what the subscriber has seen next.
+    std::vector<int> firsts;
+    for (const int number : NumbersOn(subscriber, topic)) {
+        if (std::find(firsts.begin(), firsts.end(), number) == firsts.end()) {
+            firsts.push_back(number);
+        }
+    }
+    ASSERT_EQ(firsts.size(), static_cast<std::size_t>(next));
+    for (int i = 0; i < next; ++i) {
+        ASSERT_EQ(firsts[static_cast<std::size_t>(i)], i);
+    }
+    EXPECT_EQ(publisher.Status().dropped, 0u);
+
+    // The status went from connected to reconnecting (with the reason) and back.
+    const auto reports = log.Reports();
+    const auto reconnecting = std::find_if(reports.begin(), reports.end(), [](const auto& r) {
+        return r.state == MqttStatus::State::Reconnecting;
+    });
+    ASSERT_NE(reconnecting, reports.end());
+    EXPECT_FALSE(reconnecting->problem.empty());
+    EXPECT_EQ(reports.back().state, MqttStatus::State::Connected);
+}
+
+TEST(MqttPublisher, PastTheBoundDropsExactlyTheOldestAndPublishesTheCount) {
+    TestBroker broker;
+    MqttSettings settings;
+    {
+        // The port is chosen, but nothing listens yet: the publisher queues.
+        ASSERT_TRUE(broker.Start());
+        settings = SettingsFor(broker, "m3");
+        broker.Stop();
+    }
+    settings.queueBound = 50;
+    StatusLog log;
+    MqttPublisher publisher(settings, log.Callback());
+    std::string error;
+    ASSERT_TRUE(publisher.Start(&error)) << error;
+    // One sensor per reading, so the broker keeps each one's state and a later subscriber sees
+    // exactly which arrived.
+    constexpr int kReadings = 80;
+    for (int i = 0; i < kReadings; ++i) {
+        publisher.Accept(NumberedReading("s" + std::to_string(i), i));
+    }
+    const MqttStatus queued = publisher.Status();
+    EXPECT_EQ(queued.queued, 50u);
+    EXPECT_EQ(queued.dropped, 30u);
+
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(publisher.WaitUntilSent(kWaitMs));
+    TestSubscriber subscriber;
+    ASSERT_TRUE(subscriber.Subscribe(broker.Port(), "tressel/m3/#"));
+    ASSERT_TRUE(subscriber.WaitFor([](const auto& got) { return got.size() >= 50 + 2; }, kWaitMs));
+    for (int i = 0; i < kReadings; ++i) {
+        const auto states = NumbersOn(subscriber, "tressel/m3/s" + std::to_string(i) + "/state");
+        if (i < 30) {
+            EXPECT_TRUE(states.empty()) << "reading " << i << " should have been dropped";
+        } else {
+            EXPECT_EQ(states, std::vector<int>{i});
+        }
+    }
+    const auto dropped = subscriber.On("tressel/m3/dropped");
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_NE(dropped[0].payload.find("\"dropped\":30}"), std::string::npos) << dropped[0].payload;
+
+    // The drop was told while the broker was away, and not once per message.
+    const auto reports = log.Reports();
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const auto& r) {
+        return r.dropped > 0 && r.state != MqttStatus::State::Connected;
+    }));
+    EXPECT_LT(reports.size(), 10u);
+}
+
+TEST(MqttPublisher, BrokerPublishesOfflineWhenThePublishingProcessIsKilled) {
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    const MqttSettings settings = SettingsFor(broker, "m4");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    // The child publishes; the parent has no threads yet when it forks.
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        MqttPublisher publisher(settings);
+        std::string error;
+        if (publisher.Start(&error)) {
+            publisher.Accept(NumberedReading("k", 7));
+            if (publisher.WaitUntilSent(kWaitMs)) {
+                (void)!write(ready[1], "1", 1);
+            }
+        }
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    pollfd fd = {ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool childReady = poll(&fd, 1, kWaitMs) == 1 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (!childReady) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        FAIL() << "the child did not publish";
+    }
+
+    TestSubscriber subscriber;
+    ASSERT_TRUE(subscriber.Subscribe(broker.Port(), "tressel/m4/#"));
+    ASSERT_TRUE(subscriber.WaitFor([](const auto& got) { return got.size() >= 2; }, kWaitMs));
+    ASSERT_EQ(subscriber.On("tressel/m4/status").at(0).payload, "online");
+    EXPECT_EQ(NumbersOn(subscriber, "tressel/m4/k/state"), std::vector<int>{7});
+
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(subscriber.WaitFor([](const auto& got) { return got.back().payload == "offline"; },
+                                   kWaitMs));
+    EXPECT_EQ(subscriber.On("tressel/m4/status").at(1).payload, "offline");
+}
+
+// Waits (bounded) until a status report matches `wanted`; returns it.
+bool WaitForReport(StatusLog& log, const std::function<bool(const MqttStatus&)>& wanted,
+                   MqttStatus* found) {
+    for (int waited = 0; waited < kWaitMs; waited += 20) {
+        for (const MqttStatus& status : log.Reports()) {
+            if (wanted(status)) {
+                *found = status;
+                return true;
+            }
+        }
+        usleep(20 * 1000);
+    }
+    return false;
+}
+
+TEST(MqttPublisher, WrongPasswordIsRefusedWithAClearMessageThatNeverShowsIt) {
+    TestBroker broker;
+    const std::string passwords = broker.Folder() + "/passwords";
+    ASSERT_TRUE(RunProgram(
+        {"/usr/bin/mosquitto_passwd", "-b", "-c", passwords, "monitor", "right-secret-4711"},
+        kWaitMs));
+    broker.SetExtraConfig("allow_anonymous false\npassword_file " + passwords + "\n");
+    ASSERT_TRUE(broker.Start());
+
+    MqttSettings wrong = SettingsFor(broker, "m5");
+    wrong.username = "monitor";
+    wrong.password = "wrong-secret-0815";
+    StatusLog log;
+    MqttPublisher refused(wrong, log.Callback());
+    std::string error;
+    ASSERT_TRUE(refused.Start(&error)) << error;
+    refused.Accept(NumberedReading("k", 1));
+    MqttStatus status;
+    ASSERT_TRUE(WaitForReport(
+        log, [](const MqttStatus& s) { return s.problem.find("refused") != std::string::npos; },
+        &status));
+    const std::string text = MqttStatusText(status, wrong.host, wrong.port);
+    EXPECT_TRUE(text.find("not authorised") != std::string::npos ||
+                text.find("bad user name or password") != std::string::npos)
+        << text;
+    EXPECT_EQ(status.state, MqttStatus::State::Reconnecting);
+    refused.Stop(0);
+    for (const MqttStatus& report : log.Reports()) {
+        EXPECT_EQ(MqttStatusText(report, wrong.host, wrong.port).find("secret"), std::string::npos);
+    }
+
+    MqttSettings right = wrong;
+    right.clientId = "test-m5-right";
+    right.password = "right-secret-4711";
+    MqttPublisher accepted(right);
+    ASSERT_TRUE(accepted.Start(&error)) << error;
+    accepted.Accept(NumberedReading("k", 2));
+    EXPECT_TRUE(accepted.WaitUntilSent(kWaitMs));
+}
+
+TEST(MqttPublisher, ConnectsOverTlsTrustingOnlyTheGivenAuthority) {
+    TestBroker broker;
+    const std::string dir = broker.Folder();
+    const auto openssl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "/usr/bin/openssl");
+        return RunProgram(args, 30000);
+    };
+    {
+        std::ofstream extensions(dir + "/server.ext");
+        extensions << "subjectAltName=IP:127.0.0.1\n";
+    }
+    for (const std::string name : {"ca", "other-ca"}) {
+        ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                             dir + "/" + name + ".key", "-out", dir + "/" + name + ".crt", "-days",
+                             "1", "-subj", "/CN=Test " + name}));
+    }
+    ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "/server.key",
+                         "-out", dir + "/server.csr", "-subj", "/CN=127.0.0.1"}));
+    ASSERT_TRUE(openssl({"x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.crt",
+                         "-CAkey", dir + "/ca.key", "-CAcreateserial", "-out", dir + "/server.crt",
+                         "-days", "1", "-extfile", dir + "/server.ext"}));
+    broker.SetExtraConfig("allow_anonymous true\ncafile " + dir + "/ca.crt\ncertfile " + dir +
+                          "/server.crt\nkeyfile " + dir + "/server.key\n");
+    ASSERT_TRUE(broker.Start());
+
+    MqttSettings settings;
+    std::string error;
+    ASSERT_TRUE(
+        ApplyMqttUrl("mqtts://127.0.0.1:" + std::to_string(broker.Port()), &settings, &error));
+    settings.monitorId = "m6";
+    settings.clientId = "test-m6";
+    settings.caFile = dir + "/ca.crt";
+    MqttPublisher trusted(settings);
+    ASSERT_TRUE(trusted.Start(&error)) << error;
+    trusted.Accept(NumberedReading("k", 1));
+    EXPECT_TRUE(trusted.WaitUntilSent(kWaitMs));
+    trusted.Stop();
+
+    settings.clientId = "test-m6-other";
+    settings.caFile = dir + "/other-ca.crt";
+    StatusLog log;
+    MqttPublisher untrusted(settings, log.Callback());
+    ASSERT_TRUE(untrusted.Start(&error)) << error;
+    untrusted.Accept(NumberedReading("k", 2));
+    MqttStatus status;
+    EXPECT_TRUE(WaitForReport(
+        log, [](const MqttStatus& s) { return s.state == MqttStatus::State::Reconnecting; },
+        &status));
+    EXPECT_FALSE(untrusted.WaitUntilSent(500));
+
+    settings.caFile = dir + "/missing.crt";
+    MqttPublisher missing(settings);
+    EXPECT_FALSE(missing.Start(&error));
+    EXPECT_EQ(error, "mqtt: ca_file: cannot read " + dir + "/missing.crt");
+}
+
+} // namespace
