@@ -1,5 +1,6 @@
 #include "app/sensor_main_form.h"
 
+#include "app/event_loop_wait.h"
 #include "app/local_tag_files.h"
 #include "app/message_boxes.h"
 #include "app/program_header.h"
@@ -42,7 +43,7 @@ constexpr int kStatusBarHeight = 19;
 // Serving the windows (text layout, painting) costs a hundred times more than producing a line,
 // and a script sends its short texts in bursts; served at most this often, the windows still
 // follow every change a person could see.
-constexpr auto kMessageServiceInterval = std::chrono::milliseconds(40);
+constexpr auto kMessageServiceInterval = std::chrono::milliseconds(10);
 
 // Called by every output call, so the windows stay live while a script blocks the thread. Real
 // time, not the program's clock: on the virtual clock time may stand still for a whole pass.
@@ -106,10 +107,12 @@ TSensorMainForm::TSensorMainForm(QWidget* parent) : QMainWindow(parent) {
     transcript_ = std::make_unique<TranscriptTarget>(windows_.get());
     targetBefore_ = SetOutputTarget(transcript_.get());
     SetProcessMessagesCallback(ProcessPendingMessages);
+    WaitInEventLoopForSleeps(true);
 }
 
 TSensorMainForm::~TSensorMainForm() {
     ScanTimer->stop();
+    WaitInEventLoopForSleeps(false);
     SetProcessMessagesCallback(nullptr);
     SetOutputTarget(targetBefore_);
     DeleteTagWindows();
