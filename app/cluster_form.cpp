@@ -1,7 +1,6 @@
 #include "app/cluster_form.h"
 
 #include "app/window_fonts.h"
-#include "router/tag_window_panes.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -50,11 +49,13 @@ TClusterForm::TClusterForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     layout->setSpacing(0);
 
     TopPanel = new QFrame(this);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
     TopPanel->setFrameShape(QFrame::Panel);
     TopPanel->setFrameShadow(QFrame::Raised);
     TopPanel->setFixedHeight(kTopPanelHeight);
 
     SizeLabel = new QLabel(QStringLiteral("SizeLabel"), TopPanel);
+    SizeLabel->setObjectName(QStringLiteral("SizeLabel"));
     SizeLabel->setFont(MemoFont());
     SizeLabel->setGeometry(kSizeLabelLeft, 0, kSizeLabelWidth,
                            QFontMetrics(MemoFont()).lineSpacing());
@@ -66,12 +67,15 @@ TClusterForm::TClusterForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     memos_->setContentsMargins(0, 0, 0, 0);
     MemoB = MakeMemo(memoArea_);
     MemoA = MakeMemo(memoArea_);
+    MemoB->setObjectName(QStringLiteral("MemoB"));
+    MemoA->setObjectName(QStringLiteral("MemoA"));
     memos_->addWidget(MemoB);
     memos_->addWidget(MemoA);
     memos_->setCurrentWidget(MemoA);
     MemoA->SetOneEmptyLine();
 
     StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFixedHeight(kStatusBarHeight);
     StatusBar->setSizeGripEnabled(false);
 
@@ -107,7 +111,7 @@ void TClusterForm::EndOutput() {
     if (grown > height()) {
         resize(width(), grown);
     }
-    FillMemoB = FillMemoB != 0 ? 0 : 1;
+    SwapPanes(panes_);
 }
 
 void TClusterForm::SetStatus(const char* text) {

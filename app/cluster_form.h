@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/line_memo.h"
+#include "router/tag_window_panes.h"
 
 #include <QColor>
 #include <QWidget>
@@ -23,16 +24,9 @@ inline constexpr int kClusterFormHeight = 60;
 class TClusterForm : public QWidget {
   public:
     // A top-level window captioned "Tressel Tag" (the router gives it its number), not shown.
+    // Its parts carry their role names as object names (StatusBar, TopPanel, MemoA, MemoB,
+    // SizeLabel), by which a test can look at them.
     explicit TClusterForm(QWidget* owner = nullptr);
-
-    QStatusBar* StatusBar;
-    QFrame* TopPanel;
-    LineMemo* MemoA;
-    LineMemo* MemoB;
-    // Never shown: its height is the memos' line height, by which the window grows.
-    QLabel* SizeLabel;
-    // Nonzero: the next pass is written into MemoB; zero: into MemoA.
-    int FillMemoB = 1;
 
     // Opens a pass: empties the working memo; front memo maroon, working memo navy.
     void StartOutput();
@@ -44,14 +38,23 @@ class TClusterForm : public QWidget {
     // Replaces the status text; the repeat mark "." leaves it standing.
     void SetStatus(const char* text);
 
-    LineMemo* WorkingMemo() const { return FillMemoB != 0 ? MemoB : MemoA; }
-    LineMemo* FrontMemo() const { return FillMemoB != 0 ? MemoA : MemoB; }
     // The memo on top, which the user sees.
     LineMemo* ShownMemo() const;
     // Height of the area both memos fill.
     int MemoAreaHeight() const;
 
   private:
+    LineMemo* WorkingMemo() const { return WorkingPaneIsB(panes_) != 0 ? MemoB : MemoA; }
+    LineMemo* FrontMemo() const { return WorkingPaneIsB(panes_) != 0 ? MemoA : MemoB; }
+
+    QStatusBar* StatusBar;
+    QFrame* TopPanel;
+    LineMemo* MemoA;
+    LineMemo* MemoB;
+    // Never shown: its height is the memos' line height, by which the window grows.
+    QLabel* SizeLabel;
+    // Which memo the next pass is written into: MemoB first.
+    TagWindowPanes panes_;
     QWidget* memoArea_;
     QStackedLayout* memos_;
 };

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-int GetLocalTag() {
+int GetLocalTag(TagTable& table) {
     int added = 0;
     for (int i = 0; i < kLocalTagFileCount; ++i) {
         char name[16];
@@ -26,7 +26,7 @@ int GetLocalTag() {
         std::snprintf(line, sizeof line, "File '%s' closed.\n", name);
         OutputRouter(kTextLevel, line);
 
-        if (AddTag(image, static_cast<std::int32_t>(read)) == 1) {
+        if (table.AddTag(image, static_cast<std::int32_t>(read)) == 1) {
             added = 1;
         }
     }

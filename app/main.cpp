@@ -44,15 +44,16 @@ int main() {
     QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
     EscapeKeyFilter escapeKey;
     application.installEventFilter(&escapeKey);
+    TerminateRequest terminate;
 
     try {
         // The group handlers give walked tags their effect; bound once, before any walk.
         BindClusterHandlers();
-        TSensorMainForm mainForm;
+        TSensorMainForm mainForm(terminate);
         SensorMainForm = &mainForm;
         mainForm.SetPassLimit(switches.passLimit);
         mainForm.show(); // runs FormShow
-        RunMessageLoop();
+        terminate.RunMessageLoop();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QString::fromLatin1(kProgramTitle),
                               QString::fromLocal8Bit(error.what()));

@@ -12,25 +12,18 @@ std::int32_t FirstWalk = 0;
 
 namespace {
 
-// CurrentTag is a slot of the table while it holds one.
-TagRecord* CurrentTableTag() {
-    if (CurrentTag < 0 || CurrentTag >= TagTable.TagCount || CurrentTag >= kTagTableSize) {
-        return nullptr;
-    }
-    return TagTable.Tags[CurrentTag];
-}
-
-void DiscoverTick() {
+void DiscoverTick(TagTable& table) {
     std::uint8_t found[kDiscoveryResultSize];
     if (RunScript(DiscoveryScript, found, sizeof found) != 0) {
-        AddTag(found, sizeof found);
+        table.AddTag(found, sizeof found);
     }
     ScanState = NextTag;
     CurrentTag = 0;
 }
 
-void NextTagTick() {
-    TagRecord* tag = CurrentTableTag();
+// CurrentTag is a slot of the table while it holds one.
+void NextTagTick(const TagTable& table) {
+    TagRecord* tag = table.Tag(CurrentTag);
     if (tag == nullptr) {
         ScanState = EndPass;
         return;
@@ -44,8 +37,8 @@ void NextTagTick() {
     }
 }
 
-void WalkTick() {
-    TagRecord* tag = CurrentTableTag();
+void WalkTick(const TagTable& table) {
+    TagRecord* tag = table.Tag(CurrentTag);
     const int result = tag != nullptr ? WalkTag(*tag, FirstWalk, 0) : kWalkStopped;
     FirstWalk = 0;
     if (result != kWalkPaused) {
@@ -54,30 +47,30 @@ void WalkTick() {
     }
 }
 
-void EndPassTick(HideTagWindowFn hideWindow) {
+void EndPassTick(TagTable& table, const HideTagWindowFn& hideWindow) {
     CurrentTag = kMainWindowTarget;
     // Moving the target back to the main window closes the last tag window's pass.
     OutputRouter(kTextLevel, "");
-    CheckTagRevs(hideWindow);
+    CheckTagRevs(table, hideWindow);
     ScanState = Discover;
 }
 
 } // namespace
 
-std::int32_t ScanTick(HideTagWindowFn hideWindow) {
+std::int32_t ScanTick(TagTable& table, const HideTagWindowFn& hideWindow) {
     const std::int32_t state = ScanState;
     switch (state) {
     case Discover:
-        DiscoverTick();
+        DiscoverTick(table);
         break;
     case NextTag:
-        NextTagTick();
+        NextTagTick(table);
         break;
     case Walk:
-        WalkTick();
+        WalkTick(table);
         break;
     case EndPass:
-        EndPassTick(hideWindow);
+        EndPassTick(table, hideWindow);
         break;
     default:
         break;

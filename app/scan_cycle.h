@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class TagTable;
+
 // The scan states.
 inline constexpr std::int32_t Discover = 0; // run the discovery script, add what it found
 inline constexpr std::int32_t NextTag = 1;  // find the next valid tag, print its heading
@@ -17,10 +19,11 @@ extern std::int32_t ScanState;
 // 1: the next WalkTag call is the first of this tag's pass.
 extern std::int32_t FirstWalk;
 
-// Does the work of one tick by ScanState and moves it on. `hideWindow` hides the windows of
+// Does the work of one tick by ScanState over the tags of `table` and moves it on. `hideWindow`
+// hides the windows of
 // superseded tags at the end of a pass. Result: the state whose work was done (a value outside
 // 0 to 3 does nothing and is given back).
-std::int32_t ScanTick(HideTagWindowFn hideWindow);
+std::int32_t ScanTick(TagTable& table, const HideTagWindowFn& hideWindow);
 
 // Back to the state at program start: Discover, FirstWalk 0. Tests and benchmarks only.
 void ResetScanCycle();

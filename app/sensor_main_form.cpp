@@ -9,7 +9,6 @@
 #include "app/tag_heading.h"
 #include "app/tag_revisions.h"
 #include "app/tag_table.h"
-#include "app/tag_windows.h"
 #include "app/terminate_request.h"
 #include "app/transcript_target.h"
 #include "app/window_fonts.h"
@@ -58,11 +57,13 @@ void ProcessPendingMessages() {
 
 } // namespace
 
-TSensorMainForm::TSensorMainForm(QWidget* parent) : QMainWindow(parent) {
+TSensorMainForm::TSensorMainForm(TerminateRequest& terminate, QWidget* parent)
+    : QMainWindow(parent), terminate_(terminate) {
     setWindowTitle(QString::fromLatin1(kProgramTitle));
     setFont(FormFont());
 
     ScanTimer = new QTimer(this);
+    ScanTimer->setObjectName(QStringLiteral("ScanTimer"));
     // On the virtual clock the interval passes in virtual time, so the timer need not wait.
     ScanTimer->setInterval(OsVirtualClockOn() ? 0 : kScanIntervalMs);
     connect(ScanTimer, &QTimer::timeout, this, &TSensorMainForm::ScanTimerElapsed);
@@ -73,11 +74,13 @@ TSensorMainForm::TSensorMainForm(QWidget* parent) : QMainWindow(parent) {
     layout->setSpacing(0);
 
     ShowMemo = new LineMemo(client);
+    ShowMemo->setObjectName(QStringLiteral("ShowMemo"));
     ShowMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ShowMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ShowMemo->setMaximumBlockCount(kMainTextMaxLines);
 
     TopPanel = new QFrame(client);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
     TopPanel->setFrameShape(QFrame::Panel);
     TopPanel->setFrameShadow(QFrame::Raised);
     TopPanel->setFixedHeight(kTopPanelHeight);
@@ -87,13 +90,18 @@ TSensorMainForm::TSensorMainForm(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(client);
 
     StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFixedHeight(kStatusBarHeight);
     setStatusBar(StatusBar);
 
     MainMenu = menuBar();
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
     FileMenu = MainMenu->addMenu(QStringLiteral("&File"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
     ExitMenu = FileMenu->addAction(QStringLiteral("E&xit"));
+    ExitMenu->setObjectName(QStringLiteral("ExitMenu"));
     AboutMenu = MainMenu->addAction(QStringLiteral("&About"));
+    AboutMenu->setObjectName(QStringLiteral("AboutMenu"));
     connect(ExitMenu, &QAction::triggered, this, &TSensorMainForm::ExitMenuClick);
     connect(AboutMenu, &QAction::triggered, this, &TSensorMainForm::AboutMenuClick);
 
@@ -101,9 +109,8 @@ TSensorMainForm::TSensorMainForm(QWidget* parent) : QMainWindow(parent) {
 
     // The router starts afresh with no tag windows, writing into these windows (and into the
     // transcript, when one is open).
-    DeleteTagWindows();
     ResetOutputRouter();
-    windows_ = std::make_unique<WindowTargets>(this);
+    windows_ = std::make_unique<WindowTargets>(this, ShowMemo);
     transcript_ = std::make_unique<TranscriptTarget>(windows_.get());
     targetBefore_ = SetOutputTarget(transcript_.get());
     SetProcessMessagesCallback(ProcessPendingMessages);
@@ -115,7 +122,7 @@ TSensorMainForm::~TSensorMainForm() {
     WaitInEventLoopForSleeps(false);
     SetProcessMessagesCallback(nullptr);
     SetOutputTarget(targetBefore_);
-    DeleteTagWindows();
+    // The tag windows close with windows_.
     if (SensorMainForm == this) {
         SensorMainForm = nullptr;
     }
@@ -124,17 +131,17 @@ TSensorMainForm::~TSensorMainForm() {
 void TSensorMainForm::ScanTimerTimer() {
     ScanTimer->stop();
     // Ticks never nest: the outputs of this one serve the event queue, but the timer is off.
-    if (ScanTick(HideVisibleTagWindow) == EndPass) {
+    if (ScanTick(tags_, [this](int tag) { windows_->HideVisibleTagWindow(tag); }) == EndPass) {
         ++passesDone_;
         if (passLimit_ > 0 && passesDone_ >= passLimit_) {
-            RequestTerminate();
+            terminate_.Request();
         }
     }
     ScanTimer->start();
 }
 
 void TSensorMainForm::ScanTimerElapsed() {
-    if (TerminateRequested()) {
+    if (terminate_.Requested()) {
         return; // the program is ending; no further tick starts
     }
     if (OsVirtualClockOn()) {
@@ -147,15 +154,15 @@ void TSensorMainForm::FormShow() {
     // A failed step asks the program to end, and start-up still runs to its last step.
     if (ZTReadDefaultPort(&PortNum, &PortType) == 0) {
         ShowMessageBox(nullptr, kPortNotReadText, BoxIcon::Warning);
-        RequestTerminate();
+        terminate_.Request();
     }
     if (PrintHeader(kProgramTitle) == 0) {
         ShowMessageBox(nullptr, kVersionNotReadText, BoxIcon::Warning);
-        RequestTerminate();
+        terminate_.Request();
     }
     if (RunScript(StartupScript, nullptr, kStartupResultSize) == 0) {
         ShowMessageBox(nullptr, kNetNotSetUpText, BoxIcon::Warning);
-        RequestTerminate();
+        terminate_.Request();
     }
     GetLocalTag();
     ScanTimer->start();
@@ -166,7 +173,7 @@ int TSensorMainForm::PrintHeader(const char* title) {
 }
 
 int TSensorMainForm::AddTag(const std::uint8_t* bytes, std::int32_t length) {
-    return ::AddTag(bytes, length);
+    return tags_.AddTag(bytes, length);
 }
 
 void TSensorMainForm::PrintTagInfo(const TagRecord* tag) {
@@ -174,11 +181,11 @@ void TSensorMainForm::PrintTagInfo(const TagRecord* tag) {
 }
 
 int TSensorMainForm::GetLocalTag() {
-    return ::GetLocalTag();
+    return ::GetLocalTag(tags_);
 }
 
 void TSensorMainForm::CheckTagRevs() {
-    ::CheckTagRevs(HideVisibleTagWindow);
+    ::CheckTagRevs(tags_, [this](int tag) { windows_->HideVisibleTagWindow(tag); });
 }
 
 void TSensorMainForm::SetStatus(const char* text) {
@@ -189,11 +196,11 @@ void TSensorMainForm::SetStatus(const char* text) {
 }
 
 void TSensorMainForm::FormClose() {
-    RequestTerminate();
+    terminate_.Request();
 }
 
 void TSensorMainForm::ExitMenuClick() {
-    RequestTerminate();
+    terminate_.Request();
 }
 
 void TSensorMainForm::AboutMenuClick() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/line_memo.h"
+#include "app/tag_table.h"
 #include "tag/tag_record.h"
 
 #include <QMainWindow>
@@ -19,6 +20,7 @@ class QMenu;
 class QMenuBar;
 class QStatusBar;
 class QTimer;
+class TerminateRequest;
 class TranscriptTarget;
 class WindowTargets;
 
@@ -30,19 +32,12 @@ inline constexpr int kMainTextMaxLines = 100000;
 
 class TSensorMainForm : public QMainWindow {
   public:
-    // Installs the windows as the output router's target (all tag window slots empty) and the
-    // router's message handling.
-    explicit TSensorMainForm(QWidget* parent = nullptr);
+    // Installs the windows as the output router's target (no tag windows yet) and the router's
+    // message handling. Every request to end the program goes to `terminate`. Its parts carry
+    // their role names as object names (ScanTimer, ShowMemo, TopPanel, StatusBar, MainMenu,
+    // FileMenu, ExitMenu, AboutMenu), by which a test can look at them.
+    explicit TSensorMainForm(TerminateRequest& terminate, QWidget* parent = nullptr);
     ~TSensorMainForm() override;
-
-    QTimer* ScanTimer; // off until start-up has finished
-    LineMemo* ShowMemo;
-    QFrame* TopPanel;
-    QStatusBar* StatusBar;
-    QMenuBar* MainMenu;
-    QMenu* FileMenu;
-    QAction* ExitMenu;
-    QAction* AboutMenu;
 
     // One tick of the scan cycle, with the timer off while it runs.
     void ScanTimerTimer();
@@ -67,11 +62,25 @@ class TSensorMainForm : public QMainWindow {
     void SetPassLimit(int passes) { passLimit_ = passes; }
     int PassesDone() const { return passesDone_; }
 
+    // The tags of this window's program; they live as long as the window.
+    TagTable& Tags() { return tags_; }
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    QTimer* ScanTimer; // off until start-up has finished
+    LineMemo* ShowMemo;
+    QFrame* TopPanel;
+    QStatusBar* StatusBar;
+    QMenuBar* MainMenu;
+    QMenu* FileMenu;
+    QAction* ExitMenu;
+    QAction* AboutMenu;
+
+    TerminateRequest& terminate_;
+    TagTable tags_;
     bool shown_ = false;
     int passLimit_ = 0;
     int passesDone_ = 0;

@@ -15,24 +15,24 @@ bool SameCluster(const TagRecord& a, const TagRecord& b) {
     return std::memcmp(a.clusterId, b.clusterId, static_cast<std::size_t>(length)) == 0;
 }
 
-void Supersede(TagRecord& tag, int index, HideTagWindowFn hideWindow) {
+void Supersede(TagRecord& tag, int index, const HideTagWindowFn& hideWindow) {
     tag.valid = 0;
-    if (hideWindow != nullptr) {
+    if (hideWindow) {
         hideWindow(index);
     }
 }
 
 } // namespace
 
-void CheckTagRevs(HideTagWindowFn hideWindow) {
-    const int count = TagTable.TagCount < kTagTableSize ? TagTable.TagCount : kTagTableSize;
+void CheckTagRevs(TagTable& table, const HideTagWindowFn& hideWindow) {
+    const int count = table.TagCount();
     for (int j = 0; j < count; ++j) {
-        TagRecord* tagJ = TagTable.Tags[j];
+        TagRecord* tagJ = table.Tag(j);
         if (tagJ == nullptr || tagJ->valid == 0 || tagJ->clusterIdLength == 0) {
             continue;
         }
         for (int k = 0; k < count; ++k) {
-            TagRecord* tagK = TagTable.Tags[k];
+            TagRecord* tagK = table.Tag(k);
             if (k == j || tagK == nullptr || tagK->valid == 0 || !SameCluster(*tagJ, *tagK)) {
                 continue;
             }

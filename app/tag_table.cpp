@@ -6,26 +6,16 @@
 
 #include <new>
 
-TagTableState TagTable;
-
-namespace {
-
-int allocationFails = 0;
-
-// Held here rather than on the stack: 14 KB is a lot for a call made deep inside a timer tick,
-// and ticks never nest, so one buffer serves every call.
-char listingText[kTagListingTextSize];
-
-TagRecord* AllocateTagRecord() {
-    if (allocationFails != 0) {
-        return nullptr;
-    }
-    return new (std::nothrow) TagRecord;
+std::unique_ptr<TagRecord> NewTagRecord() {
+    return std::unique_ptr<TagRecord>(new (std::nothrow) TagRecord);
 }
 
-} // namespace
+TagTable::TagTable(TagRecordSource newRecord)
+    : newRecord_(newRecord), listing_(kTagListingTextSize) {
+    tags_.reserve(kTagTableSize);
+}
 
-int AddTag(const std::uint8_t* bytes, std::int32_t length) {
+int TagTable::AddTag(const std::uint8_t* bytes, std::int32_t length) {
     if (bytes == nullptr) {
         return 0;
     }
@@ -34,11 +24,11 @@ int AddTag(const std::uint8_t* bytes, std::int32_t length) {
     if (size == 0) {
         return 0;
     }
-    if (TagTable.TagCount < 0 || TagTable.TagCount >= kTagTableSize) {
+    if (TagCount() >= kTagTableSize) {
         OutputRouter(kTextLevel, "Tag table is full, tag not added.\n");
         return 0;
     }
-    TagRecord* tag = AllocateTagRecord();
+    std::unique_ptr<TagRecord> tag = newRecord_ != nullptr ? newRecord_() : nullptr;
     if (tag == nullptr) {
         OutputRouter(kTextLevel, "Insufficient memory to allocate for new Tag.\n");
         return 0;
@@ -46,28 +36,21 @@ int AddTag(const std::uint8_t* bytes, std::int32_t length) {
     OutputRouter(kStatusLevel, "Memory allocated for new Tag.\n");
     SetTagImage(*tag, bytes, size);
 
-    if (ListTag(*tag, listingText, sizeof listingText) == 0) {
+    if (ListTag(*tag, listing_.data(), static_cast<int>(listing_.size())) == 0) {
         OutputRouter(kTextLevel, "Tag is not parse-able.\n\n");
-        delete tag;
         return 0;
     }
-    OutputRouter(kStatusLevel, listingText);
+    OutputRouter(kStatusLevel, listing_.data());
     OutputRouter(kTextLevel, "Tag is valid.\n\n");
 
     tag->valid = 1;
-    TagTable.Tags[TagTable.TagCount] = tag;
-    ++TagTable.TagCount;
+    tags_.push_back(std::move(tag));
     return 1;
 }
 
-void ClearTagTable() {
-    for (TagRecord*& tag : TagTable.Tags) {
-        delete tag;
-        tag = nullptr;
+TagRecord* TagTable::Tag(std::int32_t index) const {
+    if (index < 0 || index >= TagCount()) {
+        return nullptr;
     }
-    TagTable.TagCount = 0;
-}
-
-void FailTagAllocationForTests(int fail) {
-    allocationFails = fail;
+    return tags_[static_cast<std::size_t>(index)].get();
 }

@@ -5,26 +5,38 @@
 #include "tag/tag_record.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 inline constexpr int kTagTableSize = 100;
 
-struct TagTableState {
-    TagRecord* Tags[kTagTableSize] = {}; // slot i holds tag i, for i below TagCount
-    std::int32_t TagCount = 0; // accepted so far, which is also the next free slot; never falls
+// A fresh record, or null when there is no memory for one.
+using TagRecordSource = std::unique_ptr<TagRecord> (*)();
+std::unique_ptr<TagRecord> NewTagRecord();
+
+// Owns the records of its tags; they live as long as the table. A tag's index is its slot
+// number, which is also the index of its window.
+class TagTable {
+  public:
+    // `newRecord` gives each record; one that gives null shows what happens when memory runs out.
+    explicit TagTable(TagRecordSource newRecord = NewTagRecord);
+
+    // Offers a tag image of `length` bytes. It is trimmed of trailing zero bytes, listed (the
+    // listing goes to the status text, the verdict to the text) and accepted when it lists.
+    // Result 1 when the tag was added, else 0: silently for an image shorter than 2 bytes or
+    // starting with a zero byte; with a message when the table is full, memory runs out, or the
+    // tag does not list.
+    int AddTag(const std::uint8_t* bytes, std::int32_t length);
+
+    // Tags accepted so far, which is also the next free slot; never falls.
+    std::int32_t TagCount() const { return static_cast<std::int32_t>(tags_.size()); }
+    // Tag `index`, or null when the index is not below TagCount.
+    TagRecord* Tag(std::int32_t index) const;
+
+  private:
+    TagRecordSource newRecord_;
+    std::vector<std::unique_ptr<TagRecord>> tags_;
+    // What a listing must fit in to be accepted (kTagListingTextSize characters); on the heap,
+    // since a tag is offered deep inside a timer tick.
+    std::vector<char> listing_;
 };
-
-// The one table; its records live until the program ends.
-extern TagTableState TagTable;
-
-// Offers a tag image of `length` bytes. It is trimmed of trailing zero bytes, listed (the listing
-// goes to the status text, the verdict to the text) and accepted when it lists. Result 1 when the
-// tag was added, else 0: silently for an image shorter than 2 bytes or starting with a zero byte;
-// with a message when the table is full, memory runs out, or the tag does not list.
-int AddTag(const std::uint8_t* bytes, std::int32_t length);
-
-// Tests and benchmarks only: releases every record and empties the table. The program never
-// calls it.
-void ClearTagTable();
-
-// Tests only: while `fail` is non-zero, allocating a record fails.
-void FailTagAllocationForTests(int fail);

@@ -3,45 +3,31 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace {
+void TerminateRequest::Request() {
+    if (terminated_) {
+        return;
+    }
+    terminated_ = true;
+    if (QCoreApplication::instance() != nullptr) {
+        QMetaObject::invokeMethod(
+            &quitContext_, [this] { QuitMainLoop(); }, Qt::QueuedConnection);
+    }
+}
 
-bool terminated = false;
-bool mainLoopRunning = false;
-
-// Runs when the posted request is taken from the queue. Taken before the main loop started (by
-// the output router's message handling during start-up) it leaves the ending to RunMessageLoop.
-void QuitMainLoop() {
-    if (mainLoopRunning && terminated) {
+// Taken before the main loop started (by the output router's message handling during start-up),
+// the quit leaves the ending to RunMessageLoop.
+void TerminateRequest::QuitMainLoop() {
+    if (mainLoopRunning_ && terminated_) {
         QCoreApplication::exit(0);
     }
 }
 
-} // namespace
-
-void RequestTerminate() {
-    if (terminated) {
-        return;
-    }
-    terminated = true;
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(application, &QuitMainLoop, Qt::QueuedConnection);
-    }
-}
-
-bool TerminateRequested() {
-    return terminated;
-}
-
-int RunMessageLoop() {
-    if (terminated || QCoreApplication::instance() == nullptr) {
+int TerminateRequest::RunMessageLoop() {
+    if (terminated_ || QCoreApplication::instance() == nullptr) {
         return 0;
     }
-    mainLoopRunning = true;
+    mainLoopRunning_ = true;
     QCoreApplication::exec();
-    mainLoopRunning = false;
+    mainLoopRunning_ = false;
     return 0;
-}
-
-void ResetTerminateRequestForTests() {
-    terminated = false;
 }

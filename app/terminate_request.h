@@ -7,15 +7,28 @@
 // main loop alone; the loop is not entered at all once the state is set.
 #pragma once
 
-// Sets the terminated state; the main loop ends once control returns to it. Later requests
-// change nothing. Whatever is under way (a start-up step, a scan tick) runs to its end.
-void RequestTerminate();
+#include <QObject>
 
-// true once termination was requested.
-bool TerminateRequested();
+// The program's terminated state: one for the program's life, made by the entry; a test makes a
+// fresh one.
+class TerminateRequest {
+  public:
+    // Sets the terminated state; the main loop ends once control returns to it. Later requests
+    // change nothing. Whatever is under way (a start-up step, a scan tick) runs to its end.
+    void Request();
 
-// Runs the application's main loop unless termination was already requested. Result 0.
-int RunMessageLoop();
+    // true once termination was requested.
+    bool Requested() const { return terminated_; }
 
-// Tests only: back to the state at program start.
-void ResetTerminateRequestForTests();
+    // Runs the application's main loop unless termination was already requested. Result 0.
+    int RunMessageLoop();
+
+  private:
+    // Runs when the posted quit is taken from the queue.
+    void QuitMainLoop();
+
+    bool terminated_ = false;
+    bool mainLoopRunning_ = false;
+    // The posted quit belongs to this object: it is dropped should the state go first.
+    QObject quitContext_;
+};

@@ -1,10 +1,17 @@
 #include "app/window_targets.h"
 
+#include "app/line_memo.h"
 #include "app/sensor_main_form.h"
-#include "app/tag_windows.h"
+
+TClusterForm* WindowTargets::TagWindowAt(int tag) const {
+    if (tag < 0 || tag >= kTagWindowCount) {
+        return nullptr;
+    }
+    return tagWindows_[static_cast<std::size_t>(tag)].get();
+}
 
 void WindowTargets::AppendMainLine(const char* line) {
-    mainForm_->ShowMemo->AddLine(line);
+    mainText_->AddLine(line);
 }
 
 void WindowTargets::SetMainStatus(const char* text) {
@@ -12,12 +19,12 @@ void WindowTargets::SetMainStatus(const char* text) {
 }
 
 void WindowTargets::CreateTagWindow(int tag, const char* caption) {
-    if (tag < 0 || tag >= kTagWindowCount || TagWindows[tag] != nullptr) {
+    if (tag < 0 || tag >= kTagWindowCount || TagWindowAt(tag) != nullptr) {
         return;
     }
-    auto* window = new TClusterForm();
+    auto& window = tagWindows_[static_cast<std::size_t>(tag)];
+    window = std::make_unique<TClusterForm>();
     window->setWindowTitle(QString::fromLatin1(caption));
-    TagWindows[tag] = window;
     window->show();
 }
 
@@ -54,5 +61,12 @@ void WindowTargets::ShowTagWindow(int tag) {
 void WindowTargets::SetTagStatus(int tag, const char* text) {
     if (TClusterForm* window = TagWindowAt(tag)) {
         window->SetStatus(text);
+    }
+}
+
+void WindowTargets::HideVisibleTagWindow(int tag) {
+    TClusterForm* window = TagWindowAt(tag);
+    if (window != nullptr && window->isVisible()) {
+        window->hide();
     }
 }

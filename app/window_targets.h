@@ -1,14 +1,22 @@
 // Where the output router's decisions land in the GUI: the main window's text and status bar, and
-// the tag windows, which it creates on demand.
+// the tag windows, which it creates on demand and owns.
 #pragma once
 
+#include "app/cluster_form.h"
+#include "router/output_router.h"
 #include "router/output_target.h"
 
+#include <array>
+#include <memory>
+
+class LineMemo;
 class TSensorMainForm;
 
 class WindowTargets : public OutputTarget {
   public:
-    explicit WindowTargets(TSensorMainForm* mainForm) : mainForm_(mainForm) {}
+    // `mainText` is the main window's text area; both belong to the main window.
+    WindowTargets(TSensorMainForm* mainForm, LineMemo* mainText)
+        : mainForm_(mainForm), mainText_(mainText) {}
 
     void AppendMainLine(const char* line) override;
     void SetMainStatus(const char* text) override;
@@ -20,6 +28,16 @@ class WindowTargets : public OutputTarget {
     void ShowTagWindow(int tag) override;
     void SetTagStatus(int tag, const char* text) override;
 
+    // Hides the window of `tag` when it has one and it is visible (a superseded tag's window).
+    void HideVisibleTagWindow(int tag);
+
   private:
+    // The window of `tag`, or null when it has none or the index is out of range.
+    TClusterForm* TagWindowAt(int tag) const;
+
     TSensorMainForm* mainForm_;
+    LineMemo* mainText_;
+    // Slot i holds the window of tag i, empty until the first output for it; the windows close
+    // with this object.
+    std::array<std::unique_ptr<TClusterForm>, kTagWindowCount> tagWindows_;
 };

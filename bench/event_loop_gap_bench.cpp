@@ -4,7 +4,6 @@
 // under 25 ms. Real time, so 100 passes take some minutes.
 #include "app/scan_cycle.h"
 #include "app/sensor_main_form.h"
-#include "app/tag_table.h"
 #include "app/terminate_request.h"
 #include "bus/tag_file_search.h"
 #include "platform/os/os_clock.h"
@@ -40,10 +39,9 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
         SimSetLockDirectory(lockFolder.c_str());
         SimLoadDemoNetwork();
         ResetDeviceAttemptsForTests();
-        ClearTagTable();
         ResetScanCycle();
-        ResetTerminateRequestForTests();
-        TSensorMainForm form;
+        TerminateRequest terminate;
+        TSensorMainForm form(terminate);
         SensorMainForm = &form;
         form.show(); // start-up; the scan timer runs from here
 
@@ -68,7 +66,6 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
         probe.start();
         loop.exec();
         secondsPerPass = std::chrono::duration<double>(Clock::now() - start).count() / passes;
-        form.ScanTimer->stop();
         SensorMainForm = nullptr;
     }
     state.counters["longest_gap_ms"] = longestGapMs;

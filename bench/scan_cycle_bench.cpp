@@ -5,7 +5,6 @@
 
 #include "app/scan_cycle.h"
 #include "app/sensor_main_form.h"
-#include "app/tag_table.h"
 #include "app/terminate_request.h"
 #include "bus/tag_file_search.h"
 #include "cluster/handler_binding.h"
@@ -30,9 +29,7 @@ void StartAfresh(const std::string& lockFolder) {
     SimSetLockDirectory(lockFolder.c_str());
     SimLoadDemoNetwork();
     ResetDeviceAttemptsForTests();
-    ClearTagTable();
     ResetScanCycle();
-    ResetTerminateRequestForTests();
 }
 
 void BM_ScanCycleDemoNetwork(benchmark::State& state) {
@@ -52,7 +49,8 @@ void BM_ScanCycleDemoNetwork(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         StartAfresh(lockFolder);
-        TSensorMainForm form;
+        TerminateRequest terminate;
+        TSensorMainForm form(terminate);
         SensorMainForm = &form;
         form.show(); // start-up: header, start-up check, no local tags
         state.ResumeTiming();

@@ -11,7 +11,8 @@ extern std::uint16_t Crc16State;
 // A block followed by the complement of its CRC-16, low byte first, leaves this residue.
 inline constexpr std::uint16_t kCrc16GoodResidue = 0xB001;
 
-// Reflected CRC-8, polynomial 0x31 (0x8C reflected), initial 0, no final XOR.
+// Reflected CRC-8, polynomial 0x31 (0x8C reflected), initial 0, no final XOR: core/crc8.h, the
+// one the ROM check uses too, run on Crc8State.
 std::uint8_t Crc8Update(std::uint8_t byte);
 
 // Reflected CRC-16, polynomial 0x8005 (0xA001 reflected), initial 0, no final XOR.

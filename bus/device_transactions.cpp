@@ -2,6 +2,8 @@
 
 #include "bus/bus_globals.h"
 #include "bus/crc.h"
+#include "core/byte_order.h"
+#include "core/rom.h"
 #include "platform/zolt/zolt.h"
 #include "registry/variable_registry.h"
 #include "tag/descriptor_code.h"
@@ -214,20 +216,17 @@ int ReadCounter(std::uint32_t* count) {
     if (Crc16State != kCrc16GoodResidue)
         return 0;
 
-    const std::uint8_t* counter = block + 4;
-    *count = static_cast<std::uint32_t>(counter[0]) | static_cast<std::uint32_t>(counter[1]) << 8 |
-             static_cast<std::uint32_t>(counter[2]) << 16 |
-             static_cast<std::uint32_t>(counter[3]) << 24;
+    *count = core::LoadLittleEndian(block + 4, 4);
     return 1;
 }
 
+void ReadCurrentRom(std::uint8_t rom[8]) {
+    std::int16_t words[8] = {}; // word 0 of 0: read the current ROM
+    ZTRom(BusSession, DriverStateBuffer, words);
+    for (int i = 0; i < 8; ++i)
+        rom[i] = static_cast<std::uint8_t>(words[i] & 0xFF);
+}
+
 int RomToHex(char* text, const std::uint8_t rom[8]) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    int n = 0;
-    for (int i = 7; i >= 0; --i) {
-        text[n++] = kHex[rom[i] >> 4];
-        text[n++] = kHex[rom[i] & 0x0F];
-    }
-    text[n] = '\0';
-    return n;
+    return core::PrintRom(rom, text, core::kRomTextSize);
 }

@@ -38,6 +38,9 @@ int TemperatureFromScratchpad(const std::uint8_t r[9], float* celsius);
 // Counter device, read memory with counter for the page in `InitState`.
 int ReadCounter(std::uint32_t* count);
 
+// The driver's current ROM, in ROM byte order.
+void ReadCurrentRom(std::uint8_t rom[8]);
+
 // The 8 ROM bytes as 16 upper-case hex digits, last byte first, NUL-terminated. `text` must hold
 // 17 characters. Returns 16.
 int RomToHex(char* text, const std::uint8_t rom[8]);

@@ -2,16 +2,18 @@
 #include "cluster/report_line.h"
 #include "cluster/result_bytes.h"
 #include "cluster/result_reports.h"
+#include "core/rom.h"
 #include "registry/variable_registry.h"
 
 namespace {
 
-constexpr int kRomSize = 8;
+using core::kRomSize;
+
 // InitState holds at most 255 bytes: 31 whole ROMs.
 constexpr int kInitStateCopySize = 256;
 constexpr int kMostRoms = (kInitStateCopySize - 1) / kRomSize;
 // "(%d) " with a two-digit index, then 16 hex digits.
-constexpr int kEntryLength = 5 + 2 * kRomSize;
+constexpr int kEntryLength = 5 + core::kRomTextLength;
 // The usual report line, widened so that a list of every ROM still fits whole.
 constexpr int kOnListLineSize = kReportLineSize + kMostRoms * kEntryLength;
 
@@ -31,7 +33,7 @@ void ReportOnList(const std::uint8_t* onBits, int size, int depth) {
         if ((ResultByte(onBits, size, k / 8) >> (k % 8) & 1) == 0) {
             continue;
         }
-        char hex[2 * kRomSize + 1];
+        char hex[core::kRomTextSize];
         RomToHex(hex, roms + kRomSize * k);
         line.Append("(");
         line.AppendDecimal(k);

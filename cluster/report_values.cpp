@@ -2,15 +2,13 @@
 
 #include <cstdint>
 
+#include "core/byte_order.h"
 #include "registry/variable_registry.h"
 
 std::uint32_t ScaleFactor(DescriptorCode code) {
     std::uint8_t bytes[4] = {};
     const int n = ReadVariable(code, bytes, sizeof bytes);
-    std::uint32_t value = 0;
-    for (int k = 0; k < n; ++k) {
-        value |= static_cast<std::uint32_t>(bytes[k]) << (8 * k);
-    }
+    const std::uint32_t value = core::LoadLittleEndian(bytes, n);
     return value == 0 ? 1 : value;
 }
 

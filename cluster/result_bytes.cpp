@@ -1,5 +1,7 @@
 #include "cluster/result_bytes.h"
 
+#include "core/byte_order.h"
+
 std::uint8_t ResultByte(const std::uint8_t* result, int size, int index) {
     if (result == nullptr || index < 0 || index >= size) {
         return 0;
@@ -8,9 +10,9 @@ std::uint8_t ResultByte(const std::uint8_t* result, int size, int index) {
 }
 
 std::uint32_t ResultWord(const std::uint8_t* result, int size, int index) {
-    std::uint32_t word = 0;
+    std::uint8_t bytes[4];
     for (int k = 0; k < 4; ++k) {
-        word |= static_cast<std::uint32_t>(ResultByte(result, size, 4 * index + k)) << (8 * k);
+        bytes[k] = ResultByte(result, size, 4 * index + k);
     }
-    return word;
+    return core::LoadLittleEndian(bytes, 4);
 }

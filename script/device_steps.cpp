@@ -1,12 +1,11 @@
 // The steps that address devices by ROM: select the tag's device, check a list of ROM switches.
 #include "bus/device_transactions.h"
+#include "core/rom.h"
 #include "registry/variable_registry.h"
 #include "script/step_context.h"
 
 namespace {
 
-constexpr int kRomBytes = 8;
-constexpr int kRomHexSize = 17;
 constexpr int kInitStateMax = 255;
 
 } // namespace
@@ -14,9 +13,9 @@ constexpr int kInitStateMax = 255;
 int SelectDeviceStep(const StepContext& ctx) {
     const int found = SelectDevice();
     // A shorter address shows zeros for the bytes it lacks (the select has failed then).
-    std::uint8_t rom[kRomBytes] = {};
-    ReadVariable(TsNetAddress, rom, kRomBytes);
-    char hex[kRomHexSize];
+    std::uint8_t rom[core::kRomSize] = {};
+    ReadVariable(TsNetAddress, rom, core::kRomSize);
+    char hex[core::kRomTextSize];
     RomToHex(hex, rom);
     if (found) {
         SetStepMessage(ctx, "%s Device found and selected", hex);
@@ -35,12 +34,12 @@ int CheckRomSwitchesStep(const StepContext& ctx) {
         return StepAbort;
     }
     const int k = *ctx.stepCounter;
-    if (k < 0 || k >= n / kRomBytes) { // whole ROMs only: a short remainder is ignored
+    if (k < 0 || k >= n / core::kRomSize) { // whole ROMs only: a short remainder is ignored
         SetStepMessage(ctx, "Last ROM switch checked");
         return StepNext;
     }
-    const std::uint8_t* rom = list + kRomBytes * k;
-    char hex[kRomHexSize];
+    const std::uint8_t* rom = list + core::kRomSize * k;
+    char hex[core::kRomTextSize];
     RomToHex(hex, rom);
     SetStepMessage(ctx, "%s", hex);
     const bool on = CheckRomPresent(rom) != 0;

@@ -1,5 +1,7 @@
 #include "script/step_context.h"
 
+#include "core/byte_order.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -40,7 +42,5 @@ void PutResultWord(const StepContext& ctx, int index, std::uint32_t value) {
 }
 
 std::uint32_t ResultWord(const StepContext& ctx, int index) {
-    const std::uint8_t* p = ctx.result + 4 * index;
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return core::LoadLittleEndian(ctx.result + 4 * index, 4);
 }

@@ -1,11 +1,12 @@
 // The discovery step: one device of the network per run, until a tag file is read or the search
 // ends.
-#include "bus/bus_globals.h"
+#include "bus/device_transactions.h"
 #include "bus/tag_file_search.h"
-#include "platform/zolt/zolt.h"
+#include "core/rom.h"
 #include "router/output_router.h"
 #include "script/step_context.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -15,15 +16,12 @@ constexpr int kSearchInterim = 2;
 
 // "Tag file found on " and the current device's ROM, last byte first.
 void ReportTagFound() {
-    std::int16_t words[8] = {}; // word 0 of 0: read the current ROM
-    ZTRom(BusSession, DriverStateBuffer, words);
+    std::uint8_t rom[core::kRomSize];
+    ReadCurrentRom(rom);
+    char hex[core::kRomTextSize];
+    RomToHex(hex, rom);
     char line[64];
-    int used = std::snprintf(line, sizeof line, "Tag file found on ");
-    for (int i = 7; i >= 0; --i) {
-        used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%02X",
-                              static_cast<unsigned>(words[i] & 0xFF));
-    }
-    std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "\n");
+    std::snprintf(line, sizeof line, "Tag file found on %s\n", hex);
     OutputRouter(kTextLevel, line);
 }
 

@@ -1,5 +1,7 @@
 #include "tag/bounded_text.h"
 
+#include "core/hex_text.h"
+
 BoundedText::BoundedText(char* out, int size) : out_(out), size_(out == nullptr ? 0 : size) {
     if (size_ > 0) {
         out_[0] = '\0';
@@ -37,9 +39,8 @@ void BoundedText::AppendRepeat(char c, std::int64_t count) {
 }
 
 void BoundedText::AppendHexByte(std::uint8_t byte) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    AppendChar(kDigits[byte >> 4]);
-    AppendChar(kDigits[byte & 0x0F]);
+    AppendChar(core::HexDigitChar(byte >> 4));
+    AppendChar(core::HexDigitChar(byte));
 }
 
 void BoundedText::AppendDecimal(std::int32_t value) {

@@ -1,5 +1,6 @@
 #include "tag/element_format.h"
 
+#include "core/byte_order.h"
 #include "tag/bounded_text.h"
 #include "tag/descriptor_name.h"
 
@@ -11,34 +12,18 @@ void AppendIndent(BoundedText& line, int levels) {
     }
 }
 
-// Each byte k is shifted left by 8k, the shift taken modulo 32, so a fifth byte lands on the
-// low-order byte again.
-std::int32_t LittleEndianValue(const std::uint8_t* bytes, int count) {
-    std::uint32_t value = 0;
-    for (int k = 0; k < count; ++k) {
-        value |= static_cast<std::uint32_t>(bytes[k]) << ((8 * k) % 32);
-    }
-    return static_cast<std::int32_t>(value);
-}
-
-std::int32_t BigEndianValue(const std::uint8_t* bytes, int count) {
-    std::uint32_t value = 0;
-    for (int k = 0; k < count; ++k) {
-        value = (value << 8) | bytes[k];
-    }
-    return static_cast<std::int32_t>(value);
-}
-
 void AppendValueText(BoundedText& line, DescriptorCode code, const std::uint8_t* bytes, int count) {
     switch (ValueType(code)) {
+    // Both integer forms print signed, and an overlong value's later bytes are OR-ed onto its
+    // low-order ones, as core's loads read them.
     case kValueTypeDecimal:
     case kValueTypeTimeDate:
         line.AppendChar(' ');
-        line.AppendDecimal(LittleEndianValue(bytes, count));
+        line.AppendDecimal(static_cast<std::int32_t>(core::LoadLittleEndian(bytes, count)));
         return;
     case kValueTypeNboDecimal:
         line.AppendChar(' ');
-        line.AppendDecimal(BigEndianValue(bytes, count));
+        line.AppendDecimal(static_cast<std::int32_t>(core::LoadBigEndian(bytes, count)));
         return;
     case kValueTypeText:
         line.AppendChar(' ');

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "registry/variable_registry.h"
 #include "tag/group_call.h"
 #include "tag/group_stack.h"
@@ -13,15 +14,6 @@ bool variableBuffersAllocated = false;
 bool BeginsAsTag(const TagRecord& tag) {
     return TagImageSize(tag) >= 2 && tag.image[0] == kTagFirstByte &&
            tag.image[1] == kTagSecondByte;
-}
-
-// Bytes k shifted left by 8k (modulo 32) and OR-ed together.
-std::int32_t LittleEndianValue(const std::uint8_t* bytes, int count) {
-    std::uint32_t value = 0;
-    for (int k = 0; k < count; ++k) {
-        value |= static_cast<std::uint32_t>(bytes[k]) << ((8 * k) % 32);
-    }
-    return static_cast<std::int32_t>(value);
 }
 
 void StoreClusterId(TagRecord& tag, const std::uint8_t* value, int n, int maxLength) {
@@ -52,7 +44,7 @@ int StoreTagVariable(TagRecord& tag, DescriptorCode code, int n) {
     if (code == ClusterNum) {
         StoreClusterId(tag, value, n, entry->maxLength);
     } else if (code == ClusterRev) {
-        tag.clusterRev = LittleEndianValue(value, n);
+        tag.clusterRev = static_cast<std::int32_t>(core::LoadLittleEndian(value, n));
     }
     tag.position += n;
     return 1;

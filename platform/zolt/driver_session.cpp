@@ -1,9 +1,6 @@
 #include "platform/zolt/driver_session.h"
 
-#include "platform/zolt/network_store.h"
 #include "platform/zolt/port_lock.h"
-#include "platform/zolt/temperature_device.h"
-#include "platform/zolt/zolt.h"
 
 #include <unistd.h>
 
@@ -16,8 +13,7 @@ struct ProcessSession {
     int port = 0;
     int lockFd = -1;
     pid_t owner = 0; // a forked child inherits the memory but not the session
-    std::uint32_t generation = 0;
-    DriverSession bus;
+    BusBackend* backend = nullptr;
 };
 
 ProcessSession& TheSession() {
@@ -40,42 +36,20 @@ void ForgetIfInherited(ProcessSession& session) {
 }
 
 void CloseSession(ProcessSession& session) {
-    if (SimNetwork* network = LoadedNetwork()) {
-        if (session.generation == NetworkGeneration()) {
-            DropStrongLevel(session.bus, *network);
-        }
-    }
+    session.backend->EndSession();
     session.handle = 0;
-    session.bus = DriverSession{};
+    session.backend = nullptr;
 }
 
 } // namespace
 
-DriverSession* SessionFor(std::int32_t handle, SimNetwork** network) {
+BusBackend* BackendFor(std::int32_t handle) {
     ProcessSession& session = TheSession();
     ForgetIfInherited(session);
-    if (handle <= 0 || handle != session.handle) {
+    if (handle <= 0 || handle != session.handle || !session.backend->SessionUsable()) {
         return nullptr;
     }
-    SimNetwork* current = LoadedNetwork();
-    if (current == nullptr) {
-        return nullptr;
-    }
-    if (session.generation != NetworkGeneration()) {
-        session.bus = DriverSession{};
-        session.generation = NetworkGeneration();
-    }
-    *network = current;
-    return &session.bus;
-}
-
-void DropStrongLevel(DriverSession& session, SimNetwork& network) {
-    if (session.level == BusLevel::Strong) {
-        EndConversionLevel(network, NetworkTime(network));
-    }
-    if (session.level != BusLevel::Primed) {
-        session.level = BusLevel::Normal;
-    }
+    return session.backend;
 }
 
 std::int32_t StartSession(int port, int portType) {
@@ -84,12 +58,9 @@ std::int32_t StartSession(int port, int portType) {
     if (session.handle != 0) {
         CloseSession(session);
     }
-    if (portType != kZoltSimulatedPortType || port < 1 || port > kMaxPortNumber) {
-        ReleasePortLock(&session.lockFd);
-        return -1;
-    }
-    SimNetwork* network = CurrentNetwork();
-    if (network == nullptr || network->portUnavailable[port]) {
+    // An unknown port type fails as a port that is not there does.
+    BusBackend* backend = BackendForPortType(portType);
+    if (backend == nullptr || !backend->PortAvailable(port)) {
         ReleasePortLock(&session.lockFd);
         return -1;
     }
@@ -107,8 +78,8 @@ std::int32_t StartSession(int port, int portType) {
     session.port = port;
     session.owner = getpid();
     session.handle = NextHandle();
-    session.generation = NetworkGeneration();
-    session.bus = DriverSession{};
+    session.backend = backend;
+    backend->BeginSession(port);
     return session.handle;
 }
 

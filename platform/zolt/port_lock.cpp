@@ -47,6 +47,14 @@ bool PrivateTmpDirectory(std::string* directory) {
     return true;
 }
 
+// The holder's process id, one line, so that a process refused the port can say who has it.
+void WriteHolder(int file) {
+    const std::string line = std::to_string(getpid()) + "\n";
+    if (ftruncate(file, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = pwrite(file, line.data(), line.size(), 0);
+    }
+}
+
 bool LockDirectory(std::string* directory) {
     if (!OverrideDirectory().empty()) {
         *directory = OverrideDirectory();
@@ -83,8 +91,31 @@ LockResult AcquirePortLock(int port, int* fd) {
         ReportOnce("cannot lock " + path + ": " + std::strerror(problem));
         return LockResult::Unavailable;
     }
+    WriteHolder(file);
     *fd = file;
     return LockResult::Acquired;
+}
+
+int PortLockHolder(int port) {
+    std::string directory;
+    if (!LockDirectory(&directory)) {
+        return 0;
+    }
+    const std::string path = directory + "/zolt-port-" + std::to_string(port) + ".lock";
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (file < 0) {
+        return 0;
+    }
+    char text[16] = {};
+    const ssize_t length = read(file, text, sizeof text - 1);
+    close(file);
+    if (length <= 0) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    return (end != text && *end == '\n' && pid > 0 && pid <= 0x3FFFFFFF) ? static_cast<int>(pid)
+                                                                         : 0;
 }
 
 void ReleasePortLock(int* fd) {

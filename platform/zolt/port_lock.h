@@ -11,6 +11,9 @@ enum class LockResult { Acquired, InUse, Unavailable };
 // stderr (once per distinct problem).
 LockResult AcquirePortLock(int port, int* fd);
 
+// The process id the holder of `port`'s lock wrote into it, or 0 when none can be read.
+int PortLockHolder(int port);
+
 // Releases the lock held in `*fd` (if any) and sets `*fd` to -1.
 void ReleasePortLock(int* fd);
 

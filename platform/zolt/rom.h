@@ -1,20 +1,16 @@
-// Device ROMs as the simulated network holds them: eight bytes in ROM byte order.
+// Device ROMs as the simulated network holds them: the program's ROM value, in ROM byte order.
 #pragma once
 
-#include <cstdint>
+#include "core/hex_text.h"
+#include "core/rom.h"
+
 #include <string_view>
 
 namespace zolt {
 
-struct Rom {
-    std::uint8_t bytes[8];
-};
-
-// Characters FormatRomText writes, NUL included.
-inline constexpr int kRomTextSize = 17;
-
-// The value of one hex digit (either case), or -1.
-int HexDigitValue(char c);
+using Rom = core::Rom;
+using core::HexDigitValue;
+using core::kRomTextSize;
 
 // Reads 16 hex digits written the way the program prints a ROM: the last byte first.
 // Returns false, leaving `rom` alone, on any other text.

@@ -60,22 +60,6 @@ void ViewChannel(const zolt::ChannelState& channel, SimChannelView* view) {
     view->activity = channel.activity ? 1 : 0;
 }
 
-SimKind KindView(DeviceKind kind) {
-    switch (kind) {
-    case DeviceKind::Temperature:
-        return SimKind::Temperature;
-    case DeviceKind::Switch:
-        return SimKind::Switch;
-    case DeviceKind::Coupler:
-        return SimKind::Coupler;
-    case DeviceKind::Counter:
-        return SimKind::Counter;
-    case DeviceKind::Memory:
-        break;
-    }
-    return SimKind::Memory;
-}
-
 int Install(bool loaded, SimNetwork& network, const std::string& message, char* error,
             int errorSize) {
     if (!loaded) {
@@ -292,7 +276,7 @@ int SimDeviceAt(int index, SimDeviceView* out) {
     const SimDevice& device = network->devices[static_cast<std::size_t>(index)];
     *out = SimDeviceView{};
     zolt::FormatRomText(device.rom, out->rom, sizeof out->rom);
-    out->kind = KindView(device.kind);
+    out->kind = device.kind;
     if (device.parent >= 0) {
         zolt::FormatRomText(network->devices[static_cast<std::size_t>(device.parent)].rom,
                             out->parent, sizeof out->parent);

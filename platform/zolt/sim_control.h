@@ -1,13 +1,15 @@
-// Control of the simulated network, for tests: load a network, inject faults, change values at
-// run time and look at device state. ROMs are given as the program prints them (16 hex digits,
+// Control of the simulated network, for tests and tools: load a network, inject faults, change
+// values at run time and look at device state. It is a library of its own (zolt_sim_control),
+// which the program does not link. ROMs are given as the program prints them (16 hex digits,
 // last byte first). Calls that find no network load the default one first (ZOLT_NETWORK or
 // the built-in demo). Results: 1 done, 0 not done (unknown ROM, wrong kind, bad value, no
 // network).
 #pragma once
 
+#include "platform/zolt/device_kind.h"
+
 #include <cstdint>
 
-enum class SimKind { Memory, Temperature, Switch, Coupler, Counter };
 enum class SimFileFault { None, OpenFails, ReadFails };
 
 // --- Networks -------------------------------------------------------------------------------
@@ -76,7 +78,7 @@ int SimReadConvertedTemperature(const char* rom, double* celsius);
 
 struct SimDeviceView {
     char rom[17];
-    SimKind kind;
+    zolt::DeviceKind kind;
     char parent[17]; // empty on the main bus
     int channel;     // the parent's channel or branch (0 main, 1 aux)
     int absent;

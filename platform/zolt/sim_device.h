@@ -2,6 +2,7 @@
 // state of its kind. Only the part of its kind is used.
 #pragma once
 
+#include "platform/zolt/device_kind.h"
 #include "platform/zolt/rom.h"
 #include "platform/zolt/value_schedule.h"
 
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace zolt {
-
-enum class DeviceKind { Memory, Temperature, Switch, Coupler, Counter };
 
 // How a memory device's files fail.
 enum class FileFault { None, OpenFails, ReadFails };

@@ -1,15 +1,15 @@
 // The bus driver library's interface: the ZT operations the program calls.
 //
-// The library owns the adapter port and everything behind it. The default port type is the
-// simulated network (see NETWORK.md beside this file), so the program runs with no hardware
-// attached. Results are signed 16-bit, a session handle is signed 32-bit. Every call that takes
-// a session fails (0, or a negative value where noted) unless the session is the current one of
-// this process; the state buffer is accepted and not used.
+// The library owns the adapter port and everything behind it: each port type has a backend
+// (BACKENDS.md beside this file). The default port type is the simulated network (NETWORK.md),
+// so the program runs with no hardware attached. Results are signed 16-bit, a session handle is
+// signed 32-bit. Every call that takes a session fails (0, or a negative value where noted) unless
+// the session is the current one of this process; the state buffer is accepted and not used.
 #pragma once
 
 #include <cstdint>
 
-// Port type of the simulated network, the only port type this driver has.
+// Port type of the simulated network, the default port type.
 inline constexpr std::int16_t kZoltSimulatedPortType = 9;
 
 // Size of the version texts written by Get_Version and ZTGetTypeVersion, NUL included.

@@ -18,6 +18,5 @@ std::int16_t ZTEndSession(std::int32_t session) {
 }
 
 std::int16_t ZTValidSession(std::int32_t session) {
-    zolt::SimNetwork* network = nullptr;
-    return zolt::SessionFor(session, &network) != nullptr ? 1 : 0;
+    return zolt::BackendFor(session) != nullptr ? 1 : 0;
 }

@@ -1,4 +1,5 @@
 // Version texts and the default port.
+#include "platform/zolt/bus_backend.h"
 #include "platform/zolt/zolt.h"
 
 #include <cstdio>
@@ -7,7 +8,6 @@
 namespace {
 
 constexpr const char* kDriverVersion = "ZOLT bus driver 1.0 (simulated network)";
-constexpr const char* kSimulatedPortVersion = "ZOLT simulated network port, type 9, version 1.0";
 constexpr int kDefaultPortNumber = 1;
 
 // Reads an unsigned decimal number that fits 16 signed bits; blanks around it are allowed.
@@ -75,9 +75,10 @@ std::int16_t ZTReadDefaultPort(std::int16_t* portNum, std::int16_t* portType) {
 }
 
 std::int16_t ZTGetTypeVersion(std::int16_t portType, char* version) {
-    if (portType != kZoltSimulatedPortType || version == nullptr) {
+    const zolt::BusBackend* backend = zolt::BackendForPortType(portType);
+    if (backend == nullptr || version == nullptr) {
         return -1;
     }
-    std::snprintf(version, kZoltVersionSize, "%s", kSimulatedPortVersion);
+    std::snprintf(version, kZoltVersionSize, "%s", backend->PortVersion());
     return 1;
 }

@@ -1,8 +1,6 @@
 #include "app_fixture.h"
 
 #include "app/scan_cycle.h"
-#include "app/tag_table.h"
-#include "app/terminate_request.h"
 #include "app/transcript_file.h"
 #include "bus/bus_globals.h"
 #include "bus/tag_file_search.h"
@@ -15,6 +13,8 @@
 #include "registry/variable_registry.h"
 #include "router/output_router.h"
 #include "tests/support/private_lock_folder.h"
+
+#include <QApplication>
 
 #include <unistd.h>
 
@@ -59,10 +59,7 @@ void AppTest::SetUp() {
     ClearVariableRegistryForTests();
     BindStandInHandlers();
     ResetDeviceAttemptsForTests();
-    ClearTagTable();
-    FailTagAllocationForTests(0);
     ResetScanCycle();
-    ResetTerminateRequestForTests();
     boxes.clear();
 
     workDir_ = MakeTempDir("tressel-app-work");
@@ -75,7 +72,7 @@ void AppTest::SetUp() {
     SetMessageBoxRecorder([this](const QString& caption, const QString& text, BoxIcon icon) {
         boxes.push_back({caption.toStdString(), text.toStdString(), icon});
     });
-    form_ = std::make_unique<TSensorMainForm>();
+    form_ = std::make_unique<TSensorMainForm>(terminate_);
     SensorMainForm = form_.get();
 }
 
@@ -90,8 +87,6 @@ void AppTest::TearDown() {
         SimSetPortAvailable(port, 1);
     }
     unsetenv("ZOLT_PORT");
-    ClearTagTable();
-    ResetTerminateRequestForTests();
     OsClearKeys();
     std::filesystem::current_path(previousDir_);
     std::error_code ignored;
@@ -99,7 +94,18 @@ void AppTest::TearDown() {
 }
 
 std::string AppTest::MainText() const {
-    return form_->ShowMemo->Text().toLatin1().toStdString();
+    return Part<LineMemo>(*form_, "ShowMemo")->Text().toLatin1().toStdString();
+}
+
+TClusterForm* AppTest::TagWindow(int tag) {
+    const QString caption = QStringLiteral("Tressel Tag: #%1").arg(tag);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = dynamic_cast<TClusterForm*>(widget);
+        if (window != nullptr && window->windowTitle() == caption) {
+            return window;
+        }
+    }
+    return nullptr;
 }
 
 std::vector<std::string> AppTest::TranscriptLines() const {

@@ -1,13 +1,16 @@
 // A test of the application shell: the simulated demo network on the virtual clock (at the
 // virtual start moment, 2024-03-01 08:00:00), port locks in a folder of this process, an empty
 // registry with group handlers that do nothing (so walks pause at each group and print nothing),
-// an empty tag table, scan cycle and router, a fresh working directory, message boxes recorded
-// instead of shown, and a transcript of everything the windows show. The main window exists but
-// is not shown: show() runs its start-up.
+// a fresh main window (so an empty tag table and no tag windows) and terminated state, the scan
+// cycle and router at their start, a fresh working directory, message boxes recorded instead of
+// shown, and a transcript of everything the windows show. The main window exists but is not
+// shown: show() runs its start-up.
 #pragma once
 
+#include "app/cluster_form.h"
 #include "app/message_boxes.h"
 #include "app/sensor_main_form.h"
+#include "app/terminate_request.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,9 @@ class AppTest : public ::testing::Test {
     void TearDown() override;
 
     TSensorMainForm& Form() { return *form_; }
+    TerminateRequest& Terminate() { return terminate_; }
+    // The window of tag `tag` (captioned "Tressel Tag: #N"), or null while it has none.
+    static TClusterForm* TagWindow(int tag);
     // The main window's text (8-bit), lines joined by line feeds.
     std::string MainText() const;
     // The transcript so far, one entry per line.
@@ -50,11 +56,18 @@ class AppTest : public ::testing::Test {
     std::vector<RecordedBox> boxes;
 
   private:
+    TerminateRequest terminate_;
     std::unique_ptr<TSensorMainForm> form_;
     std::string workDir_;
     std::string previousDir_;
     std::string transcriptPath_;
 };
+
+// The part of `window` that has the object name `name` (its role name, e.g. "StatusBar"), as a
+// `Kind`; null when it has no such part of that kind.
+template <typename Kind> Kind* Part(const QObject& window, const char* name) {
+    return dynamic_cast<Kind*>(window.findChild<QObject*>(QString::fromLatin1(name)));
+}
 
 // A network with one temperature device and no tag file anywhere.
 inline constexpr const char* kNetworkWithoutTags = R"(

@@ -5,13 +5,12 @@
 #include "app/escape_key_filter.h"
 #include "app/program_texts.h"
 #include "app/scan_cycle.h"
-#include "app/tag_windows.h"
-#include "app/terminate_request.h"
 #include "platform/os/os_keyboard.h"
 #include "router/output_router.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -40,22 +39,38 @@ TEST_F(MainFormTest, WindowHasItsCaptionSizeFontMenuAndTextArea) {
     EXPECT_EQ(form.windowTitle(), "Tressel Sensor GUI 1.00");
     EXPECT_EQ(form.size(), QSize(281, 352));
     EXPECT_EQ(form.font().pointSize(), 8);
-    EXPECT_EQ(form.TopPanel->height(), 29);
-    EXPECT_EQ(form.StatusBar->height(), 19);
+    auto* topPanel = Part<QFrame>(form, "TopPanel");
+    auto* statusBar = Part<QStatusBar>(form, "StatusBar");
+    auto* mainMenu = Part<QMenuBar>(form, "MainMenu");
+    auto* fileMenu = Part<QMenu>(form, "FileMenu");
+    auto* exitMenu = Part<QAction>(form, "ExitMenu");
+    auto* aboutMenu = Part<QAction>(form, "AboutMenu");
+    auto* showMemo = Part<LineMemo>(form, "ShowMemo");
+    auto* scanTimer = Part<QTimer>(form, "ScanTimer");
+    for (QObject* part : std::initializer_list<QObject*>{
+             topPanel, statusBar, mainMenu, fileMenu, exitMenu, aboutMenu, showMemo, scanTimer}) {
+        ASSERT_NE(part, nullptr);
+    }
+    EXPECT_EQ(topPanel->height(), 29);
+    EXPECT_EQ(statusBar->height(), 19);
+    EXPECT_EQ(form.statusBar(), statusBar);
+    EXPECT_EQ(form.menuBar(), mainMenu);
 
-    ASSERT_EQ(form.MainMenu->actions().size(), 2);
-    EXPECT_EQ(form.MainMenu->actions()[0]->text(), "&File");
-    EXPECT_EQ(form.MainMenu->actions()[1], form.AboutMenu);
-    EXPECT_EQ(form.AboutMenu->text(), "&About");
-    ASSERT_EQ(form.FileMenu->actions().size(), 1);
-    EXPECT_EQ(form.FileMenu->actions()[0], form.ExitMenu);
-    EXPECT_EQ(form.ExitMenu->text(), "E&xit");
+    ASSERT_EQ(mainMenu->actions().size(), 2);
+    EXPECT_EQ(mainMenu->actions()[0]->text(), "&File");
+    EXPECT_EQ(mainMenu->actions()[0]->menu(), fileMenu);
+    EXPECT_EQ(mainMenu->actions()[1], aboutMenu);
+    EXPECT_EQ(aboutMenu->text(), "&About");
+    ASSERT_EQ(fileMenu->actions().size(), 1);
+    EXPECT_EQ(fileMenu->actions()[0], exitMenu);
+    EXPECT_EQ(exitMenu->text(), "E&xit");
 
-    EXPECT_TRUE(form.ShowMemo->isReadOnly());
-    EXPECT_EQ(form.ShowMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_FALSE(form.ScanTimer->isActive());
-    for (TClusterForm* window : TagWindows) {
-        EXPECT_EQ(window, nullptr);
+    EXPECT_TRUE(showMemo->isReadOnly());
+    EXPECT_EQ(showMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(showMemo->maximumBlockCount(), kMainTextMaxLines);
+    EXPECT_FALSE(scanTimer->isActive());
+    for (int tag = 0; tag < kTagWindowCount; ++tag) {
+        EXPECT_EQ(TagWindow(tag), nullptr);
     }
 }
 
@@ -63,10 +78,10 @@ TEST_F(MainFormTest, FirstShowPrintsTheHeaderChecksTheNetworkAndStartsTheTimer) 
     Form().show();
     EXPECT_EQ(MainText(), kDemoHeader);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_FALSE(TerminateRequested());
-    EXPECT_TRUE(Form().ScanTimer->isActive());
+    EXPECT_FALSE(Terminate().Requested());
+    EXPECT_TRUE(Part<QTimer>(Form(), "ScanTimer")->isActive());
     // The start-up script's progress went to the status bar, its last text stays there.
-    EXPECT_EQ(Form().StatusBar->currentMessage(), "End script normally\n");
+    EXPECT_EQ(Form().statusBar()->currentMessage(), "End script normally\n");
     EXPECT_EQ(TranscriptLinesStartingWith("main 0 "),
               (std::vector<std::string>{
                   "main 0 Aquire a session --> ", "main 0 Session aquired\\n",
@@ -82,25 +97,27 @@ TEST_F(MainFormTest, FirstShowPrintsTheHeaderChecksTheNetworkAndStartsTheTimer) 
 }
 
 TEST_F(MainFormTest, AboutShowsItsBoxWithoutIcon) {
-    Form().AboutMenu->trigger();
+    Part<QAction>(Form(), "AboutMenu")->trigger();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Tressel Sensor Application");
     EXPECT_EQ(boxes[0].text, "Tressel Sensor Application, Version 1.00");
     EXPECT_EQ(boxes[0].icon, BoxIcon::None);
-    EXPECT_FALSE(TerminateRequested());
+    EXPECT_FALSE(Terminate().Requested());
     EXPECT_EQ(TranscriptLines(), (std::vector<std::string>{"box Tressel Sensor Application: "
                                                            "Tressel Sensor Application, Version "
                                                            "1.00"}));
 }
 
 TEST_F(MainFormTest, ExitAndClosingTheWindowAskTheProgramToEnd) {
-    Form().ExitMenu->trigger();
-    EXPECT_TRUE(TerminateRequested());
+    Part<QAction>(Form(), "ExitMenu")->trigger();
+    EXPECT_TRUE(Terminate().Requested());
 
-    ResetTerminateRequestForTests();
-    Form().show();
-    Form().close();
-    EXPECT_TRUE(TerminateRequested());
+    // A second program, with a terminated state of its own.
+    TerminateRequest terminate;
+    TSensorMainForm form(terminate);
+    form.show();
+    form.close();
+    EXPECT_TRUE(terminate.Requested());
 }
 
 TEST_F(MainFormTest, EscInAnyWindowIsOneKeyPress) {
@@ -111,8 +128,9 @@ TEST_F(MainFormTest, EscInAnyWindowIsOneKeyPress) {
     CurrentTag = 0;
     OutputRouter(2, "a tag window\n");
     CurrentTag = -1;
-    ASSERT_NE(TagWindows[0], nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(TagWindows[0]));
+    TClusterForm* window = TagWindow(0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     OsClearKeys();
 
     QTest::keyClick(Form().windowHandle(), Qt::Key_A);
@@ -120,7 +138,7 @@ TEST_F(MainFormTest, EscInAnyWindowIsOneKeyPress) {
     QTest::keyClick(Form().windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(OsKeyPending());
     EXPECT_FALSE(OsKeyPending());
-    QTest::keyClick(TagWindows[0]->windowHandle(), Qt::Key_Escape);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(OsKeyPending());
     EXPECT_FALSE(OsKeyPending());
     qApp->removeEventFilter(&filter);
@@ -139,11 +157,11 @@ class LoopGuard {
 };
 
 TEST_F(MainFormTest, RequestMadeBeforeTheLoopRunsIsNotLost) {
-    RequestTerminate();
+    Terminate().Request();
     // The output router serves the queue before the loop starts, taking the posted quit with it.
     OutputRouter(2, "");
     LoopGuard guard;
-    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_EQ(Terminate().RunMessageLoop(), 0);
     EXPECT_FALSE(guard.fired);
 }
 
@@ -152,10 +170,10 @@ TEST_F(MainFormTest, RequestMadeInsideTheLoopEndsItAndNoFurtherTickRuns) {
     LoopGuard guard;
     std::int32_t stateAtRequest = -1;
     QTimer::singleShot(0, [&] {
-        RequestTerminate();
+        Terminate().Request();
         stateAtRequest = ScanState;
     });
-    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_EQ(Terminate().RunMessageLoop(), 0);
     EXPECT_FALSE(guard.fired);
     EXPECT_EQ(ScanState, stateAtRequest);
 }
@@ -164,7 +182,7 @@ TEST_F(MainFormTest, PassLimitEndsTheLoopAfterThatPass) {
     Form().SetPassLimit(2);
     Form().show();
     LoopGuard guard;
-    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_EQ(Terminate().RunMessageLoop(), 0);
     EXPECT_FALSE(guard.fired);
     EXPECT_EQ(Form().PassesDone(), 2);
     EXPECT_EQ(ScanState, Discover); // the second EndPass ran, and nothing after it

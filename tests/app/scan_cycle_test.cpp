@@ -4,8 +4,6 @@
 
 #include "app/scan_cycle.h"
 #include "app/tag_table.h"
-#include "app/tag_windows.h"
-#include "app/terminate_request.h"
 #include "platform/os/os_clock.h"
 #include "router/output_router.h"
 
@@ -42,7 +40,7 @@ class ScanCycleTest : public AppTest {
             WriteLocalFile("TAGD." + std::to_string(i), tags[i]);
         }
         ASSERT_EQ(Form().GetLocalTag(), 1);
-        ASSERT_EQ(TagTable.TagCount, static_cast<std::int32_t>(tags.size()));
+        ASSERT_EQ(Form().Tags().TagCount(), static_cast<std::int32_t>(tags.size()));
     }
 };
 
@@ -64,7 +62,7 @@ TEST_F(ScanCycleTest, WithoutTagsEachPassTakesThreeTicksAndShowsNothing) {
     EXPECT_EQ(Ticks(2), (std::vector<std::string>{"Discover", "NextTag 0", "EndPass", "Discover",
                                                   "NextTag 0", "EndPass"}));
     EXPECT_EQ(MainText(), "");
-    EXPECT_EQ(TagWindows[0], nullptr);
+    EXPECT_EQ(TagWindow(0), nullptr);
     EXPECT_TRUE(TranscriptLinesStartingWith("main 2").empty());
     EXPECT_EQ(Form().PassesDone(), 2);
 }
@@ -72,25 +70,25 @@ TEST_F(ScanCycleTest, WithoutTagsEachPassTakesThreeTicksAndShowsNothing) {
 TEST_F(ScanCycleTest, InvalidTagIsPassedOverInOneTick) {
     LoadNetwork(kNetworkWithoutTags);
     LoadLocalTags({ClusterTag({0x01}, 1), ClusterTag({0x02}, 1), ClusterTag({0x03}, 1)});
-    TagTable.Tags[1]->valid = 0;
+    Form().Tags().Tag(1)->valid = 0;
 
     EXPECT_EQ(Ticks(1), Join({{"Discover", "NextTag 0"},
                               WalkTicks(0),
                               {"NextTag 1", "NextTag 2"},
                               WalkTicks(2),
                               {"NextTag 3", "EndPass"}}));
-    EXPECT_NE(TagWindows[0], nullptr);
-    EXPECT_EQ(TagWindows[1], nullptr);
-    ASSERT_NE(TagWindows[2], nullptr);
+    EXPECT_NE(TagWindow(0), nullptr);
+    EXPECT_EQ(TagWindow(1), nullptr);
+    ASSERT_NE(TagWindow(2), nullptr);
     // Each window shows its heading, the first line of every pass.
-    EXPECT_EQ(TagWindows[2]->ShownMemo()->Text().toStdString(), kStartTimeText + std::string());
+    EXPECT_EQ(TagWindow(2)->ShownMemo()->Text().toStdString(), kStartTimeText + std::string());
 }
 
 TEST_F(ScanCycleTest, TagFoundByDiscoveryIsWalkedLastInThatSamePass) {
     LoadLocalTags({ClusterTag({0x01}, 1)});
     const std::vector<std::string> ticks = Ticks(1);
     ASSERT_GE(ticks.size(), 9u);
-    EXPECT_EQ(TagTable.TagCount, 2);
+    EXPECT_EQ(Form().Tags().TagCount(), 2);
     const std::vector<std::string> start = {"Discover", "NextTag 0", "Walk 0",   "Walk 0",
                                             "Walk 0",   "Walk 0",    "NextTag 1"};
     EXPECT_EQ(std::vector<std::string>(ticks.begin(), ticks.begin() + 7), start);
@@ -100,21 +98,22 @@ TEST_F(ScanCycleTest, TagFoundByDiscoveryIsWalkedLastInThatSamePass) {
         EXPECT_EQ(ticks[i], "Walk 1");
     }
     EXPECT_EQ(TranscriptLinesStartingWith("main 2 Tag is valid.").size(), 2u);
-    ASSERT_NE(TagWindows[1], nullptr);
+    ASSERT_NE(TagWindow(1), nullptr);
 }
 
 TEST_F(ScanCycleTest, TimerIsOffWhileATickRunsAndOnAfterIt) {
     LoadNetwork(kNetworkWithoutTags);
     static std::vector<bool> activeDuringOutput;
     activeDuringOutput.clear();
-    SetProcessMessagesCallback(
-        [] { activeDuringOutput.push_back(SensorMainForm->ScanTimer->isActive()); });
-    Form().ScanTimer->start();
+    SetProcessMessagesCallback([] {
+        activeDuringOutput.push_back(Part<QTimer>(*SensorMainForm, "ScanTimer")->isActive());
+    });
+    Part<QTimer>(Form(), "ScanTimer")->start();
     Form().ScanTimerTimer(); // Discover: the script's texts go through the router
     SetProcessMessagesCallback(nullptr);
     ASSERT_FALSE(activeDuringOutput.empty());
     EXPECT_EQ(std::count(activeDuringOutput.begin(), activeDuringOutput.end(), true), 0);
-    EXPECT_TRUE(Form().ScanTimer->isActive());
+    EXPECT_TRUE(Part<QTimer>(Form(), "ScanTimer")->isActive());
 }
 
 TEST_F(ScanCycleTest, OnTheVirtualClockEachTimerTickMovesTimeOnByItsInterval) {
@@ -124,7 +123,8 @@ TEST_F(ScanCycleTest, OnTheVirtualClockEachTimerTickMovesTimeOnByItsInterval) {
     Form().ScanTimerElapsed();
     Form().ScanTimerElapsed();
     EXPECT_EQ(OsMilliseconds() - before, 300u);
-    EXPECT_EQ(Form().ScanTimer->interval(), 0); // so the process never really waits
+    EXPECT_EQ(Part<QTimer>(Form(), "ScanTimer")->interval(),
+              0); // so the process never really waits
     EXPECT_EQ(Form().PassesDone(), 1);
 }
 
@@ -134,9 +134,9 @@ TEST_F(ScanCycleTest, PassLimitAsksTheProgramToEndAfterThatPassAndStopsTheTicks)
     for (int tick = 0; tick < 5; ++tick) {
         Form().ScanTimerElapsed();
     }
-    EXPECT_FALSE(TerminateRequested());
+    EXPECT_FALSE(Terminate().Requested());
     Form().ScanTimerElapsed(); // the second EndPass
-    EXPECT_TRUE(TerminateRequested());
+    EXPECT_TRUE(Terminate().Requested());
     Form().ScanTimerElapsed();
     EXPECT_EQ(ScanState, Discover);
     EXPECT_EQ(Form().PassesDone(), 2);
@@ -146,19 +146,19 @@ TEST_F(ScanCycleTest, OlderRevisionIsDroppedAtTheEndOfThePassThatFoundBoth) {
     LoadNetwork(kNetworkWithoutTags);
     LoadLocalTags({ClusterTag({0x31, 0x32}, 3), ClusterTag({0x31, 0x32}, 5)});
     Ticks(1);
-    EXPECT_EQ(TagTable.Tags[0]->valid, 0);
-    EXPECT_EQ(TagTable.Tags[1]->valid, 1);
-    EXPECT_FALSE(TagWindows[0]->isVisible());
-    EXPECT_TRUE(TagWindows[1]->isVisible());
+    EXPECT_EQ(Form().Tags().Tag(0)->valid, 0);
+    EXPECT_EQ(Form().Tags().Tag(1)->valid, 1);
+    EXPECT_FALSE(TagWindow(0)->isVisible());
+    EXPECT_TRUE(TagWindow(1)->isVisible());
 
     // The next pass walks the newer revision alone; its heading shows what the walk found.
     EXPECT_EQ(
         Ticks(1),
         Join({{"Discover", "NextTag 0", "NextTag 1"}, WalkTicks(1), {"NextTag 2", "EndPass"}}));
-    EXPECT_EQ(TagWindows[1]->ShownMemo()->Text().toStdString().rfind(
+    EXPECT_EQ(TagWindow(1)->ShownMemo()->Text().toStdString().rfind(
                   " Cluster ID: 3132  Cluster Rev: 5  Time: 03/01/2024  ", 0),
               0u);
-    EXPECT_FALSE(TagWindows[0]->isVisible());
+    EXPECT_FALSE(TagWindow(0)->isVisible());
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include "app/display_check.h"
 #include "app/tag_table.h"
-#include "app/terminate_request.h"
 #include "bus/bus_globals.h"
 #include "platform/os/os_keyboard.h"
 #include "platform/zolt/sim_control.h"
@@ -71,9 +70,9 @@ TEST_F(StartupTest, EachFailedCheckShowsItsBoxAndStartUpStillRunsToItsEnd) {
             shown.push_back(box.text);
         }
         EXPECT_EQ(shown, c.boxes) << c.name;
-        EXPECT_TRUE(TerminateRequested()) << c.name;
-        EXPECT_EQ(TagTable.TagCount, 1) << c.name;
-        EXPECT_TRUE(Form().ScanTimer->isActive()) << c.name;
+        EXPECT_TRUE(Terminate().Requested()) << c.name;
+        EXPECT_EQ(Form().Tags().TagCount(), 1) << c.name;
+        EXPECT_TRUE(Part<QTimer>(Form(), "ScanTimer")->isActive()) << c.name;
         EXPECT_NE(MainText().find("At least one valid local TAG file found."), std::string::npos)
             << c.name;
     }

@@ -2,11 +2,9 @@
 // table), the heading of a pass, the revision check, and the local tag files.
 #include "app_fixture.h"
 
-#include "app/local_tag_files.h"
 #include "app/tag_heading.h"
 #include "app/tag_revisions.h"
 #include "app/tag_table.h"
-#include "app/tag_windows.h"
 #include "platform/os/os_clock.h"
 #include "router/output_router.h"
 #include "tag/tag_listing.h"
@@ -19,21 +17,25 @@
 
 namespace {
 
-using TagTableTest = AppTest;
-
-int Offer(const std::vector<std::uint8_t>& bytes) {
-    return AddTag(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+int OfferTo(TSensorMainForm& form, const std::vector<std::uint8_t>& bytes) {
+    return form.AddTag(bytes.data(), static_cast<std::int32_t>(bytes.size()));
 }
+
+class TagTableTest : public AppTest {
+  protected:
+    int Offer(const std::vector<std::uint8_t>& bytes) { return OfferTo(Form(), bytes); }
+    TagTable& Table() { return Form().Tags(); }
+};
 
 // The listing the table sends to the status bar, escaped as the transcript writes a status.
 std::string ListingStatusLine(const std::vector<std::uint8_t>& image) {
     TagRecord record;
     record.size = static_cast<std::int32_t>(image.size());
     std::memcpy(record.image, image.data(), image.size());
-    static char listing[kTagListingTextSize];
-    EXPECT_EQ(ListTag(record, listing, sizeof listing), 1);
+    std::vector<char> listing(kTagListingTextSize);
+    EXPECT_EQ(ListTag(record, listing.data(), static_cast<int>(listing.size())), 1);
     std::string line = "main 0 ";
-    for (const char* p = listing; *p != '\0'; ++p) {
+    for (const char* p = listing.data(); *p != '\0'; ++p) {
         line += *p == '\n' ? std::string("\\n") : std::string(1, *p);
     }
     return line;
@@ -49,8 +51,8 @@ TEST_F(TagTableTest, AcceptedTagIsTrimmedOfTrailingZerosOnly) {
     image.resize(1024, 0);
 
     ASSERT_EQ(Offer(image), 1);
-    ASSERT_EQ(TagTable.TagCount, 1);
-    const TagRecord& record = *TagTable.Tags[0];
+    ASSERT_EQ(Table().TagCount(), 1);
+    const TagRecord& record = *Table().Tag(0);
     EXPECT_EQ(record.size, 200);
     EXPECT_EQ(std::vector<std::uint8_t>(record.image, record.image + 200), tag);
     EXPECT_EQ(record.valid, 1);
@@ -72,27 +74,28 @@ TEST_F(TagTableTest, ImagesThatCannotBeTagsAreRefusedWithoutAWord) {
     for (const auto& image : refused) {
         EXPECT_EQ(Offer(image), 0) << image.size() << " bytes";
     }
-    EXPECT_EQ(AddTag(nullptr, 10), 0);
-    EXPECT_EQ(TagTable.TagCount, 0);
+    EXPECT_EQ(Form().AddTag(nullptr, 10), 0);
+    EXPECT_EQ(Table().TagCount(), 0);
     EXPECT_TRUE(TranscriptLines().empty());
 }
 
 TEST_F(TagTableTest, TagThatDoesNotListLeavesItsSlotFree) {
     EXPECT_EQ(Offer(kUnlistableImage), 0);
-    EXPECT_EQ(TagTable.TagCount, 0);
+    EXPECT_EQ(Table().TagCount(), 0);
     EXPECT_EQ(TranscriptLines(),
               (std::vector<std::string>{"main 0 Memory allocated for new Tag.\\n",
                                         "main 2 Tag is not parse-able.", "main 2 "}));
     EXPECT_EQ(Offer(ClusterTag({0x01}, 1)), 1);
-    EXPECT_EQ(TagTable.TagCount, 1);
-    EXPECT_EQ(TagTable.Tags[0]->image[2], 0x01);
+    EXPECT_EQ(Table().TagCount(), 1);
+    EXPECT_EQ(Table().Tag(0)->image[2], 0x01);
 }
 
 TEST_F(TagTableTest, NoMemoryForARecordIsReported) {
-    FailTagAllocationForTests(1);
-    EXPECT_EQ(Offer(ClusterTag({0x01}, 1)), 0);
-    FailTagAllocationForTests(0);
-    EXPECT_EQ(TagTable.TagCount, 0);
+    TagTable table([] { return std::unique_ptr<TagRecord>(); });
+    const std::vector<std::uint8_t> tag = ClusterTag({0x01}, 1);
+    EXPECT_EQ(table.AddTag(tag.data(), static_cast<std::int32_t>(tag.size())), 0);
+    EXPECT_EQ(table.TagCount(), 0);
+    EXPECT_EQ(table.Tag(0), nullptr);
     EXPECT_EQ(TranscriptLines(),
               (std::vector<std::string>{"main 2 Insufficient memory to allocate for new Tag."}));
 }
@@ -104,7 +107,7 @@ TEST_F(TagTableTest, FullTableRefusesTheNextTagAndWritesNothingBeyondIt) {
     }
     const std::size_t linesBefore = TranscriptLines().size();
     EXPECT_EQ(Offer(tag), 0);
-    EXPECT_EQ(TagTable.TagCount, kTagTableSize);
+    EXPECT_EQ(Table().TagCount(), kTagTableSize);
     const std::vector<std::string> lines = TranscriptLines();
     ASSERT_EQ(lines.size(), linesBefore + 1);
     EXPECT_EQ(lines.back(), "main 2 Tag table is full, tag not added.");
@@ -115,8 +118,8 @@ TEST_F(TagTableTest, FullTableRefusesTheNextTagAndWritesNothingBeyondIt) {
 
 TEST_F(TagTableTest, HeadingShowsWhatTheWalkFoundAndTheTime) {
     ASSERT_EQ(Offer(ClusterTag({0x12, 0xAB}, 2)), 1);
-    TagRecord* tag = TagTable.Tags[0];
-    Form().ShowMemo->ClearLines();
+    TagRecord* tag = Table().Tag(0);
+    Part<LineMemo>(Form(), "ShowMemo")->ClearLines();
     PrintTagInfo(tag); // first pass: nothing found yet
     tag->clusterIdLength = 2;
     tag->clusterId[0] = 0x12;
@@ -154,33 +157,33 @@ TEST_F(TagTableTest, HigherRevisionOfAClusterWinsAndTheLoserIsHidden) {
         {{}, 9, id, 1, 1, 1},
     };
     for (const RevisionCase& c : cases) {
-        ClearTagTable();
-        ResetOutputRouter();
-        DeleteTagWindows();
+        // Each case is a program of its own: an empty table and no tag windows.
+        TerminateRequest terminate;
+        TSensorMainForm form(terminate);
         for (const auto& [tagId, rev] :
              {std::pair(c.firstId, c.firstRev), std::pair(c.secondId, c.secondRev)}) {
-            ASSERT_EQ(Offer(ClusterTag({0x09}, 1)), 1);
-            TagRecord* tag = TagTable.Tags[TagTable.TagCount - 1];
+            ASSERT_EQ(OfferTo(form, ClusterTag({0x09}, 1)), 1);
+            TagRecord* tag = form.Tags().Tag(form.Tags().TagCount() - 1);
             tag->clusterIdLength = static_cast<std::uint8_t>(tagId.size());
             if (!tagId.empty()) {
                 std::memcpy(tag->clusterId, tagId.data(), tagId.size());
             }
             tag->clusterRev = rev;
-            CurrentTag = TagTable.TagCount - 1; // gives it a window
+            CurrentTag = form.Tags().TagCount() - 1; // gives it a window
             OutputRouter(2, "heading\n");
         }
         CurrentTag = -1;
         OutputRouter(2, "");
 
-        Form().CheckTagRevs();
+        form.CheckTagRevs();
         const std::string name = "revisions " + std::to_string(c.firstRev) + " and " +
                                  std::to_string(c.secondRev) + ", id lengths " +
                                  std::to_string(c.firstId.size()) + " and " +
                                  std::to_string(c.secondId.size());
-        EXPECT_EQ(TagTable.Tags[0]->valid, c.firstValid) << name;
-        EXPECT_EQ(TagTable.Tags[1]->valid, c.secondValid) << name;
-        EXPECT_EQ(TagWindows[0]->isVisible(), c.firstValid == 1) << name;
-        EXPECT_EQ(TagWindows[1]->isVisible(), c.secondValid == 1) << name;
+        EXPECT_EQ(form.Tags().Tag(0)->valid, c.firstValid) << name;
+        EXPECT_EQ(form.Tags().Tag(1)->valid, c.secondValid) << name;
+        EXPECT_EQ(TagWindow(0)->isVisible(), c.firstValid == 1) << name;
+        EXPECT_EQ(TagWindow(1)->isVisible(), c.secondValid == 1) << name;
     }
 }
 
@@ -188,17 +191,17 @@ TEST_F(TagTableTest, InvalidTagTakesNoPartAndOfThreeRevisionsTheHighestStays) {
     const std::int32_t revisions[] = {7, 2, 5, 9};
     for (std::int32_t rev : revisions) {
         ASSERT_EQ(Offer(ClusterTag({0x31}, 1)), 1);
-        TagRecord* tag = TagTable.Tags[TagTable.TagCount - 1];
+        TagRecord* tag = Table().Tag(Table().TagCount() - 1);
         tag->clusterIdLength = 1;
         tag->clusterId[0] = 0x31;
         tag->clusterRev = rev;
     }
-    TagTable.Tags[3]->valid = 0; // revision 9, already superseded once
-    CheckTagRevs(nullptr);
-    EXPECT_EQ(TagTable.Tags[0]->valid, 1);
-    EXPECT_EQ(TagTable.Tags[1]->valid, 0);
-    EXPECT_EQ(TagTable.Tags[2]->valid, 0);
-    EXPECT_EQ(TagTable.Tags[3]->valid, 0);
+    Table().Tag(3)->valid = 0; // revision 9, already superseded once
+    CheckTagRevs(Table(), nullptr);
+    EXPECT_EQ(Table().Tag(0)->valid, 1);
+    EXPECT_EQ(Table().Tag(1)->valid, 0);
+    EXPECT_EQ(Table().Tag(2)->valid, 0);
+    EXPECT_EQ(Table().Tag(3)->valid, 0);
 }
 
 TEST_F(TagTableTest, LocalFilesAreListedInOrderWithTheirVerdicts) {
@@ -209,7 +212,7 @@ TEST_F(TagTableTest, LocalFilesAreListedInOrderWithTheirVerdicts) {
     WriteLocalFile("tagd.1", tag);
 
     EXPECT_EQ(Form().GetLocalTag(), 1);
-    EXPECT_EQ(TagTable.TagCount, 1);
+    EXPECT_EQ(Table().TagCount(), 1);
     EXPECT_EQ(MainText(), "File 'TAGD.0' opened to read.\n"
                           "File 'TAGD.0' closed.\n"
                           "Tag is valid.\n"
@@ -231,19 +234,19 @@ TEST_F(TagTableTest, OnlyTheFirst1024BytesOfAFileAreRead) {
     image.resize(1024, 0);
     image.insert(image.end(), 50, 0xEE); // past the bytes read
     WriteLocalFile("TAGD.3", image);
-    EXPECT_EQ(GetLocalTag(), 1);
-    ASSERT_EQ(TagTable.TagCount, 1);
-    EXPECT_EQ(TagTable.Tags[0]->size, static_cast<std::int32_t>(tagSize));
+    EXPECT_EQ(Form().GetLocalTag(), 1);
+    ASSERT_EQ(Table().TagCount(), 1);
+    EXPECT_EQ(Table().Tag(0)->size, static_cast<std::int32_t>(tagSize));
 }
 
 TEST_F(TagTableTest, NoValidLocalFileMeansNoClosingLine) {
-    EXPECT_EQ(GetLocalTag(), 0);
+    EXPECT_EQ(Form().GetLocalTag(), 0);
     EXPECT_EQ(MainText(), "");
 
     WriteLocalFile("TAGD.2", {});
     ASSERT_EQ(mkdir((WorkDir() + "/TAGD.4").c_str(), 0700), 0); // opens, reads nothing
-    EXPECT_EQ(GetLocalTag(), 0);
-    EXPECT_EQ(TagTable.TagCount, 0);
+    EXPECT_EQ(Form().GetLocalTag(), 0);
+    EXPECT_EQ(Table().TagCount(), 0);
     EXPECT_EQ(MainText(), "File 'TAGD.2' opened to read.\n"
                           "File 'TAGD.2' closed.\n"
                           "File 'TAGD.4' opened to read.\n"

@@ -4,7 +4,6 @@
 #include "app_fixture.h"
 
 #include "app/cluster_form.h"
-#include "app/tag_windows.h"
 #include "router/output_router.h"
 
 #include <QLabel>
@@ -27,6 +26,18 @@ QColor TextColour(const LineMemo* memo) {
     return memo->palette().color(QPalette::Text);
 }
 
+LineMemo* MemoA(const TClusterForm* window) {
+    return Part<LineMemo>(*window, "MemoA");
+}
+
+LineMemo* MemoB(const TClusterForm* window) {
+    return Part<LineMemo>(*window, "MemoB");
+}
+
+QLabel* SizeLabel(const TClusterForm* window) {
+    return Part<QLabel>(*window, "SizeLabel");
+}
+
 class TagWindowTest : public AppTest {
   protected:
     // One whole pass of `tag`: its lines, then output for the main window, which ends the pass.
@@ -42,23 +53,23 @@ TEST_F(TagWindowTest, FirstPassFillsMemoBBehindMemoAAndComesToTheFrontWhenItEnds
     CurrentTag = 3;
     OutputRouter(2, "first line\nsecond line\n");
 
-    TClusterForm* window = TagWindows[3];
+    TClusterForm* window = TagWindow(3);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Tressel Tag: #3");
     EXPECT_TRUE(window->isVisible());
     // While the pass runs, MemoA stays in front with its one empty line, now in maroon.
-    EXPECT_EQ(window->ShownMemo(), window->MemoA);
-    EXPECT_EQ(window->MemoA->LineCount(), 1);
-    EXPECT_EQ(Text(window->MemoA), "");
-    EXPECT_EQ(TextColour(window->MemoA), kMaroon);
-    EXPECT_EQ(Text(window->MemoB), "first line\nsecond line");
-    EXPECT_EQ(TextColour(window->MemoB), kNavy);
+    EXPECT_EQ(window->ShownMemo(), MemoA(window));
+    EXPECT_EQ(MemoA(window)->LineCount(), 1);
+    EXPECT_EQ(Text(MemoA(window)), "");
+    EXPECT_EQ(TextColour(MemoA(window)), kMaroon);
+    EXPECT_EQ(Text(MemoB(window)), "first line\nsecond line");
+    EXPECT_EQ(TextColour(MemoB(window)), kNavy);
 
     // The empty text after switching back to the main window ends the pass and adds nothing.
     CurrentTag = -1;
     OutputRouter(2, "");
-    EXPECT_EQ(window->ShownMemo(), window->MemoB);
-    EXPECT_EQ(Text(window->MemoB), "first line\nsecond line");
+    EXPECT_EQ(window->ShownMemo(), MemoB(window));
+    EXPECT_EQ(Text(MemoB(window)), "first line\nsecond line");
     EXPECT_EQ(MainText(), "");
     EXPECT_EQ(TranscriptLines(), (std::vector<std::string>{"tag3 2 first line",
                                                            "tag3 2 second line", "endpass tag3"}));
@@ -66,34 +77,34 @@ TEST_F(TagWindowTest, FirstPassFillsMemoBBehindMemoAAndComesToTheFrontWhenItEnds
 
 TEST_F(TagWindowTest, NextPassIsWrittenBehindWhileTheLastOneStaysInFront) {
     Pass(0, "pass one\n");
-    TClusterForm* window = TagWindows[0];
+    TClusterForm* window = TagWindow(0);
     ASSERT_NE(window, nullptr);
 
     CurrentTag = 0;
     OutputRouter(2, "pass two\nmore\n");
-    EXPECT_EQ(window->ShownMemo(), window->MemoB);
-    EXPECT_EQ(Text(window->MemoB), "pass one");
-    EXPECT_EQ(TextColour(window->MemoB), kMaroon);
-    EXPECT_EQ(Text(window->MemoA), "pass two\nmore");
-    EXPECT_EQ(TextColour(window->MemoA), kNavy);
+    EXPECT_EQ(window->ShownMemo(), MemoB(window));
+    EXPECT_EQ(Text(MemoB(window)), "pass one");
+    EXPECT_EQ(TextColour(MemoB(window)), kMaroon);
+    EXPECT_EQ(Text(MemoA(window)), "pass two\nmore");
+    EXPECT_EQ(TextColour(MemoA(window)), kNavy);
 
     CurrentTag = -1;
     OutputRouter(2, "");
-    EXPECT_EQ(window->ShownMemo(), window->MemoA);
+    EXPECT_EQ(window->ShownMemo(), MemoA(window));
 
     // A third pass goes back into MemoB, which is emptied first.
     Pass(0, "pass three\n");
-    EXPECT_EQ(window->ShownMemo(), window->MemoB);
-    EXPECT_EQ(Text(window->MemoB), "pass three");
+    EXPECT_EQ(window->ShownMemo(), MemoB(window));
+    EXPECT_EQ(Text(MemoB(window)), "pass three");
 }
 
 TEST_F(TagWindowTest, WindowTheUserClosedIsShownAgainWhenItsNextPassEnds) {
     Pass(1, "a\n");
-    TClusterForm* window = TagWindows[1];
+    TClusterForm* window = TagWindow(1);
     ASSERT_NE(window, nullptr);
     window->close(); // a tag window is only hidden when closed
     ASSERT_FALSE(window->isVisible());
-    ASSERT_EQ(TagWindows[1], window);
+    ASSERT_EQ(TagWindow(1), window);
 
     CurrentTag = 1;
     OutputRouter(2, "b\n");
@@ -109,8 +120,8 @@ TEST_F(TagWindowTest, PassOfOneTagEndsWhenTheNextTagsOutputBegins) {
     OutputRouter(2, "zero\n");
     CurrentTag = 1;
     OutputRouter(2, "one\n");
-    EXPECT_EQ(TagWindows[0]->ShownMemo(), TagWindows[0]->MemoB);
-    EXPECT_EQ(TagWindows[1]->ShownMemo(), TagWindows[1]->MemoA);
+    EXPECT_EQ(TagWindow(0)->ShownMemo(), MemoB(TagWindow(0)));
+    EXPECT_EQ(TagWindow(1)->ShownMemo(), MemoA(TagWindow(1)));
     EXPECT_EQ(TranscriptLines(),
               (std::vector<std::string>{"tag0 2 zero", "endpass tag0", "tag1 2 one"}));
 }
@@ -118,8 +129,8 @@ TEST_F(TagWindowTest, PassOfOneTagEndsWhenTheNextTagsOutputBegins) {
 TEST_F(TagWindowTest, StatusForATagWithoutWindowCreatesItAndTheRepeatMarkLeavesItStanding) {
     CurrentTag = 5;
     OutputRouter(0, "Read the temperature --> ");
-    ASSERT_NE(TagWindows[5], nullptr);
-    QStatusBar* status = TagWindows[5]->StatusBar;
+    ASSERT_NE(TagWindow(5), nullptr);
+    QStatusBar* status = Part<QStatusBar>(*TagWindow(5), "StatusBar");
     EXPECT_EQ(status->currentMessage(), "Read the temperature --> ");
 
     struct Case {
@@ -136,7 +147,7 @@ TEST_F(TagWindowTest, StatusForATagWithoutWindowCreatesItAndTheRepeatMarkLeavesI
         OutputRouter(0, c.text);
         EXPECT_EQ(status->currentMessage().toStdString(), c.shown) << "after \"" << c.text << "\"";
     }
-    EXPECT_EQ(Form().StatusBar->currentMessage(), "");
+    EXPECT_EQ(Form().statusBar()->currentMessage(), "");
 }
 
 TEST_F(TagWindowTest, TextsAreSplitIntoLinesAndEmptyLinesAreKept) {
@@ -158,7 +169,7 @@ TEST_F(TagWindowTest, TextsAreSplitIntoLinesAndEmptyLinesAreKept) {
     };
     for (const Case& c : cases) {
         Pass(0, c.text);
-        const LineMemo* shown = TagWindows[0]->ShownMemo();
+        const LineMemo* shown = TagWindow(0)->ShownMemo();
         EXPECT_EQ(Text(shown), c.lines) << "text \"" << c.text << "\"";
         EXPECT_EQ(shown->LineCount(), c.count) << "text \"" << c.text << "\"";
         // Lines wider than the window are shown from their start.
@@ -173,19 +184,19 @@ TEST_F(TagWindowTest, EachByteIsShownAsOneCharacter) {
     const QString expected =
         QString(QChar(0x32)) + "1.5 " + QChar(0xB0) + "C " + QChar(0xC3) + QChar(0xA9);
     Pass(2, text);
-    EXPECT_EQ(TagWindows[2]->ShownMemo()->Text(), expected);
+    EXPECT_EQ(TagWindow(2)->ShownMemo()->Text(), expected);
     OutputRouter(2, text);
-    EXPECT_EQ(Form().ShowMemo->Text(), expected);
+    EXPECT_EQ(Part<LineMemo>(Form(), "ShowMemo")->Text(), expected);
     OutputRouter(0, text);
-    EXPECT_EQ(Form().StatusBar->currentMessage(), expected + "\n");
+    EXPECT_EQ(Form().statusBar()->currentMessage(), expected + "\n");
 }
 
 TEST_F(TagWindowTest, WindowGrowsToFitAPassAndNeverShrinks) {
     Pass(0, "x\n");
-    TClusterForm* window = TagWindows[0];
+    TClusterForm* window = TagWindow(0);
     ASSERT_NE(window, nullptr);
     // A line height of 14 and a memo area 30 pixels high.
-    window->SizeLabel->resize(window->SizeLabel->width(), 14);
+    SizeLabel(window)->resize(SizeLabel(window)->width(), 14);
     window->resize(window->width(), window->height() - window->MemoAreaHeight() + 30);
     window->layout()->activate();
     ASSERT_EQ(window->MemoAreaHeight(), 30);
@@ -205,8 +216,8 @@ TEST_F(TagWindowTest, WindowGrowsToFitAPassAndNeverShrinks) {
 
 TEST_F(TagWindowTest, PassThatFitsLeavesTheWindowAsItIs) {
     Pass(0, "x\n");
-    TClusterForm* window = TagWindows[0];
-    window->SizeLabel->resize(window->SizeLabel->width(), 14);
+    TClusterForm* window = TagWindow(0);
+    SizeLabel(window)->resize(SizeLabel(window)->width(), 14);
     window->resize(window->width(), window->height() - window->MemoAreaHeight() + 30);
     window->layout()->activate();
     const int before = window->height();
@@ -215,7 +226,6 @@ TEST_F(TagWindowTest, PassThatFitsLeavesTheWindowAsItIs) {
 }
 
 TEST_F(TagWindowTest, TextAreaWithALineLimitKeepsTheLatestLines) {
-    EXPECT_EQ(Form().ShowMemo->maximumBlockCount(), kMainTextMaxLines);
     LineMemo memo;
     memo.setMaximumBlockCount(3);
     for (const char* line : {"", "", "a", "b", "c"}) {

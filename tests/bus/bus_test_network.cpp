@@ -7,43 +7,19 @@
 #include "registry/registry_test_support.h"
 #include "registry/variable_registry.h"
 #include "tests/support/private_lock_folder.h"
+#include "tests/support/small_network.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace bus_test {
 
-const char* const kTestNetwork = R"(
-[bus]
-seed = 7
-
-[[device]]
-rom = "0000000000000128"
-kind = "temperature"
-celsius = 25.0
-
-[[device]]
-rom = "0000000000000212"
-kind = "switch"
-
-[[device]]
-rom = "000000000000031F"
-kind = "coupler"
-
-[[device]]
-rom = "0000000000000428"
-kind = "temperature"
-parent = "000000000000031F"
-branch = "aux"
-celsius = -10.5
-
-[[device]]
-rom = "000000000000051D"
-kind = "counter"
-pages = 16
-rate = 10
-start = 100
-
+const std::string kTestNetwork = small_network::SmallNetworkToml({
+    .seed = 7,
+    .thermometerCelsius = 25.0,
+    .hiddenCelsius = -10.5,
+    .externalSupply = false,
+    .moreDevices = small_network::CounterDevice(10, 100) + R"(
 [[device]]
 rom = "0000000000000614"
 kind = "memory"
@@ -51,7 +27,8 @@ kind = "memory"
 name = "TAGD"
 ext = 0
 hex = "C2CF802DFFFF"
-)";
+)",
+});
 
 std::vector<std::uint8_t> RomBytes(const char* printed) {
     std::vector<std::uint8_t> bytes;

@@ -8,20 +8,23 @@
 #include <vector>
 
 #include "tag/descriptor_code.h"
+#include "tests/support/small_network.h"
 
 namespace bus_test {
 
-// Device ROMs as the program prints them (last byte first).
-inline constexpr const char* kThermometer = "0000000000000128";
-inline constexpr const char* kSwitch = "0000000000000212";
-inline constexpr const char* kCoupler = "000000000000031F";
-inline constexpr const char* kHidden = "0000000000000428"; // behind the coupler's auxiliary branch
-inline constexpr const char* kCounter = "000000000000051D";
+// Device ROMs as the program prints them (last byte first): the shared small network's, and
+// a memory device of its own.
+using small_network::kCounter;
+using small_network::kCoupler;
+using small_network::kHidden; // behind the coupler's auxiliary branch
+using small_network::kSwitch;
+using small_network::kThermometer;
 inline constexpr const char* kMemory = "0000000000000614";
 inline constexpr const char* kNowhere = "00000000000007FF"; // on no network
 
-// The network every test here starts from.
-extern const char* const kTestNetwork;
+// The network every test here starts from: the small network at 25 and -10.5 degrees, with a
+// counter and a memory device.
+extern const std::string kTestNetwork;
 
 std::vector<std::uint8_t> RomBytes(const char* printed);
 

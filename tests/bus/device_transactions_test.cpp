@@ -27,11 +27,8 @@ using bus_test::RomBytes;
 
 // The printed ROM of the driver's current device.
 std::string CurrentRom() {
-    std::int16_t words[8] = {0};
-    ZTRom(BusSession, DriverStateBuffer, words);
     std::uint8_t rom[8];
-    for (int i = 0; i < 8; ++i)
-        rom[i] = static_cast<std::uint8_t>(words[i]);
+    ReadCurrentRom(rom);
     char text[17];
     RomToHex(text, rom);
     return text;

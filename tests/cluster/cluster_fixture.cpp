@@ -11,41 +11,17 @@
 #include "registry/variable_registry.h"
 #include "tag/tag_walker.h"
 #include "tests/support/private_lock_folder.h"
+#include "tests/support/small_network.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-const char* const kClusterNetwork = R"(
-[bus]
-seed = 3
-
-[[device]]
-rom = "0000000000000128"
-kind = "temperature"
-celsius = 21.5
-
-[[device]]
-rom = "0000000000000212"
-kind = "switch"
-
-[[device]]
-rom = "000000000000031F"
-kind = "coupler"
-
-[[device]]
-rom = "0000000000000428"
-kind = "temperature"
-parent = "000000000000031F"
-branch = "aux"
-celsius = 48.5
-
-[[device]]
-rom = "000000000000051D"
-kind = "counter"
-pages = 16
-rate = 40
-start = 1000
-
+const std::string kClusterNetwork = small_network::SmallNetworkToml({
+    .seed = 3,
+    .thermometerCelsius = 21.5,
+    .hiddenCelsius = 48.5,
+    .externalSupply = false,
+    .moreDevices = small_network::CounterDevice(40, 1000) + R"(
 [[device]]
 rom = "0000000000000612"
 kind = "switch"
@@ -58,7 +34,8 @@ kind = "temperature"
 parent = "0000000000000212"
 channel = 0
 celsius = -18.5
-)";
+)",
+});
 
 namespace {
 

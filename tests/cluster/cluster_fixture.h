@@ -4,23 +4,25 @@
 #pragma once
 
 #include "tag_builder.h"
+#include "tests/support/small_network.h"
 #include "text_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-// The devices of kClusterNetwork, as the program prints their ROMs.
-inline constexpr const char* kThermometer = "0000000000000128"; // a steady 21.5 degrees
-inline constexpr const char* kSwitch = "0000000000000212";
-inline constexpr const char* kCoupler = "000000000000031F";
-inline constexpr const char* kHidden = "0000000000000428";   // 48.5 degrees, coupler aux branch
-inline constexpr const char* kCounter = "000000000000051D";  // 40 a second from 1000, every page
-inline constexpr const char* kContacts = "0000000000000612"; // inputs: channel 0 high, 1 low
+// The devices of kClusterNetwork, as the program prints their ROMs: the shared small network's,
+// and two of its own.
+using small_network::kCounter; // 40 a second from 1000, every page
+using small_network::kCoupler;
+using small_network::kHidden; // 48.5 degrees, coupler aux branch
+using small_network::kSwitch;
+using small_network::kThermometer;                               // a steady 21.5 degrees
+inline constexpr const char* kContacts = "0000000000000612";     // inputs: channel 0 high, 1 low
 inline constexpr const char* kBehindSwitch = "0000000000000728"; // -18.5, switch channel 0
 inline constexpr const char* kNowhere = "00000000000008FF";      // on no network
 
-extern const char* const kClusterNetwork;
+extern const std::string kClusterNetwork;
 
 // The virtual clock reads this when a test starts.
 inline constexpr std::uint64_t kStartMs = 1000000;

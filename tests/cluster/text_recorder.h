@@ -14,12 +14,7 @@ class TextRecorder : public OutputTarget {
 
     void AppendMainLine(const char* line) override { lines.emplace_back(line); }
     void SetMainStatus(const char* text) override { statuses.emplace_back(text); }
-    void CreateTagWindow(int, const char*) override {}
-    void StartOutput(int) override {}
     void AddOutput(int, const char* line) override { lines.emplace_back(line); }
-    void EndOutput(int) override {}
-    bool IsTagWindowVisible(int) override { return true; }
-    void ShowTagWindow(int) override {}
     void SetTagStatus(int, const char* text) override { statuses.emplace_back(text); }
 
     // The text lines from `first` on, put together again: the router cuts a line longer than

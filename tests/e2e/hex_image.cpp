@@ -1,21 +1,6 @@
 #include "tests/e2e/hex_image.h"
 
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-} // namespace
+#include "core/hex_text.h"
 
 bool ParseCommentedHex(const std::string& text, std::vector<std::uint8_t>* bytes,
                        std::string* error) {
@@ -27,7 +12,7 @@ bool ParseCommentedHex(const std::string& text, std::vector<std::uint8_t>* bytes
         if (comment && c != '\n') {
             continue;
         }
-        const int value = HexValue(c);
+        const int value = core::HexDigitValue(c);
         if (value >= 0) {
             if (high < 0) {
                 high = value;

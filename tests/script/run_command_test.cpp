@@ -1,6 +1,7 @@
 // `tressel-bus run`: bad usage, and what it prints for a script that ends and one that aborts.
 #include "script_fixture.h"
 
+#include "script/script_catalogue.h"
 #include "tools/tressel-bus/run_command.h"
 
 #include <string>
@@ -37,7 +38,7 @@ TEST_F(RunCommand, BadUsageIsRefusedBeforeTheBus) {
         const char* says;
     };
     const Case cases[] = {
-        {{}, "usage: tressel-bus run"},
+        {{}, "expects a SCRIPT"},
         {{"NoSuchScript"}, "unknown script 'NoSuchScript'"},
         {{"CountScript", "Nope=01"}, "unknown variable 'Nope'"},
         {{"CountScript", "TsSensor=01"}, "unknown variable 'TsSensor'"},
@@ -57,10 +58,16 @@ TEST_F(RunCommand, BadUsageIsRefusedBeforeTheBus) {
     }
 }
 
-TEST_F(RunCommand, HelpGoesToStandardOutput) {
-    const Outcome o = Invoke({"--help"});
+TEST_F(RunCommand, ListNamesTheScriptsItAccepts) {
+    const Outcome o = Invoke({"--list"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out.rfind("usage: tressel-bus run SCRIPT [VARIABLE=VALUE ...]\n", 0), 0u);
+    std::string names;
+    for (const CatalogueEntry& entry : ScriptCatalogue) {
+        ASSERT_NE(FindCatalogueScript(entry.name), nullptr) << entry.name;
+        names += std::string(entry.name) + "\n";
+    }
+    EXPECT_EQ(o.out, names);
+    EXPECT_EQ(o.err, "");
 }
 
 TEST_F(RunCommand, NormalEndPrintsEveryLineTheResultAndItsBytes) {

@@ -74,9 +74,6 @@ void Transcript::AddOutput(int tag, const char* line) {
 void Transcript::EndOutput(int tag) {
     Record("end " + std::to_string(tag));
 }
-bool Transcript::IsTagWindowVisible(int) {
-    return true;
-}
 void Transcript::ShowTagWindow(int tag) {
     Record("show " + std::to_string(tag));
 }

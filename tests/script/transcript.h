@@ -34,7 +34,6 @@ class Transcript : public OutputTarget {
     void StartOutput(int tag) override;
     void AddOutput(int tag, const char* line) override;
     void EndOutput(int tag) override;
-    bool IsTagWindowVisible(int tag) override;
     void ShowTagWindow(int tag) override;
     void SetTagStatus(int tag, const char* text) override;
 

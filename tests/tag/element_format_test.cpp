@@ -42,8 +42,11 @@ TEST(FormatDataElement, ValueTextByValueType) {
         {AccessMethod, {0xFF}, "{D: AccessMethod(1)} 255\n"},
         {AccessMethod, {0x01, 0x02, 0x03, 0x04, 0x05}, "{D: AccessMethod(5)} 67305989\n"},
         {0x0308, {0x10, 0x27}, "{D: ConfigurationDate(2)} 10000\n"},
-        // 11: big-endian.
+        // 11: big-endian, the shifts likewise modulo 32: a fifth byte from the end is OR-ed onto
+        // the lowest, not pushed out.
         {0x020B, {0x01, 0x02}, "{D: HostPort(2)} 258\n"},
+        {0x020B, {0x0A, 0x00, 0x00, 0x00, 0x05}, "{D: HostPort(5)} 15\n"},
+        {0x020B, {0x01, 0x02, 0x03, 0x04, 0x05}, "{D: HostPort(5)} 33752069\n"},
         {0x020B, {0x80, 0x00, 0x00, 0x00}, "{D: HostPort(4)} -2147483648\n"},
         // 3: characters, a zero byte shown as a full stop.
         {Description, {'a', 'b', 'c'}, "{D: Description(3)} abc\n"},

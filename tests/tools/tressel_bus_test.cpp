@@ -2,6 +2,7 @@
 #include "tool_run.h"
 
 #include "bus/crc.h"
+#include "tests/support/small_network.h"
 
 #include <gtest/gtest.h>
 
@@ -15,35 +16,20 @@ namespace {
 
 const std::string kTool = TRESSEL_BUS_PATH;
 
-constexpr const char* kThermometer = "0000000000000128"; // own supply, 21.5 degrees
-constexpr const char* kSwitch = "0000000000000212";
-constexpr const char* kCoupler = "000000000000031F";
-constexpr const char* kHidden = "0000000000000428"; // behind the coupler's auxiliary branch
+using small_network::kCoupler;
+using small_network::kHidden; // behind the coupler's auxiliary branch
+using small_network::kSwitch;
+using small_network::kThermometer; // own supply, 21.5 degrees
 constexpr const char* kNowhere = "00000000000007FF";
 
-const char* const kNetwork = R"(
-[[device]]
-rom = "0000000000000128"
-kind = "temperature"
-celsius = 21.5
-external_supply = true
-
-[[device]]
-rom = "0000000000000212"
-kind = "switch"
-
-[[device]]
-rom = "000000000000031F"
-kind = "coupler"
-
-[[device]]
-rom = "0000000000000428"
-kind = "temperature"
-parent = "000000000000031F"
-branch = "aux"
-external_supply = true
-celsius = -10.5
-)";
+// Both temperature devices have their own supply: the tool converts without the bus level.
+const std::string kNetwork = small_network::SmallNetworkToml({
+    .seed = std::nullopt,
+    .thermometerCelsius = 21.5,
+    .hiddenCelsius = -10.5,
+    .externalSupply = true,
+    .moreDevices = "",
+});
 
 std::vector<unsigned char> Bytes(const std::string& text) {
     return {text.begin(), text.end()};

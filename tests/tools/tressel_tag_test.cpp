@@ -107,9 +107,13 @@ TEST(TresselTagList, RefusedImagesGiveAReasonAndNoListing) {
 
 TEST(TresselTagList, WhatDoesNotListIsPrintedAsListedWithStatus1) {
     ScratchDir dir;
-    ToolRun notTag = Tag({"list", dir.Write("not-a-tag", {0x01, 0x02, 0x03})});
+    // Not a tag at all: a message, no listing.
+    const std::string notTagPath = dir.Write("not-a-tag", {0x01, 0x02, 0x03});
+    ToolRun notTag = Tag({"list", notTagPath});
     EXPECT_EQ(notTag.status, 1);
-    EXPECT_EQ(notTag.out, "Data is not parse-able\n");
+    EXPECT_EQ(notTag.out, "");
+    EXPECT_EQ(notTag.err,
+              "tressel-tag: " + notTagPath + ": not a tag: it does not start with C2 CF\n");
 
     // A data element of length 0 stops the listing after the lines before it.
     ToolRun empty = Tag({"list", dir.Write("empty-value", {0xC2, 0xCF, 0x03, 0x05, 0x00, 0xFF})});

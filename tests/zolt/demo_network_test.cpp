@@ -1,5 +1,6 @@
 // The built-in demo network: it is the checked-in examples/demo, its tag names only devices of
 // the network, and every access method of the program has a device of the right kind to use.
+#include "core/rom.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
@@ -19,15 +20,13 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 }
 
 std::string RomText(const std::uint8_t* bytes) {
-    char text[17];
-    for (int i = 0; i < 8; ++i) {
-        std::snprintf(text + 2 * i, 3, "%02X", bytes[7 - i]);
-    }
+    char text[core::kRomTextSize];
+    core::PrintRom(bytes, text, sizeof text);
     return text;
 }
 
-std::map<std::string, SimKind> DemoDevices() {
-    std::map<std::string, SimKind> devices;
+std::map<std::string, zolt::DeviceKind> DemoDevices() {
+    std::map<std::string, zolt::DeviceKind> devices;
     for (int i = 0; i < SimDeviceCount(); ++i) {
         SimDeviceView view{};
         EXPECT_EQ(SimDeviceAt(i, &view), 1);
@@ -96,7 +95,7 @@ class DemoNetwork : public zolt_test::SimTest {
 };
 
 TEST_F(DemoNetwork, IsTheCheckedInNetworkFile) {
-    const std::map<std::string, SimKind> builtIn = DemoDevices();
+    const std::map<std::string, zolt::DeviceKind> builtIn = DemoDevices();
     EXPECT_EQ(builtIn.size(), 9u);
     char error[512];
     ASSERT_EQ(SimLoadNetworkFile((kDemoDir + "/network.toml").c_str(), error, sizeof error), 1)
@@ -125,12 +124,14 @@ TEST_F(DemoNetwork, ItsMemoryDeviceHoldsTheCheckedInTag) {
 }
 
 TEST_F(DemoNetwork, TagUsesEveryAccessMethodOnADeviceOfTheRightKind) {
-    const std::map<int, SimKind> kindFor = {
-        {1, SimKind::Temperature}, {3, SimKind::Counter}, {4, SimKind::Counter},
-        {5, SimKind::Switch},      {6, SimKind::Switch},  {7, SimKind::Switch},
-        {8, SimKind::Coupler},     {9, SimKind::Coupler}, {10, SimKind::Coupler},
+    const std::map<int, zolt::DeviceKind> kindFor = {
+        {1, zolt::DeviceKind::Temperature}, {3, zolt::DeviceKind::Counter},
+        {4, zolt::DeviceKind::Counter},     {5, zolt::DeviceKind::Switch},
+        {6, zolt::DeviceKind::Switch},      {7, zolt::DeviceKind::Switch},
+        {8, zolt::DeviceKind::Coupler},     {9, zolt::DeviceKind::Coupler},
+        {10, zolt::DeviceKind::Coupler},
     };
-    const std::map<std::string, SimKind> devices = DemoDevices();
+    const std::map<std::string, zolt::DeviceKind> devices = DemoDevices();
     std::set<int> sensorMethods;
     std::set<int> branchMethods;
     for (const Use& use : UsesOf(ReadFileBytes(kDemoDir + "/plant_room.tagd"))) {

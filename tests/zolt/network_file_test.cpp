@@ -163,7 +163,7 @@ TEST(NetworkFile, AFailedLoadKeepsTheNetworkThatWasThere) {
     SimDeviceView view{};
     ASSERT_EQ(SimDeviceAt(0, &view), 1);
     EXPECT_STREQ(view.rom, "CF00000000C419A3");
-    EXPECT_EQ(view.kind, SimKind::Switch);
+    EXPECT_EQ(view.kind, zolt::DeviceKind::Switch);
 }
 
 // A folder of files for one test, removed at its end.

@@ -1,5 +1,6 @@
 #include "tests/zolt/sim_test_support.h"
 
+#include "core/rom.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim_control.h"
 
@@ -137,10 +138,12 @@ std::vector<std::string> SimTest::SearchAll() {
     for (int more = ZTFirst(session_, state_); more > 0; more = ZTNext(session_, state_)) {
         std::int16_t words[8] = {};
         EXPECT_EQ(ZTRom(session_, state_, words), 1);
-        char text[17];
-        for (int i = 0; i < 8; ++i) {
-            std::snprintf(text + 2 * i, 3, "%02X", words[7 - i] & 0xFF);
+        std::uint8_t rom[core::kRomSize];
+        for (int i = 0; i < core::kRomSize; ++i) {
+            rom[i] = static_cast<std::uint8_t>(words[i] & 0xFF);
         }
+        char text[core::kRomTextSize];
+        core::PrintRom(rom, text, sizeof text);
         found.emplace_back(text);
         if (found.size() > 300) {
             ADD_FAILURE() << "the search does not end";

@@ -1,41 +1,17 @@
 #include "tools/tressel-bus/hex_text.h"
 
-#include <algorithm>
+#include "core/hex_text.h"
+#include "core/rom.h"
 
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
+#include <iterator>
 
 std::optional<std::vector<std::uint8_t>> ParseHexBytes(std::string_view text) {
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return bytes;
+    return core::ParseHexBytes(text);
 }
 
 std::optional<std::vector<std::uint8_t>> ParsePrintedRom(std::string_view text) {
-    if (text.size() != 16)
+    const auto rom = core::Rom::Parse(text);
+    if (!rom)
         return std::nullopt;
-    auto bytes = ParseHexBytes(text);
-    if (bytes)
-        std::reverse(bytes->begin(), bytes->end()); // printed last byte first
-    return bytes;
+    return std::vector<std::uint8_t>(std::begin(rom->bytes), std::end(rom->bytes));
 }

@@ -1,5 +1,7 @@
 // tressel-bus: talks to the devices on the default port, for people who look after a network.
+#include "tools/tool_conventions.h"
 #include "tools/tressel-bus/raw_command.h"
+#include "tools/tressel-bus/read_command.h"
 #if TRESSEL_BUS_HAS_RUN
 #include "tools/tressel-bus/run_command.h"
 #endif
@@ -10,23 +12,47 @@
 
 namespace {
 
-void PrintUsage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: tressel-bus COMMAND [ARGS...]\n"
-                 "commands:\n"
-                 "  search                      list the ROM of each device found on the default\n"
-                 "                              port, in search order\n");
-    std::fprintf(to, "%s", RawCommandUsage());
-#if TRESSEL_BUS_HAS_RUN
-    std::fprintf(to, "%s", RunCommandUsage());
-#endif
-    std::fprintf(to,
-                 "The default port comes from ZOLT_PORT (\"number,type\"); the simulated network\n"
-                 "from the file ZOLT_NETWORK names, else the built-in demo network.\n");
-}
+struct Command {
+    const char* name;
+    const char* synopsis; // for the tool's own usage
+    const char* help;     // the command's --help
+    int (*run)(int argc, char** argv);
+};
 
-bool IsHelp(const char* arg) {
-    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+const Command kCommands[] = {
+    {.name = "search",
+     .synopsis = "search [--all]           list the devices found (--all: also behind branches)",
+     .help = kSearchCommandHelp,
+     .run = SearchCommand},
+    {.name = "read",
+     .synopsis = "read ROM [--via ...]...  read one device and print its value",
+     .help = kReadCommandHelp,
+     .run = ReadCommand},
+#if TRESSEL_BUS_HAS_RUN
+    {.name = "run",
+     .synopsis = "run SCRIPT [VAR=VALUE]... run one script of the program (--list names them)",
+     .help = kRunCommandHelp,
+     .run = RunScriptCommand},
+#endif
+    {.name = "raw",
+     .synopsis = "raw STEP...              exchange bytes with devices in one session",
+     .help = kRawCommandHelp,
+     .run = RawCommand},
+};
+
+void PrintUsage(std::FILE* to) {
+    std::fprintf(to, "Usage: tressel-bus COMMAND [ARGS]\n"
+                     "\n"
+                     "Commands:\n");
+    for (const Command& command : kCommands) {
+        std::fprintf(to, "  %s\n", command.synopsis);
+    }
+    std::fprintf(to,
+                 "\n"
+                 "The default port comes from ZOLT_PORT (\"number,type\"); the simulated network\n"
+                 "from the file ZOLT_NETWORK names, else the built-in demo network.\n"
+                 "'tressel-bus COMMAND --help' tells more about each; --version prints the "
+                 "version.\n");
 }
 
 } // namespace
@@ -34,22 +60,31 @@ bool IsHelp(const char* arg) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         PrintUsage(stderr);
-        return 2;
+        return kToolExitUsage;
     }
-    const char* command = argv[1];
-    if (IsHelp(command) || (argc > 2 && IsHelp(argv[2]))) {
+    const char* name = argv[1];
+    if (IsHelpArgument(name)) {
         PrintUsage(stdout);
-        return 0;
+        return kToolExitOk;
     }
-    if (std::strcmp(command, "search") == 0)
-        return SearchCommand(argc - 1, argv + 1);
-    if (std::strcmp(command, "raw") == 0)
-        return RawCommand(argc - 1, argv + 1);
-#if TRESSEL_BUS_HAS_RUN
-    if (std::strcmp(command, "run") == 0)
-        return RunScriptCommand(argc - 1, argv + 1);
-#endif
-    std::fprintf(stderr, "tressel-bus: unknown command '%s'\n", command);
-    PrintUsage(stderr);
-    return 2;
+    if (IsVersionArgument(name)) {
+        PrintToolVersion("tressel-bus");
+        return kToolExitOk;
+    }
+    for (const Command& command : kCommands) {
+        if (std::strcmp(name, command.name) != 0) {
+            continue;
+        }
+        if (AnyArgument(argc - 2, argv + 2, IsHelpArgument)) {
+            std::fputs(command.help, stdout);
+            return kToolExitOk;
+        }
+        if (AnyArgument(argc - 2, argv + 2, IsVersionArgument)) {
+            PrintToolVersion("tressel-bus");
+            return kToolExitOk;
+        }
+        return command.run(argc - 1, argv + 1);
+    }
+    std::fprintf(stderr, "tressel-bus: unknown command '%s' (try 'tressel-bus --help')\n", name);
+    return kToolExitUsage;
 }

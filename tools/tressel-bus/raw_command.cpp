@@ -1,6 +1,7 @@
 #include "tools/tressel-bus/raw_command.h"
 
 #include "bus/bus_globals.h"
+#include "core/hex_text.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/zolt.h"
 #include "tools/tressel-bus/bus_session.h"
@@ -49,15 +50,7 @@ bool ParseStep(std::string_view text, RawStep* step) {
 }
 
 std::string HexLine(const std::vector<std::uint8_t>& bytes) {
-    std::string line;
-    char two[3];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(two, sizeof two, "%02X", bytes[i]);
-        if (i)
-            line += ' ';
-        line += two;
-    }
-    return line;
+    return core::HexText(bytes.data(), bytes.size(), " ");
 }
 
 // 1 when the step went through, else 0 with the reason on stderr.
@@ -71,14 +64,15 @@ int RunStep(int index, RawStep& step) {
         words[i] = step.rom[static_cast<std::size_t>(i)];
     ZTRom(BusSession, DriverStateBuffer, words);
     if (ZTAccess(BusSession, DriverStateBuffer) != 1) {
-        std::fprintf(stderr, "tressel-bus: step %d (%s): select failed, no device answered\n",
+        std::fprintf(stderr, "tressel-bus: raw: step %d (%s): select failed, no device answered\n",
                      index, step.text.c_str());
         return 0;
     }
     const auto count = static_cast<std::int16_t>(step.block.size());
     const auto sent = ZTBlockStream(BusSession, step.block.data(), count);
     if (sent != count) {
-        std::fprintf(stderr, "tressel-bus: step %d (%s): block came back short (%d of %d bytes)\n",
+        std::fprintf(stderr,
+                     "tressel-bus: raw: step %d (%s): block came back short (%d of %d bytes)\n",
                      index, step.text.c_str(), sent, count);
         return 0;
     }
@@ -89,25 +83,30 @@ int RunStep(int index, RawStep& step) {
 
 } // namespace
 
-const char* RawCommandUsage() {
-    return "  raw STEP...                 exchange bytes with devices in one session:\n"
-           "      ROM:HEX                 select ROM (16 hex digits, last byte first) and send "
-           "HEX\n"
-           "                              in one block; FF bytes are read slots; prints the bytes\n"
-           "                              seen on the bus\n"
-           "      wait:MS                 sleep MS milliseconds on the driver's clock\n";
-}
+const char* const kRawCommandHelp =
+    "Usage: tressel-bus raw STEP...\n"
+    "\n"
+    "Exchanges bytes with devices in one session, for diagnosing a network. Every step is\n"
+    "checked before the bus is touched.\n"
+    "\n"
+    "  ROM:HEX   select ROM (16 hex digits, last byte first) and send HEX in one block;\n"
+    "            FF bytes are read slots; prints the bytes seen on the bus\n"
+    "  wait:MS   sleep MS milliseconds on the driver's clock\n"
+    "\n"
+    "Exit status: 0 every step went through, 1 a select or block failed (which step on\n"
+    "stderr), 2 bad usage.\n";
 
 int RawCommand(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tressel-bus raw STEP...\n%s", RawCommandUsage());
+        std::fprintf(stderr, "tressel-bus: raw: expects at least one STEP (try 'tressel-bus raw "
+                             "--help')\n");
         return 2;
     }
     // Every step is checked before the bus is touched.
     std::vector<RawStep> steps(static_cast<std::size_t>(argc - 1));
     for (int i = 1; i < argc; ++i) {
         if (!ParseStep(argv[i], &steps[static_cast<std::size_t>(i - 1)])) {
-            std::fprintf(stderr, "tressel-bus: bad step '%s' (expected ROM:HEX or wait:MS)\n",
+            std::fprintf(stderr, "tressel-bus: raw: bad step '%s' (expected ROM:HEX or wait:MS)\n",
                          argv[i]);
             return 2;
         }

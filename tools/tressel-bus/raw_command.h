@@ -5,5 +5,5 @@
 //   wait:MS  sleep MS milliseconds on the driver's clock
 int RawCommand(int argc, char** argv);
 
-// Usage lines of the command, for --help.
-const char* RawCommandUsage();
+// The command's --help text.
+extern const char* const kRawCommandHelp;

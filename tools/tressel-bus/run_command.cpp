@@ -75,12 +75,7 @@ class PrintingTarget : public OutputTarget {
   public:
     void AppendMainLine(const char* line) override { PrintText(line); }
     void SetMainStatus(const char* text) override { PrintStatus(text); }
-    void CreateTagWindow(int, const char*) override {}
-    void StartOutput(int) override {}
     void AddOutput(int, const char* line) override { PrintText(line); }
-    void EndOutput(int) override {}
-    bool IsTagWindowVisible(int) override { return true; }
-    void ShowTagWindow(int) override {}
     void SetTagStatus(int, const char* text) override { PrintStatus(text); }
 };
 
@@ -104,7 +99,7 @@ std::optional<Assignment> ParseAssignment(const char* arg) {
     const std::string_view text(arg);
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) {
-        std::fprintf(stderr, "tressel-bus: expected VARIABLE=VALUE, got '%s'\n", arg);
+        std::fprintf(stderr, "tressel-bus: run: expected VARIABLE=VALUE, got '%s'\n", arg);
         return std::nullopt;
     }
     const std::string name(text.substr(0, equals));
@@ -112,7 +107,7 @@ std::optional<Assignment> ParseAssignment(const char* arg) {
     const VariableName* variable = FindVariable(name);
     const RegistryEntry* entry = variable != nullptr ? FindRegistryEntry(variable->code) : nullptr;
     if (entry == nullptr || entry->maxLength == 0) {
-        std::fprintf(stderr, "tressel-bus: unknown variable '%s'\n", name.c_str());
+        std::fprintf(stderr, "tressel-bus: run: unknown variable '%s'\n", name.c_str());
         return std::nullopt;
     }
     std::optional<std::vector<std::uint8_t>> value =
@@ -120,54 +115,59 @@ std::optional<Assignment> ParseAssignment(const char* arg) {
     if (!value) {
         std::fprintf(stderr,
                      variable->code == TsNetAddress
-                         ? "tressel-bus: %s needs 16 hex digits, last byte first\n"
-                         : "tressel-bus: %s needs hex bytes, two digits each\n",
+                         ? "tressel-bus: run: %s needs 16 hex digits, last byte first\n"
+                         : "tressel-bus: run: %s needs hex bytes, two digits each\n",
                      name.c_str());
         return std::nullopt;
     }
     if (value->size() > entry->maxLength) {
-        std::fprintf(stderr, "tressel-bus: %s holds at most %d bytes, got %zu\n", name.c_str(),
+        std::fprintf(stderr, "tressel-bus: run: %s holds at most %d bytes, got %zu\n", name.c_str(),
                      entry->maxLength, value->size());
         return std::nullopt;
     }
     return Assignment{variable->code, std::move(*value)};
 }
 
-void PrintUsageTo(std::FILE* to) {
-    std::fprintf(to, "usage: tressel-bus run SCRIPT [VARIABLE=VALUE ...]\n%s", RunCommandUsage());
+} // namespace
+
+const char* const kRunCommandHelp =
+    "Usage: tressel-bus run SCRIPT [VARIABLE=VALUE ...]\n"
+    "       tressel-bus run --list\n"
+    "\n"
+    "Runs one script of the program's catalogue (e.g. TemperatureScript) on the default port\n"
+    "with the given tag variables, and prints each status and text line it shows, its result\n"
+    "(1 normal end, 0 aborted) and its result bytes.\n"
+    "\n"
+    "  VARIABLE=VALUE   TsNetAddress=16 hex digits, last byte first; any other variable as\n"
+    "                   hex bytes in stored order (ChannelMask=03)\n"
+    "  --list           print the names of the scripts, one per line\n"
+    "\n"
+    "Exit status: 0 the script ended normally, 1 it was aborted, 2 bad usage.\n";
+
+namespace {
+
+int BadUsage(const char* problem) {
+    std::fprintf(stderr, "tressel-bus: run: %s (try 'tressel-bus run --help')\n", problem);
+    return 2;
 }
 
 } // namespace
 
-const char* RunCommandUsage() {
-    return "  run SCRIPT [VARIABLE=VALUE ...]\n"
-           "                              run one script of the catalogue (e.g.\n"
-           "                              TemperatureScript) with the given tag variables:\n"
-           "                              TsNetAddress=16 hex digits, last byte first; any\n"
-           "                              other as hex bytes in stored order (ChannelMask=03);\n"
-           "                              prints each status and text line, the result (1\n"
-           "                              normal end, 0 aborted) and the result bytes\n";
-}
-
 int RunScriptCommand(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            PrintUsageTo(stdout);
-            return 0;
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const CatalogueEntry& known : ScriptCatalogue) {
+            std::printf("%s\n", known.name);
         }
+        return 0;
     }
     if (argc < 2) {
-        PrintUsageTo(stderr);
-        return 2;
+        return BadUsage("expects a SCRIPT (tressel-bus run --list names them)");
     }
     const CatalogueEntry* entry = FindCatalogueScript(argv[1]);
     if (entry == nullptr) {
-        std::fprintf(stderr, "tressel-bus: unknown script '%s'; scripts:", argv[1]);
-        for (const CatalogueEntry& known : ScriptCatalogue) {
-            std::fprintf(stderr, " %s", known.name);
-        }
-        std::fprintf(stderr, "\n");
-        return 2;
+        const std::string problem =
+            std::string("unknown script '") + argv[1] + "' (tressel-bus run --list names them)";
+        return BadUsage(problem.c_str());
     }
 
     AllocateVariableBuffers();

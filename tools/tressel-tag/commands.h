@@ -11,7 +11,7 @@ int ListCommand(int argc, char** argv);
 int WalkCommand(int argc, char** argv);
 int NameCommand(int argc, char** argv);
 
-// True when the only argument asks for help.
+// True when any of the arguments asks for help (--help or -h).
 bool AsksForHelp(int argc, char** argv);
 
 // "tressel-tag: " and the message on stderr, one line.

@@ -1,6 +1,7 @@
 // tressel-tag list FILE: the tag's listing, exactly as the tag table makes it.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "commands.h"
@@ -28,8 +29,20 @@ int ListCommand(int argc, char** argv) {
     if (int status = LoadTagFile(argv[0], tag); status != kExitOk) {
         return status;
     }
+    // A tag starts with C2 CF. The listing's own "not parse-able" line is no listing: say it
+    // as a message.
+    if (tag.size < 2 || tag.image[0] != 0xC2 || tag.image[1] != 0xCF) {
+        PrintError((std::string(argv[0]) + ": not a tag: it does not start with C2 CF").c_str());
+        return kExitNo;
+    }
     std::vector<char> text(kTagListingTextSize, '\0');
     const int listed = ListTag(tag, text.data(), static_cast<int>(text.size()));
     std::fwrite(text.data(), 1, std::strlen(text.data()), stdout);
-    return listed == 1 ? kExitOk : kExitNo;
+    if (listed != 1) {
+        PrintError((std::string(argv[0]) +
+                    ": the listing stops here: an element without a value or out of room")
+                       .c_str());
+        return kExitNo;
+    }
+    return kExitOk;
 }

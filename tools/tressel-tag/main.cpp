@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "tools/tool_conventions.h"
 
 namespace {
 
@@ -15,13 +16,14 @@ void PrintUsage(std::FILE* stream) {
                          "  walk FILE      print the group handler calls a walk of the tag makes\n"
                          "  name CODE...   print the name text of element codes (hex)\n"
                          "\n"
-                         "'tressel-tag COMMAND --help' tells more about each.\n");
+                         "'tressel-tag COMMAND --help' tells more about each; --version prints "
+                         "the version.\n");
 }
 
 } // namespace
 
 bool AsksForHelp(int argc, char** argv) {
-    return argc == 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0);
+    return AnyArgument(argc, argv, IsHelpArgument);
 }
 
 void PrintError(const char* message) {
@@ -34,8 +36,14 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     const char* command = argv[1];
-    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
+    if (IsHelpArgument(command)) {
         PrintUsage(stdout);
+        return kExitOk;
+    }
+    // --version on the tool or on any command, as every tool takes it.
+    if (IsVersionArgument(command) ||
+        (!AsksForHelp(argc - 2, argv + 2) && AnyArgument(argc - 2, argv + 2, IsVersionArgument))) {
+        PrintToolVersion("tressel-tag");
         return kExitOk;
     }
     if (std::strcmp(command, "list") == 0) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "core/hex_text.h"
 #include "tag/descriptor_name.h"
 
 namespace {
@@ -19,18 +20,11 @@ bool ParseCode(const std::string& text, DescriptorCode& code) {
     }
     unsigned value = 0;
     for (; i < text.size(); ++i) {
-        const char c = text[i];
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
+        const int digit = core::HexDigitValue(text[i]);
+        if (digit < 0) {
             return false;
         }
-        value = value * 16 + digit;
+        value = value * 16 + static_cast<unsigned>(digit);
         if (value > 0xFFFF) {
             return false;
         }

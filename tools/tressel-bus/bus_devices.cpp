@@ -1,0 +1,164 @@
+#include "tools/tressel-bus/bus_devices.h"
+
+#include "bus/device_transactions.h"
+#include "registry/variable_registry.h"
+#include "tools/tressel-bus/hex_text.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint8_t kBothOutputs = 0x03;
+
+// Coupler status: bit 0 main on, bit 2 auxiliary on. Bits 6 and 7 are always 0, so a status of
+// FF is the bus left high by a device that is not a coupler.
+constexpr std::uint8_t kCouplerMainOn = 0x01;
+constexpr std::uint8_t kCouplerAuxOn = 0x04;
+constexpr std::uint8_t kSilentBus = 0xFF;
+
+void SetChannelVariables(std::uint8_t mask, std::uint8_t state) {
+    WriteVariable(ChannelMask, &mask, 1);
+    WriteVariable(ChannelState, &state, 1);
+}
+
+// The outputs that are on now, or nothing when the device does not answer as its kind.
+std::optional<std::uint8_t> OutputsOn(BusDeviceKind kind) {
+    if (kind == BusDeviceKind::Switch) {
+        std::uint8_t info = 0;
+        if (!SwitchChannelAccess(0, &info)) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint8_t>(~info & kBothOutputs); // flip-flop 0 = output on
+    }
+    std::uint8_t status = 0;
+    if (!CouplerReadStatus(&status) || status == kSilentBus) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(((status & kCouplerMainOn) ? 1 : 0) |
+                                     ((status & kCouplerAuxOn) ? 2 : 0));
+}
+
+int SetOutputs(BusDeviceKind kind, std::uint8_t mask, std::uint8_t state) {
+    SetChannelVariables(mask, state);
+    return kind == BusDeviceKind::Switch ? SwitchWriteStatus() : CouplerSetBranch();
+}
+
+} // namespace
+
+const char* BusDeviceKindName(BusDeviceKind kind) {
+    switch (kind) {
+    case BusDeviceKind::Temperature:
+        return "temperature";
+    case BusDeviceKind::Switch:
+        return "switch";
+    case BusDeviceKind::Coupler:
+        return "coupler";
+    case BusDeviceKind::Counter:
+        return "counter";
+    case BusDeviceKind::Other:
+        break;
+    }
+    return "other";
+}
+
+std::string RomText(const RomBytes& rom) {
+    char text[17];
+    RomToHex(text, rom.data());
+    return text;
+}
+
+std::optional<RomBytes> ParseRomText(std::string_view text) {
+    const auto bytes = ParsePrintedRom(text);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    RomBytes rom{};
+    std::copy(bytes->begin(), bytes->end(), rom.begin());
+    return rom;
+}
+
+int SelectRom(const RomBytes& rom) {
+    WriteVariable(TsNetAddress, rom.data(), static_cast<int>(rom.size()));
+    return SelectDevice();
+}
+
+BusDeviceKind ProbeDeviceKind() {
+    float celsius = 0.0f;
+    if (ReadTemperature(&celsius)) {
+        return BusDeviceKind::Temperature;
+    }
+    std::uint8_t info = 0;
+    if (SwitchChannelAccess(0, &info)) {
+        return BusDeviceKind::Switch;
+    }
+    std::uint8_t status = 0;
+    if (CouplerReadStatus(&status) && status != kSilentBus) {
+        return BusDeviceKind::Coupler;
+    }
+    const std::uint8_t firstPage = 0;
+    WriteVariable(InitState, &firstPage, 1);
+    std::uint32_t count = 0;
+    if (ReadCounter(&count)) {
+        return BusDeviceKind::Counter;
+    }
+    return BusDeviceKind::Other;
+}
+
+std::optional<BranchStep> ParseBranchStep(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto rom = ParseRomText(text.substr(0, colon));
+    const auto branch = text.substr(colon + 1);
+    if (!rom) {
+        return std::nullopt;
+    }
+    BranchStep step;
+    step.rom = *rom;
+    if (branch == "main" || branch == "aux") {
+        step.kind = BusDeviceKind::Coupler;
+        step.branch = branch == "main" ? 0 : 1;
+    } else if (branch == "0" || branch == "1") {
+        step.kind = BusDeviceKind::Switch;
+        step.branch = branch == "0" ? 0 : 1;
+    } else {
+        return std::nullopt;
+    }
+    return step;
+}
+
+std::string BranchStepText(const BranchStep& step) {
+    const char* branch = step.kind == BusDeviceKind::Coupler ? (step.branch == 0 ? "main" : "aux")
+                                                             : (step.branch == 0 ? "0" : "1");
+    return RomText(step.rom) + ":" + branch;
+}
+
+int OpenBranch(const BranchStep& step, bool exclusive, SavedOutputs* saved, std::string* why) {
+    const std::string name = std::string(BusDeviceKindName(step.kind)) + " " + RomText(step.rom);
+    if (!SelectRom(step.rom)) {
+        *why = name + " does not answer";
+        return 0;
+    }
+    const auto on = OutputsOn(step.kind);
+    if (!on) {
+        *why = RomText(step.rom) + " does not answer as a " + BusDeviceKindName(step.kind);
+        return 0;
+    }
+    saved->on = *on;
+    const auto bit = static_cast<std::uint8_t>(1u << step.branch);
+    const std::uint8_t mask =
+        (exclusive || step.kind == BusDeviceKind::Coupler) ? kBothOutputs : bit;
+    if (!SetOutputs(step.kind, mask, bit)) {
+        *why = name + " did not switch " + BranchStepText(step) + " on";
+        return 0;
+    }
+    return 1;
+}
+
+int RestoreBranch(const BranchStep& step, const SavedOutputs& saved) {
+    if (!SelectRom(step.rom)) {
+        return 0;
+    }
+    return SetOutputs(step.kind, kBothOutputs, saved.on);
+}
