@@ -9,4 +9,5 @@ bool DisplayAvailable();
 inline constexpr const char* kNoDisplayMessage =
     "tressel-sensor: there is no display to open its windows on (neither DISPLAY nor "
     "WAYLAND_DISPLAY is set), so run it without one as QT_QPA_PLATFORM=offscreen "
-    "TRESSEL_TRANSCRIPT=FILE tressel-sensor and read what its windows show in FILE.\n";
+    "TRESSEL_TRANSCRIPT=FILE tressel-sensor and read what its windows show in FILE, or run "
+    "tressel-sensor --headless.\n";

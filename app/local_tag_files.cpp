@@ -1,5 +1,6 @@
 #include "app/local_tag_files.h"
 
+#include "app/local_tag_folder.h"
 #include "app/tag_table.h"
 #include "router/output_router.h"
 
@@ -11,7 +12,7 @@ int GetLocalTag(TagTable& table) {
     for (int i = 0; i < kLocalTagFileCount; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "TAGD.%d", i);
-        std::FILE* file = std::fopen(name, "rb");
+        std::FILE* file = std::fopen(LocalTagPath(name).c_str(), "rb");
         if (file == nullptr) {
             continue;
         }

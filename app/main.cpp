@@ -1,12 +1,19 @@
-// The program's entry: checks that windows can be opened, applies the test and diagnostic
-// switches, creates the main window (whose first show starts everything) and runs the message
-// loop until the program is asked to end. Takes no arguments.
+// The program's entry: reads the command line (none: the windows as always), checks that windows
+// can be opened, applies the test and diagnostic switches, sets up where readings go, creates the
+// main window (whose first show starts everything) and runs the message loop until the program is
+// asked to end. With --headless it runs the same start-up and scan cycle without windows.
+// Exit status: 0, 1 when a start-up check failed, 2 for bad usage.
+#include "app/command_line.h"
 #include "app/display_check.h"
 #include "app/escape_key_filter.h"
+#include "app/headless_run.h"
+#include "app/local_tag_folder.h"
 #include "app/message_boxes.h"
+#include "app/program_readings.h"
 #include "app/program_texts.h"
 #include "app/run_switches.h"
 #include "app/sensor_main_form.h"
+#include "app/startup_outcome.h"
 #include "app/terminate_request.h"
 #include "app/transcript_file.h"
 #include "cluster/handler_binding.h"
@@ -18,8 +25,57 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
-int main() {
+namespace {
+
+constexpr const char* kProgramVersion = "tressel-sensor 1.00";
+
+// The command line's verdict: -1 to go on, else the exit status.
+int ReadCommandLine(int argc, char** argv, CommandLine* line) {
+    std::string error;
+    switch (ParseCommandLine(argc, argv, line, &error)) {
+    case CommandLineResult::ShowHelp:
+        std::fputs(CommandLineHelp().c_str(), stdout);
+        return 0;
+    case CommandLineResult::ShowVersion:
+        std::printf("%s\n", kProgramVersion);
+        return 0;
+    case CommandLineResult::BadUsage:
+        std::fprintf(stderr, "tressel-sensor: %s (see --help)\n", error.c_str());
+        return kExitBadUsage;
+    case CommandLineResult::Run:
+        break;
+    }
+    if (line->tags) {
+        std::error_code failed;
+        if (!std::filesystem::is_directory(*line->tags, failed)) {
+            std::fprintf(stderr, "tressel-sensor: --tags %s is not a folder (see --help)\n",
+                         line->tags->c_str());
+            return kExitBadUsage;
+        }
+        SetLocalTagFolder(std::filesystem::absolute(*line->tags, failed).string());
+    }
+    ApplyToEnvironment(*line);
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    if (const int status = ReadCommandLine(argc, argv, &line); status >= 0) {
+        return status;
+    }
+    if (line.headless) {
+        const RunSwitches switches = ReadRunSwitches();
+        if (switches.virtualClock) {
+            OsUseVirtualClock(kVirtualClockStartMs);
+        }
+        BindClusterHandlers();
+        return RunHeadless(line, switches);
+    }
     if (!DisplayAvailable()) {
         std::fputs(kNoDisplayMessage, stderr);
         return 1;
@@ -33,7 +89,7 @@ int main() {
     }
     SetMessageBoxesAnsweredAtOnce(switches.autoOk);
 
-    // Qt gets no arguments either: nothing on the command line changes what the program does.
+    // Qt gets no arguments: the command line is the program's own.
     char programName[] = "tressel-sensor";
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
@@ -49,6 +105,7 @@ int main() {
     try {
         // The group handlers give walked tags their effect; bound once, before any walk.
         BindClusterHandlers();
+        ProgramReadings readings(line, false);
         TSensorMainForm mainForm(terminate);
         SensorMainForm = &mainForm;
         mainForm.SetPassLimit(switches.passLimit);
@@ -59,5 +116,5 @@ int main() {
                               QString::fromLocal8Bit(error.what()));
     }
     CloseTranscript();
-    return 0;
+    return StartupCheckFailed() ? kExitStartupFailed : 0;
 }

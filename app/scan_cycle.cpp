@@ -2,6 +2,9 @@
 
 #include "app/tag_heading.h"
 #include "app/tag_table.h"
+#include "cluster/sensor_readings.h"
+#include "platform/os/os_utc_time.h"
+#include "readings/reading_sink.h"
 #include "router/output_router.h"
 #include "script/script_catalogue.h"
 #include "script/script_runner.h"
@@ -39,6 +42,9 @@ void NextTagTick(const TagTable& table) {
 
 void WalkTick(const TagTable& table) {
     TagRecord* tag = table.Tag(CurrentTag);
+    if (FirstWalk != 0) {
+        BeginTagReadings();
+    }
     const int result = tag != nullptr ? WalkTag(*tag, FirstWalk, 0) : kWalkStopped;
     FirstWalk = 0;
     if (result != kWalkPaused) {
@@ -52,6 +58,10 @@ void EndPassTick(TagTable& table, const HideTagWindowFn& hideWindow) {
     // Moving the target back to the main window closes the last tag window's pass.
     OutputRouter(kTextLevel, "");
     CheckTagRevs(table, hideWindow);
+    // The pass's readings are complete: a store commits them as one.
+    if (ReadingSink* sink = CurrentReadingSink()) {
+        sink->PassEnded(OsUtcMilliseconds());
+    }
     ScanState = Discover;
 }
 

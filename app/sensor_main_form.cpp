@@ -6,6 +6,7 @@
 #include "app/program_header.h"
 #include "app/program_texts.h"
 #include "app/scan_cycle.h"
+#include "app/startup_outcome.h"
 #include "app/tag_heading.h"
 #include "app/tag_revisions.h"
 #include "app/tag_table.h"
@@ -154,14 +155,17 @@ void TSensorMainForm::FormShow() {
     // A failed step asks the program to end, and start-up still runs to its last step.
     if (ZTReadDefaultPort(&PortNum, &PortType) == 0) {
         ShowMessageBox(nullptr, kPortNotReadText, BoxIcon::Warning);
+        NoteStartupCheckFailed();
         terminate_.Request();
     }
     if (PrintHeader(kProgramTitle) == 0) {
         ShowMessageBox(nullptr, kVersionNotReadText, BoxIcon::Warning);
+        NoteStartupCheckFailed();
         terminate_.Request();
     }
     if (RunScript(StartupScript, nullptr, kStartupResultSize) == 0) {
         ShowMessageBox(nullptr, kNetNotSetUpText, BoxIcon::Warning);
+        NoteStartupCheckFailed();
         terminate_.Request();
     }
     GetLocalTag();

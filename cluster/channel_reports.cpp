@@ -1,14 +1,18 @@
 #include "cluster/report_line.h"
 #include "cluster/result_bytes.h"
 #include "cluster/result_reports.h"
+#include "cluster/sensor_readings.h"
+
+#include <string>
 
 namespace {
 
 constexpr int kChannelCount = 8;
 
 // For each channel the mask selects, in rising order: "Channel(c)-" and the word for its bit.
-void ReportChannels(const std::uint8_t* result, int size, int depth, const char* heading,
-                    const char* whenSet, const char* whenClear) {
+void ReportChannels(const std::uint8_t* result, int size, int depth, ReadingKind kind,
+                    const char* heading, const char* whenSet, const char* whenClear) {
+    std::vector<ReadingValue> values;
     const std::uint8_t bits = ResultByte(result, size, 0);
     const std::uint8_t mask = ResultByte(result, size, 1);
     char out[kReportLineSize];
@@ -22,17 +26,20 @@ void ReportChannels(const std::uint8_t* result, int size, int depth, const char*
         line.AppendDecimal(c);
         line.Append(")-");
         line.Append((bits >> c & 1) != 0 ? whenSet : whenClear);
+        values.push_back({"channel" + std::to_string(c), (bits >> c & 1) != 0 ? 1.0 : 0.0, ""});
     }
     line.Append("\n");
     line.Print();
+    EmitSensorReading(kind, std::move(values));
 }
 
 } // namespace
 
 void ReportLevel(const std::uint8_t* result, int size, int depth) {
-    ReportChannels(result, size, depth, "RESULT: (level) ", "HIGH ", "LOW ");
+    ReportChannels(result, size, depth, ReadingKind::Level, "RESULT: (level) ", "HIGH ", "LOW ");
 }
 
 void ReportActivity(const std::uint8_t* result, int size, int depth) {
-    ReportChannels(result, size, depth, "RESULT: (activity) ", "YES ", "NO ");
+    ReportChannels(result, size, depth, ReadingKind::Activity, "RESULT: (activity) ", "YES ",
+                   "NO ");
 }

@@ -1,5 +1,6 @@
 #include "cluster/group_handlers.h"
 #include "cluster/report_line.h"
+#include "cluster/sensor_readings.h"
 #include "registry/variable_registry.h"
 #include "router/output_router.h"
 #include "tag/element_format.h"
@@ -30,7 +31,9 @@ int ClusterHandler(int flag, int depth) {
             return 0; // nothing cleared: ClusterNum waits for a later call
         }
         PrintHeading(depth);
+        BeginClusterReadings();
     } else {
+        EndClusterReadings();
         OutputRouter(
             kTextLevel,
             "-----------------------------------------------------------------------------\n\n");

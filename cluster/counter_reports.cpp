@@ -2,18 +2,20 @@
 #include "cluster/report_values.h"
 #include "cluster/result_bytes.h"
 #include "cluster/result_reports.h"
+#include "cluster/sensor_readings.h"
 
 namespace {
 
 // The scaled value, a blank, the unit name (shown as it stands, never as a format) and the end.
-void FinishCounterLine(ReportLine& line, double value) {
+void FinishCounterLine(ReportLine& line, double value, ReadingKind kind, const char* name) {
     char unit[kUnitNameCopySize];
-    ReadUnitName(unit, sizeof unit);
+    const int unitLength = ReadUnitName(unit, sizeof unit);
     line.AppendTenths(value);
     line.Append(" ");
     line.Append(unit);
     line.Append("\n");
     line.Print();
+    EmitSensorReading(kind, {{name, value, Latin1ToUtf8(unit, unitLength)}});
 }
 
 } // namespace
@@ -36,7 +38,7 @@ void ReportVelocity(const std::uint8_t* result, int size, int depth) {
     char out[kReportLineSize];
     ReportLine line(out, sizeof out, depth);
     line.Append("RESULT: (velocity) ");
-    FinishCounterLine(line, (m * rate) / d);
+    FinishCounterLine(line, (m * rate) / d, ReadingKind::Velocity, "velocity");
 }
 
 void ReportCount(const std::uint8_t* result, int size, int depth) {
@@ -47,5 +49,5 @@ void ReportCount(const std::uint8_t* result, int size, int depth) {
     char out[kReportLineSize];
     ReportLine line(out, sizeof out, depth);
     line.Append("RESULT: (count) ");
-    FinishCounterLine(line, (count * m) / d);
+    FinishCounterLine(line, (count * m) / d, ReadingKind::Count, "count");
 }

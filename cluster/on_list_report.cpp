@@ -3,6 +3,7 @@
 #include "cluster/result_bytes.h"
 #include "cluster/result_reports.h"
 #include "core/rom.h"
+#include "cluster/sensor_readings.h"
 #include "registry/variable_registry.h"
 
 namespace {
@@ -26,6 +27,7 @@ void ReportOnList(const std::uint8_t* onBits, int size, int depth) {
     char out[kOnListLineSize];
     ReportLine line(out, sizeof out, depth);
     line.Append("RESULT: (ordered 'on' list) ");
+    std::vector<std::string> answering;
     // The whole result is looked at, not only its first byte, so that a ROM from the ninth on
     // that answered is listed too. Only whole ROMs: the ROM-switch step never checks a partial
     // one at the end of the list.
@@ -39,7 +41,10 @@ void ReportOnList(const std::uint8_t* onBits, int size, int depth) {
         line.AppendDecimal(k);
         line.Append(") ");
         line.Append(hex);
+        answering.emplace_back(hex);
     }
     line.Append("\n");
     line.Print();
+    const double count = static_cast<double>(answering.size());
+    EmitSensorReading(ReadingKind::OnList, {{"answering", count, ""}}, std::move(answering));
 }

@@ -4,7 +4,9 @@
 #include "cluster/print_element.h"
 #include "cluster/report_line.h"
 #include "cluster/sensor_access.h"
+#include "cluster/sensor_readings.h"
 #include "registry/variable_registry.h"
+#include "script/abort_reason.h"
 #include "script/script_runner.h"
 
 namespace {
@@ -23,9 +25,15 @@ bool AnyMissing(const SensorAccess& access) {
     return false;
 }
 
+// The text of the missing-variable line, as a failed reading's reason.
+constexpr const char* kMissingVariablesReason = "all required MIB variables not present";
+
 void ReadSensor(const SensorAccess& access, int depth) {
+    ReadingKind kind = ReadingKind::Temperature;
+    ReadingKindOfAccessMethod(access.accessMethod, &kind);
     if (AnyMissing(access)) {
         PrintMissingVariables(depth);
+        EmitFailedSensorReading(kind, kMissingVariablesReason);
         return;
     }
     if (access.showsAddress != 0) {
@@ -33,7 +41,9 @@ void ReadSensor(const SensorAccess& access, int depth) {
     }
     std::uint8_t result[kSensorResultCapacity];
     if (RunScript(access.script, result, access.resultSize) != 1) {
-        return; // the runner has said why; no RESULT line
+        // The runner has said why; no RESULT line, but the failure is data too.
+        EmitFailedSensorReading(kind, LastScriptAbortReason());
+        return;
     }
     // The whole result goes to the report: the ROM list has a bit for each of up to 31 ROMs.
     access.report(result, access.resultSize, depth);
@@ -42,6 +52,7 @@ void ReadSensor(const SensorAccess& access, int depth) {
 } // namespace
 
 int SensorHandler(int, int depth) {
+    BeginSensorReading();
     PrintElement(TsSensor, depth - 1);
     std::uint8_t method = 0;
     if (ReadVariable(AccessMethod, &method, 1) == 1) {

@@ -1,5 +1,6 @@
 #include "cluster/report_line.h"
 #include "cluster/result_reports.h"
+#include "cluster/sensor_readings.h"
 
 void ReportTemperature(float celsius, int depth) {
     const double c = celsius;
@@ -11,4 +12,5 @@ void ReportTemperature(float celsius, int depth) {
     line.AppendTenths(c * 9 * 0.2 + 32);
     line.Append(" Fahrenhiet\n");
     line.Print();
+    EmitSensorReading(ReadingKind::Temperature, {{"temperature", FloatAsDecimal(celsius), "°C"}});
 }

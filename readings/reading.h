@@ -28,23 +28,29 @@ struct ReadingValue {
 };
 
 struct Reading {
-    std::int64_t timeMs = 0;      // UTC, milliseconds since 1970 (the virtual clock's in tests)
-    std::string clusterId;        // the tag's ClusterNum as upper-case hex
-    int clusterRev = 0;           // the tag's ClusterRev
-    std::string sensorKey;        // stable across runs: see MakeSensorKey (readings/sensor_key.h)
-    std::string description;      // the sensor's Description, Latin-1 bytes turned into UTF-8
-    std::string rom;              // the device's ROM as printed (16 hex digits), empty if none
+    std::int64_t timeMs = 0; // UTC, milliseconds since 1970 (the virtual clock's in tests)
+    std::string clusterId;   // the tag's ClusterNum as upper-case hex
+    int clusterRev = 0;      // the tag's ClusterRev
+    std::string sensorKey;   // stable across runs: see MakeSensorKey (readings/sensor_key.h)
+    std::string description; // the sensor's Description, Latin-1 bytes turned into UTF-8
+    std::string rom;         // the device's ROM as printed (16 hex digits), empty if none
     ReadingKind kind = ReadingKind::Temperature;
     std::vector<ReadingValue> values; // empty when Failed
     std::vector<std::string> roms;    // OnList: the ROMs that answered, as printed
     ReadingStatus status = ReadingStatus::Ok;
-    std::string reason;           // Failed: the runner's reason, one line, no line feed
+    std::string reason; // Failed: the runner's reason, one line, no line feed
 };
 
 // Stable texts for files, lines and payloads: "temperature", "level", "activity", "on-list",
 // "velocity", "count"; "ok", "failed".
 const char* ReadingKindName(ReadingKind kind);
 const char* ReadingStatusName(ReadingStatus status);
+inline constexpr ReadingKind kAllReadingKinds[] = {
+    ReadingKind::Temperature, ReadingKind::Level,    ReadingKind::Activity,
+    ReadingKind::OnList,      ReadingKind::Velocity, ReadingKind::Count,
+};
+// The kind a name of ReadingKindName stands for; false (kind untouched) for any other text.
+bool ReadingKindFromName(const std::string& name, ReadingKind* kind);
 // The reading's headline value (the first of `values`), for plots, stats and alarms; false when
 // the reading has none (failed).
 bool PrimaryValue(const Reading& reading, double* value);
@@ -56,8 +62,8 @@ struct AlarmEvent {
     std::int64_t timeMs = 0;
     std::string sensorKey;
     AlarmCondition condition = AlarmCondition::High;
-    bool raised = true;   // false: cleared
-    double limit = 0;     // the limit crossed (Stale: the timeout in seconds)
-    double value = 0;     // the value that raised or cleared it (Stale: seconds since the last good)
+    bool raised = true; // false: cleared
+    double limit = 0;   // the limit crossed (Stale: the timeout in seconds)
+    double value = 0;   // the value that raised or cleared it (Stale: seconds since the last good)
 };
 const char* AlarmConditionName(AlarmCondition condition); // "low", "high", "stale"

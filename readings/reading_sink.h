@@ -8,7 +8,7 @@
 #include "readings/reading.h"
 
 class ReadingSink {
-public:
+  public:
     virtual ~ReadingSink() = default;
     // One reading, in the order the walk produces them.
     virtual void Accept(const Reading& reading) = 0;

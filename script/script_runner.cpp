@@ -4,6 +4,7 @@
 #include "platform/os/os_keyboard.h"
 #include "platform/zolt/zolt.h"
 #include "router/output_router.h"
+#include "script/abort_reason.h"
 #include "script/step_operations.h"
 
 #include <cstdio>
@@ -30,7 +31,9 @@ int RunScript(const ScriptStep* script, std::uint8_t* result, int size) {
     if (size > 0) {
         std::memset(result, 0, static_cast<std::size_t>(size));
     }
+    ClearScriptAbortReason();
     if (script == nullptr) {
+        SetScriptAbortReason("non-recoverable error", "", "no script");
         OutputRouter(kTextLevel, "Aborting script due to non-recoverable error\n");
         return 0;
     }
@@ -42,7 +45,7 @@ int RunScript(const ScriptStep* script, std::uint8_t* result, int size) {
     char message[kStepMessageSize] = "";
     char lastText[kShownTextSize] = "";
     char lastMessage[kShownTextSize] = "";
-    char stepText[kStepTextSize + 1];
+    char stepText[kStepTextSize + 1] = "";
     char line[kLineSize];
 
     for (;;) {
@@ -79,11 +82,13 @@ int RunScript(const ScriptStep* script, std::uint8_t* result, int size) {
             state = errorCount < kStepAttemptLimit ? StepRun : StepAbort;
             break;
         default: // StepAbort, and anything a step should never give
+            SetScriptAbortReason("non-recoverable error", stepText, message);
             ZTEndSession(BusSession);
             OutputRouter(kTextLevel, "Aborting script due to non-recoverable error\n");
             return 0;
         }
         if (OsKeyPending()) {
+            SetScriptAbortReason("key press", stepText, "");
             OutputRouter(kTextLevel, "Aborting script due to key press\n");
             return 0;
         }

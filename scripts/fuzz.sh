@@ -15,18 +15,25 @@ fi
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSEL_FUZZ=ON -DTRESSEL_WERROR=ON >/dev/null
-cmake --build "$build" --target tag_list_fuzz tag_walk_fuzz -j2
+cmake --build "$build" --target tag_list_fuzz tag_walk_fuzz tag_source_fuzz -j2
 
 status=0
-for target in list walk; do
+for target in list walk source; do
+  # Tag images are at most 1024 bytes; a tag source is text, and several times longer.
+  max_len=1024
+  dict="$root/fuzz/tag.dict"
+  if [ "$target" = source ]; then
+    max_len=8192
+    dict="$root/fuzz/tag_source.dict"
+  fi
   work="$root/fuzz/work/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/findings"
   cp "$root/fuzz/corpus/$target/"* "$work/corpus/"
   echo "== tag_${target}_fuzz for ${seconds}s over fuzz/corpus/$target"
   if ! "$build/fuzz/tag_${target}_fuzz" \
-      -max_total_time="$seconds" -max_len=1024 -timeout=10 -rss_limit_mb=2048 \
-      -dict="$root/fuzz/tag.dict" -print_final_stats=1 \
+      -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+      -dict="$dict" -print_final_stats=1 \
       -artifact_prefix="$work/findings/" "$work/corpus" >"$work/log" 2>&1; then
     status=1
   fi

@@ -147,7 +147,7 @@ class ProgramTest : public AppTest {
     }
 };
 
-TEST_F(ProgramTest, FailedStartUpShowsItsBoxesLoadsLocalTagsAndEndsWithExitCodeZero) {
+TEST_F(ProgramTest, FailedStartUpShowsItsBoxesLoadsLocalTagsAndEndsWithExitCodeOne) {
     struct Case {
         const char* name;
         std::vector<std::string> set;
@@ -172,7 +172,7 @@ TEST_F(ProgramTest, FailedStartUpShowsItsBoxesLoadsLocalTagsAndEndsWithExitCodeZ
         }
         const ChildRun run = Run(set);
         ASSERT_FALSE(run.timedOut) << c.name;
-        EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(run.status, 1) << c.name << ": " << run.err; // a failure, not a success
 
         std::vector<std::string> expected;
         for (const std::string& box : c.boxes) {

@@ -16,7 +16,7 @@ class DemoWalk : public ClusterTest {
     void SetUp() override {
         ClusterTest::SetUp();
         ASSERT_EQ(SimLoadDemoNetwork(), 1);
-        std::ifstream file(TRESSEL_SOURCE_DIR "/examples/demo/plant_room.tagd", std::ios::binary);
+        std::ifstream file(TRESSEL_BUILT_DEMO_DIR "/plant_room.tagd", std::ios::binary);
         ASSERT_TRUE(file) << "the demo tag is missing";
         const Bytes image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         tag = MakeTagFromImage(image);

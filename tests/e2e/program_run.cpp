@@ -24,8 +24,8 @@ constexpr int kPollMicroseconds = 20000;
 // driver's, the display, the locale and the time zone. The run sets its own.
 bool ChangesTheRun(const std::string& setting) {
     static const char* const kPrefixes[] = {"TRESSEL_", "ZOLT_", "LC_", "QT_"};
-    static const char* const kNames[] = {"LANG",    "LANGUAGE",        "TZ",
-                                         "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
+    static const char* const kNames[] = {
+        "LANG", "LANGUAGE", "TZ", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
     const std::string name = setting.substr(0, setting.find('='));
     for (const char* prefix : kPrefixes) {
         if (name.rfind(prefix, 0) == 0) {
@@ -100,6 +100,7 @@ std::vector<std::string> ChildEnvironment(const ProgramSetup& setup, const std::
     const std::vector<std::string> settings = {
         "QT_QPA_PLATFORM=offscreen",
         "XDG_RUNTIME_DIR=" + runDir, // the port lock of this run alone
+        "XDG_DATA_HOME=" + runDir,   // its history too
         "TRESSEL_TRANSCRIPT=" + transcript,
         "TRESSEL_VIRTUAL_CLOCK=1",
         "TRESSEL_PASSES=" + std::to_string(setup.passes),

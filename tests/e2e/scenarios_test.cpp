@@ -29,8 +29,9 @@ const Scenario kScenarios[] = {
     {"demo", false, 2, 0},
     // Read in pass 1, the sensor is gone in passes 2 and 3: aborts, and the hall goes on.
     {"vanished_sensor", true, 3, 0},
-    // The start-up check fails: box, local tag loaded, program ends before the first pass.
-    {"shorted_bus", true, 2, 0},
+    // The start-up check fails: box, local tag loaded, program ends before the first pass, and
+    // says so with exit status 1.
+    {"shorted_bus", true, 2, 1},
     // The coupler answers in pass 1 and is gone in pass 2: the branch lines without results.
     {"branch_device_gone", true, 2, 0},
     // Revision 1 in passes 1 and 2, revision 2 from pass 2 on, revision 1 not walked in pass 3.

@@ -201,7 +201,7 @@ TEST_F(DemoScripts, DiscoveryReadsThePlantRoomTag) {
                                                "status: Tag search complete \n"}) +
                                         Shown({kRelease, kFinished}) + kEnd);
 
-    std::ifstream file(TRESSEL_SOURCE_DIR "/examples/demo/plant_room.tagd", std::ios::binary);
+    std::ifstream file(TRESSEL_BUILT_DEMO_DIR "/plant_room.tagd", std::ios::binary);
     const std::vector<std::uint8_t> tag{std::istreambuf_iterator<char>(file), {}};
     ASSERT_GT(tag.size(), 3u);
     ASSERT_LE(tag.size(), result.size());

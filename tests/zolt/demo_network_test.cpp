@@ -1,5 +1,6 @@
-// The built-in demo network: it is the checked-in examples/demo, its tag names only devices of
-// the network, and every access method of the program has a device of the right kind to use.
+// The built-in demo network: it is examples/demo as the build makes it, its tag names only
+// devices of the network, and every access method of the program has a device of the right kind
+// to use.
 #include "core/rom.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim_control.h"

@@ -10,6 +10,9 @@ inline constexpr int kExitUsage = 2;
 int ListCommand(int argc, char** argv);
 int WalkCommand(int argc, char** argv);
 int NameCommand(int argc, char** argv);
+int BuildCommand(int argc, char** argv);
+int SourceCommand(int argc, char** argv);
+int CheckCommand(int argc, char** argv);
 
 // True when any of the arguments asks for help (--help or -h).
 bool AsksForHelp(int argc, char** argv);

@@ -15,6 +15,12 @@ void PrintUsage(std::FILE* stream) {
                          "  list FILE      print the tag's listing as the monitor lists it\n"
                          "  walk FILE      print the group handler calls a walk of the tag makes\n"
                          "  name CODE...   print the name text of element codes (hex)\n"
+                         "  build SOURCE [-o FILE]\n"
+                         "                 compile a tag source into a tag image\n"
+                         "  source TAG     print a tag as a tag source\n"
+                         "  check TAG [--network FILE]\n"
+                         "                 find what a walk of the tag would meet, before the\n"
+                         "                 program meets it\n"
                          "\n"
                          "'tressel-tag COMMAND --help' tells more about each; --version prints "
                          "the version.\n");
@@ -54,6 +60,15 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(command, "name") == 0) {
         return NameCommand(argc - 2, argv + 2);
+    }
+    if (std::strcmp(command, "build") == 0) {
+        return BuildCommand(argc - 2, argv + 2);
+    }
+    if (std::strcmp(command, "source") == 0) {
+        return SourceCommand(argc - 2, argv + 2);
+    }
+    if (std::strcmp(command, "check") == 0) {
+        return CheckCommand(argc - 2, argv + 2);
     }
     PrintError(
         (std::string("unknown command '") + command + "' (try 'tressel-tag --help')").c_str());

@@ -1,0 +1,211 @@
+// The history store on the demo network's readings: the CPU it adds to a pass, the size of a
+// day's store (17,280 passes of 5 s) with the heap staying flat, and the time of an export and of
+// stats over one sensor's day. Goals: at most 0.3 ms of CPU a pass, at most 20 MB a day, export
+// and stats under 50 ms each.
+#include "process_usage.h"
+
+#include "app/scan_cycle.h"
+#include "app/tag_table.h"
+#include "bus/bus_globals.h"
+#include "bus/tag_file_search.h"
+#include "cluster/handler_binding.h"
+#include "history/history_reader.h"
+#include "history/history_store.h"
+#include "platform/os/os_clock.h"
+#include "platform/zolt/sim_control.h"
+#include "platform/zolt/zolt.h"
+#include "router/output_router.h"
+#include "tools/tressel-history/export_format.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kDayPasses = 17280;
+constexpr std::int64_t kPassMs = 5000;
+constexpr std::int64_t kStartMs = 1709280000000;
+
+class Recorder : public ReadingSink {
+  public:
+    void Accept(const Reading& reading) override { readings.push_back(reading); }
+    void PassEnded(std::int64_t) override { ++passes; }
+    std::vector<Reading> readings;
+    int passes = 0;
+};
+
+std::string TempFolder() {
+    std::string folder = (std::filesystem::temp_directory_path() / "tressel-hbench-XXXXXX");
+    return mkdtemp(folder.data()) != nullptr ? folder : "";
+}
+
+// One real pass of the demo network's scan cycle (no windows): its readings.
+std::vector<Reading> DemoPassReadings(const std::string& lockFolder) {
+    OsUseVirtualClock(0);
+    SimSetLockDirectory(lockFolder.c_str());
+    SimLoadDemoNetwork();
+    ResetDeviceAttemptsForTests();
+    TagTable table;
+    ResetScanCycle();
+    OutputTarget* before = SetOutputTarget(nullptr);
+    ZTReadDefaultPort(&PortNum, &PortType); // the port the session steps open
+    Recorder recorder;
+    SetReadingSink(&recorder);
+    // The first pass finds the tag; the second walks it from the start.
+    while (recorder.passes < 2) {
+        OsAdvanceClock(100);
+        ScanTick(table, [](int) {});
+    }
+    SetReadingSink(nullptr);
+    SetOutputTarget(before);
+    SimSetLockDirectory(nullptr);
+    std::vector<Reading> pass;
+    for (const Reading& r : recorder.readings) {
+        if (r.timeMs >= recorder.readings.back().timeMs - 4000) {
+            pass.push_back(r);
+        }
+    }
+    return pass;
+}
+
+// Pass `n` of the day: the demo's readings moved on in time, temperatures wandering a little.
+void WritePass(HistoryStore& store, const std::vector<Reading>& demo, int n) {
+    for (Reading r : demo) {
+        r.timeMs = kStartMs + n * kPassMs + (r.timeMs % kPassMs);
+        if (r.kind == ReadingKind::Temperature && !r.values.empty()) {
+            r.values[0].value += (n % 97) * 0.0625;
+        }
+        store.Accept(r);
+    }
+    store.PassEnded(kStartMs + n * kPassMs + kPassMs - 1);
+}
+
+std::vector<Reading>& Demo() {
+    static std::vector<Reading> demo;
+    if (demo.empty()) {
+        const std::string locks = TempFolder();
+        demo = DemoPassReadings(locks);
+        std::filesystem::remove_all(locks);
+    }
+    return demo;
+}
+
+void BM_HistoryStoreCpuPerDemoPass(benchmark::State& state) {
+    const std::string folder = TempFolder();
+    std::string error;
+    auto store = HistoryStore::Open(folder + "/h.sqlite", kDefaultKeepDays, &error);
+    if (!store) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    int n = 0;
+    const double cpuBefore = ProcessCpuMilliseconds();
+    for (auto _ : state) {
+        WritePass(*store, Demo(), n++);
+    }
+    state.counters["readings_per_pass"] = static_cast<double>(Demo().size());
+    state.counters["cpu_ms_per_pass"] = (ProcessCpuMilliseconds() - cpuBefore) / n;
+    store.reset();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HistoryStoreCpuPerDemoPass)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The day's store, kept for the export and stats below.
+std::string DayFolder;
+
+void BM_HistoryStoreDay(benchmark::State& state) {
+    DayFolder = TempFolder();
+    std::string error;
+    std::int64_t heapAt1000 = 0;
+    std::int64_t heapAtHalf = 0;
+    std::int64_t heapAtEnd = 0;
+    for (auto _ : state) {
+        auto store = HistoryStore::Open(DayFolder + "/h.sqlite", kDefaultKeepDays, &error);
+        if (!store) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (int n = 0; n < kDayPasses; ++n) {
+            WritePass(*store, Demo(), n);
+            if (n == 1000) {
+                heapAt1000 = HeapInUseKilobytes();
+            } else if (n == kDayPasses / 2) {
+                heapAtHalf = HeapInUseKilobytes();
+            }
+        }
+        heapAtEnd = HeapInUseKilobytes();
+    }
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(DayFolder)) {
+        bytes += entry.file_size();
+    }
+    state.counters["passes"] = kDayPasses;
+    state.counters["store_mb"] = static_cast<double>(bytes) / 1e6;
+    state.counters["heap_kb_pass1000"] = static_cast<double>(heapAt1000);
+    state.counters["heap_growth_kb_from_pass1000"] = static_cast<double>(heapAtEnd - heapAt1000);
+    // SQLite's page cache fills to its bound (2 MiB) in the first hours; after that, nothing.
+    state.counters["heap_growth_kb_second_half"] = static_cast<double>(heapAtEnd - heapAtHalf);
+}
+BENCHMARK(BM_HistoryStoreDay)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+const std::string kOneSensor = "44454D4F01-01-D6000000004711A2";
+
+void BM_ExportOneSensorDayCsv(benchmark::State& state) {
+    std::string error;
+    auto reader = HistoryReader::Open(DayFolder + "/h.sqlite", &error);
+    if (!reader) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ReadingFilter filter;
+    filter.keys = {kOneSensor};
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        std::string csv = CsvHeader();
+        rows = 0;
+        reader->ForEachReading(
+            filter,
+            [&](const Reading& r) {
+                AppendCsvRow(r, &csv);
+                ++rows;
+                return true;
+            },
+            &error);
+        benchmark::DoNotOptimize(csv);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ExportOneSensorDayCsv)->Unit(benchmark::kMillisecond);
+
+void BM_StatsOneSensorDay(benchmark::State& state) {
+    std::string error;
+    auto reader = HistoryReader::Open(DayFolder + "/h.sqlite", &error);
+    if (!reader) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    SensorStats stats;
+    for (auto _ : state) {
+        reader->Stats(kOneSensor, {}, &stats, &error);
+        benchmark::DoNotOptimize(stats);
+    }
+    state.counters["count"] = static_cast<double>(stats.count);
+}
+BENCHMARK(BM_StatsOneSensorDay)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    BindClusterHandlers();
+    Demo(); // the demo pass is made once, outside every measurement
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!DayFolder.empty()) {
+        std::filesystem::remove_all(DayFolder);
+    }
+    return 0;
+}

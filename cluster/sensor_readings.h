@@ -1,0 +1,36 @@
+// The typed readings the sensor reports yield beside their RESULT lines, handed to the process's
+// reading sink (readings/reading_sink.h). The printed texts do not depend on anything here.
+//
+// A reading's context comes from the walk: the cluster id and revision from the TsCluster start
+// call, the sensor's place from the count of TsSensor groups since that start, its description
+// and device from the registry while the sensor handler runs.
+#pragma once
+
+#include "readings/reading.h"
+
+#include <string>
+#include <vector>
+
+// A tag's walk starts (first WalkTag call of its pass): no cluster yet, places from 1 again.
+void BeginTagReadings();
+// TsCluster start with ClusterNum and ClusterRev present: their values become the context and the
+// sensor places count from 1 again.
+void BeginClusterReadings();
+// TsCluster end: sensors after it belong to no cluster.
+void EndClusterReadings();
+// A TsSensor group ends: it takes the next place. Called once per sensor group, whatever follows.
+void BeginSensorReading();
+
+// The kind of reading an AccessMethod yields; false for methods the program does not know.
+bool ReadingKindOfAccessMethod(int accessMethod, ReadingKind* kind);
+
+// The current sensor's reading, stamped now, to the sink (nothing when none is set).
+void EmitSensorReading(ReadingKind kind, std::vector<ReadingValue> values,
+                       std::vector<std::string> roms = {});
+// The current sensor yielded nothing: status Failed with `reason` (one line).
+void EmitFailedSensorReading(ReadingKind kind, const char* reason);
+
+// The decimal a 32-bit float stands for ("-18.2", not -18.200000762939453).
+double FloatAsDecimal(float value);
+// Tag text bytes (Latin-1) as UTF-8.
+std::string Latin1ToUtf8(const char* bytes, int length);

@@ -1,0 +1,221 @@
+#include "history/history_reader.h"
+
+#include "history/history_schema.h"
+#include "history/value_detail.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The columns every reading query selects, in this order.
+constexpr const char* kReadingColumns =
+    "s.key, s.kind, s.description, s.cluster_id, s.rom, s.value_name, s.unit, "
+    "r.time_ms, r.cluster_rev, r.status, r.value, r.detail, r.reason";
+
+// Column `column` into `text`, keeping the storage `text` already has.
+void AssignColumn(sqlite3_stmt* row, int column, std::string* text) {
+    const unsigned char* bytes = sqlite3_column_text(row, column);
+    const int length = sqlite3_column_bytes(row, column);
+    if (bytes == nullptr) {
+        text->clear();
+    } else {
+        text->assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    }
+}
+
+// Fills `out` from the row, reusing its strings' storage (an export reads many thousand rows).
+void ReadRow(sqlite3_stmt* row, Reading* out) {
+    Reading& reading = *out;
+    reading.values.clear();
+    reading.roms.clear();
+    reading.reason.clear();
+    AssignColumn(row, 0, &reading.sensorKey);
+    ReadingKindFromName(ColumnText(row, 1), &reading.kind);
+    AssignColumn(row, 2, &reading.description);
+    AssignColumn(row, 3, &reading.clusterId);
+    AssignColumn(row, 4, &reading.rom);
+    reading.timeMs = sqlite3_column_int64(row, 7);
+    reading.clusterRev = sqlite3_column_int(row, 8);
+    reading.status = sqlite3_column_int(row, 9) == 0 ? ReadingStatus::Ok : ReadingStatus::Failed;
+    if (reading.status == ReadingStatus::Failed) {
+        AssignColumn(row, 12, &reading.reason);
+        return;
+    }
+    if (sqlite3_column_type(row, 11) != SQLITE_NULL) {
+        DecodeValueDetail(ColumnText(row, 11), &reading.values, &reading.roms);
+    } else if (sqlite3_column_type(row, 10) != SQLITE_NULL) {
+        reading.values.push_back(
+            {ColumnText(row, 5), sqlite3_column_double(row, 10), ColumnText(row, 6)});
+    }
+}
+
+Reading RowReading(sqlite3_stmt* row) {
+    Reading reading;
+    ReadRow(row, &reading);
+    return reading;
+}
+
+// " AND r.time_ms >= ?n AND r.time_ms < ?m" for the bounds the filter has; binds from `next`.
+std::string RangeClause(const ReadingFilter& filter) {
+    std::string clause;
+    if (filter.fromMs) {
+        clause += " AND r.time_ms >= :from";
+    }
+    if (filter.toMs) {
+        clause += " AND r.time_ms < :to";
+    }
+    return clause;
+}
+
+void BindRange(sqlite3_stmt* statement, const ReadingFilter& filter) {
+    if (filter.fromMs) {
+        sqlite3_bind_int64(statement, sqlite3_bind_parameter_index(statement, ":from"),
+                           *filter.fromMs);
+    }
+    if (filter.toMs) {
+        sqlite3_bind_int64(statement, sqlite3_bind_parameter_index(statement, ":to"), *filter.toMs);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<HistoryReader> HistoryReader::Open(const std::string& path, std::string* error) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) {
+        *error = "history file '" + path + "' does not exist";
+        return nullptr;
+    }
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    SqliteDb db(raw);
+    if (opened != SQLITE_OK) {
+        *error = "history file '" + path + "': " + (raw ? sqlite3_errmsg(raw) : "cannot be opened");
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db.get(), 2000);
+    std::string why;
+    if (CheckHistorySchema(db.get(), &why) != SchemaCheck::Ready) {
+        *error = "history file '" + path + "' refused: " + why;
+        return nullptr;
+    }
+    return std::unique_ptr<HistoryReader>(new HistoryReader(std::move(db)));
+}
+
+bool HistoryReader::Sensors(std::vector<SensorSummary>* sensors, std::string* error) {
+    SqliteStatement list = Prepare(
+        db_.get(), "SELECT s.id, s.key, s.description, s.kind, min(r.time_ms), max(r.time_ms), "
+                   "count(*) FROM sensors s JOIN readings r ON r.sensor = s.id "
+                   "GROUP BY s.id ORDER BY s.key");
+    const std::string lastSql = std::string("SELECT ") + kReadingColumns +
+                                " FROM readings r JOIN sensors s ON s.id = r.sensor "
+                                "WHERE r.sensor = ?1 ORDER BY r.time_ms DESC, r.id DESC LIMIT 1";
+    SqliteStatement last = Prepare(db_.get(), lastSql.c_str());
+    if (!list || !last) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
+    }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(list.get())) == SQLITE_ROW) {
+        SensorSummary summary;
+        summary.key = ColumnText(list.get(), 1);
+        summary.description = ColumnText(list.get(), 2);
+        summary.kind = ColumnText(list.get(), 3);
+        summary.firstMs = sqlite3_column_int64(list.get(), 4);
+        summary.lastMs = sqlite3_column_int64(list.get(), 5);
+        summary.count = sqlite3_column_int64(list.get(), 6);
+        sqlite3_reset(last.get());
+        sqlite3_bind_int64(last.get(), 1, sqlite3_column_int64(list.get(), 0));
+        if (sqlite3_step(last.get()) == SQLITE_ROW) {
+            summary.last = RowReading(last.get());
+        }
+        sensors->push_back(std::move(summary));
+    }
+    if (step != SQLITE_DONE) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
+    }
+    return true;
+}
+
+bool HistoryReader::ForEachReading(const ReadingFilter& filter,
+                                   const std::function<bool(const Reading&)>& visit,
+                                   std::string* error) {
+    std::string sql = std::string("SELECT ") + kReadingColumns +
+                      " FROM readings r JOIN sensors s ON s.id = r.sensor WHERE 1";
+    // By sensor id, so that the (sensor, time) index picks the rows rather than a scan of all.
+    if (!filter.keys.empty()) {
+        sql += " AND r.sensor IN (";
+        for (std::size_t i = 0; i < filter.keys.size(); ++i) {
+            sql += i == 0 ? "?" : ", ?";
+        }
+        sql += ")";
+    }
+    sql += RangeClause(filter) + " ORDER BY r.time_ms, r.id";
+    SqliteStatement query = Prepare(db_.get(), sql.c_str());
+    if (!query) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
+    }
+    for (std::size_t i = 0; i < filter.keys.size(); ++i) {
+        sqlite3_bind_int64(query.get(), static_cast<int>(i + 1), SensorId(filter.keys[i]));
+    }
+    BindRange(query.get(), filter);
+    int step = SQLITE_ROW;
+    Reading reading;
+    while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
+        ReadRow(query.get(), &reading);
+        if (!visit(reading)) {
+            return true;
+        }
+    }
+    if (step != SQLITE_DONE) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
+    }
+    return true;
+}
+
+std::int64_t HistoryReader::SensorId(const std::string& key) {
+    SqliteStatement find = Prepare(db_.get(), "SELECT id FROM sensors WHERE key = ?1");
+    if (!find) {
+        return -1;
+    }
+    sqlite3_bind_text(find.get(), 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_step(find.get()) == SQLITE_ROW ? sqlite3_column_int64(find.get(), 0) : -1;
+}
+
+bool HistoryReader::HasSensor(const std::string& key) {
+    return SensorId(key) >= 0;
+}
+
+bool HistoryReader::Stats(const std::string& key, const ReadingFilter& range, SensorStats* stats,
+                          std::string* error) {
+    const std::int64_t id = SensorId(key);
+    if (id < 0) {
+        *error = "no sensor " + key;
+        return false;
+    }
+    const std::string sql =
+        "SELECT count(*), sum(r.status != 0), count(r.value), min(r.value), max(r.value), "
+        "avg(r.value) FROM readings r WHERE r.sensor = :key" +
+        RangeClause(range);
+    SqliteStatement query = Prepare(db_.get(), sql.c_str());
+    if (!query) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
+    }
+    sqlite3_bind_int64(query.get(), sqlite3_bind_parameter_index(query.get(), ":key"), id);
+    BindRange(query.get(), range);
+    if (sqlite3_step(query.get()) != SQLITE_ROW) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
+    }
+    stats->count = sqlite3_column_int64(query.get(), 0);
+    stats->failed = sqlite3_column_int64(query.get(), 1);
+    stats->valued = sqlite3_column_int64(query.get(), 2);
+    stats->min = sqlite3_column_double(query.get(), 3);
+    stats->max = sqlite3_column_double(query.get(), 4);
+    stats->mean = sqlite3_column_double(query.get(), 5);
+    return true;
+}

@@ -1,0 +1,119 @@
+#include "history/history_schema.h"
+
+#include "history/sqlite_handle.h"
+
+#include <cstdio>
+
+namespace {
+
+// Migration k takes a file from user_version k to k + 1. A new file runs them all.
+const char* const kMigrations[] = {
+    // 0 -> 1: the first layout.
+    "CREATE TABLE sensors ("
+    "  id INTEGER PRIMARY KEY,"
+    "  key TEXT NOT NULL UNIQUE,"
+    "  kind TEXT NOT NULL,"
+    "  description TEXT NOT NULL,"
+    "  cluster_id TEXT NOT NULL,"
+    "  rom TEXT NOT NULL,"
+    "  value_name TEXT,"
+    "  unit TEXT);"
+    "CREATE TABLE readings ("
+    "  id INTEGER PRIMARY KEY,"
+    "  sensor INTEGER NOT NULL REFERENCES sensors(id),"
+    "  time_ms INTEGER NOT NULL,"
+    "  cluster_rev INTEGER NOT NULL,"
+    "  status INTEGER NOT NULL,"
+    "  value REAL,"
+    "  detail TEXT,"
+    "  reason TEXT);"
+    "CREATE INDEX readings_by_sensor ON readings(sensor, time_ms);"
+    "CREATE INDEX readings_by_time ON readings(time_ms);",
+};
+static_assert(sizeof kMigrations / sizeof kMigrations[0] == kHistorySchemaVersion,
+              "one migration per schema version");
+
+bool IsNotADatabase(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+struct FileState {
+    long long applicationId = 0;
+    long long version = 0;
+    long long objects = 0;
+};
+
+SchemaCheck ReadState(sqlite3* db, FileState* state, std::string* why) {
+    std::string error;
+    if (!QueryInteger(db, "PRAGMA application_id", &state->applicationId, &error) ||
+        !QueryInteger(db, "PRAGMA user_version", &state->version, &error) ||
+        !QueryInteger(db, "SELECT count(*) FROM sqlite_schema", &state->objects, &error)) {
+        *why = error;
+        return IsNotADatabase(db) ? SchemaCheck::NotADatabase : SchemaCheck::Failed;
+    }
+    const bool empty = state->objects == 0 && state->applicationId == 0 && state->version == 0;
+    if (!empty && state->applicationId != kHistoryApplicationId) {
+        *why = "not a history file of this program";
+        return SchemaCheck::Foreign;
+    }
+    if (state->version > kHistorySchemaVersion) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "written by a newer version (schema %lld, this reads %lld)", state->version,
+                      kHistorySchemaVersion);
+        *why = text;
+        return SchemaCheck::Newer;
+    }
+    if (!empty) {
+        SqliteStatement check = Prepare(db, "PRAGMA quick_check(1)");
+        if (!check || sqlite3_step(check.get()) != SQLITE_ROW ||
+            ColumnText(check.get(), 0) != "ok") {
+            *why = check ? "damaged (" + ColumnText(check.get(), 0) + ")" : sqlite3_errmsg(db);
+            return SchemaCheck::Corrupt;
+        }
+    }
+    return SchemaCheck::Ready;
+}
+
+} // namespace
+
+SchemaCheck CheckHistorySchema(sqlite3* db, std::string* why) {
+    FileState state;
+    const SchemaCheck check = ReadState(db, &state, why);
+    if (check == SchemaCheck::Ready && state.version < kHistorySchemaVersion) {
+        // Empty, or older than this program: nothing to read yet.
+        *why = state.version == 0 ? "no history in it yet" : "an older layout";
+        return SchemaCheck::Foreign;
+    }
+    return check;
+}
+
+SchemaCheck PrepareHistorySchema(sqlite3* db, std::string* why) {
+    FileState state;
+    const SchemaCheck check = ReadState(db, &state, why);
+    if (check != SchemaCheck::Ready || state.version == kHistorySchemaVersion) {
+        return check;
+    }
+    std::string error;
+    if (!Execute(db, "BEGIN IMMEDIATE", &error)) {
+        *why = error;
+        return SchemaCheck::Failed;
+    }
+    for (long long v = state.version; v < kHistorySchemaVersion; ++v) {
+        if (!Execute(db, kMigrations[v], &error)) {
+            Execute(db, "ROLLBACK", nullptr);
+            *why = "cannot bring the layout up to date: " + error;
+            return SchemaCheck::Failed;
+        }
+    }
+    char pragmas[128];
+    std::snprintf(pragmas, sizeof pragmas, "PRAGMA application_id=%lld; PRAGMA user_version=%lld;",
+                  kHistoryApplicationId, kHistorySchemaVersion);
+    if (!Execute(db, pragmas, &error) || !Execute(db, "COMMIT", &error)) {
+        Execute(db, "ROLLBACK", nullptr);
+        *why = error;
+        return SchemaCheck::Failed;
+    }
+    return SchemaCheck::Ready;
+}

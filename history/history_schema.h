@@ -1,0 +1,32 @@
+// The history file's layout and how a file is recognised, checked and brought up to date.
+//
+// A history file is ours when its application_id is kHistoryApplicationId; its user_version is
+// the schema version. Version 1:
+//
+//   sensors(id, key UNIQUE, kind, description, cluster_id, rom, value_name, unit)
+//       one row per sensor key; value_name and unit are those of its first good reading
+//   readings(id, sensor, time_ms, cluster_rev, status, value, detail, reason)
+//       status 0 ok, 1 failed; value the primary value (NULL when failed); detail NULL when the
+//       reading is the one value named and measured as its sensor says, else every value and
+//       the ROMs (value_detail.h); reason the failure's text
+//   indexes on readings(sensor, time_ms) and readings(time_ms)
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+// "TRSH" in ASCII.
+inline constexpr long long kHistoryApplicationId = 0x54525348;
+inline constexpr long long kHistorySchemaVersion = 1;
+
+enum class SchemaCheck { Ready, NotADatabase, Foreign, Newer, Corrupt, Failed };
+
+// Looks at an open file and, when it is new (empty) or ours at an older version, creates or
+// migrates its schema in one transaction. Reads only, and writes nothing, when the file is not
+// ours, newer or corrupt. `why` says what was wrong.
+SchemaCheck PrepareHistorySchema(sqlite3* db, std::string* why);
+
+// Checks without changing anything (for the history tool): Ready when the file is ours at a
+// version this program reads.
+SchemaCheck CheckHistorySchema(sqlite3* db, std::string* why);

@@ -1,0 +1,250 @@
+#include "history/history_store.h"
+
+#include "history/history_schema.h"
+#include "history/value_detail.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+constexpr int kBusyTimeoutMs = 2000;
+
+// One line whatever SQLite said (a damaged file's check lists its findings line by line).
+std::string Refusal(const std::string& path, const std::string& why) {
+    std::string line = why;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return "history file '" + path + "' refused: " + line;
+}
+
+// The primary value's name as a reading of this kind would have it alone.
+bool IsPlainValue(const Reading& reading, const std::string& valueName, const std::string& unit) {
+    return reading.values.size() == 1 && reading.roms.empty() &&
+           reading.values.front().name == valueName && reading.values.front().unit == unit;
+}
+
+} // namespace
+
+std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int keepDays,
+                                                 std::string* error) {
+    std::error_code ignored;
+    const std::filesystem::path file(path);
+    if (file.has_parent_path()) {
+        std::filesystem::create_directories(file.parent_path(), ignored);
+    }
+    if (std::filesystem::is_directory(file, ignored)) {
+        *error = Refusal(path, "it is a folder");
+        return nullptr;
+    }
+    sqlite3* raw = nullptr;
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    SqliteDb db(raw);
+    if (opened != SQLITE_OK) {
+        *error = Refusal(path, raw != nullptr ? sqlite3_errmsg(raw) : "cannot be opened");
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    std::string why;
+    if (PrepareHistorySchema(db.get(), &why) != SchemaCheck::Ready) {
+        *error = Refusal(path, why);
+        return nullptr;
+    }
+    // Only now is the file known to be ours: WAL and its sync level change its header.
+    if (!Execute(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", &why)) {
+        *error = Refusal(path, why);
+        return nullptr;
+    }
+    std::unique_ptr<HistoryStore> store(new HistoryStore(std::move(db), path, keepDays));
+    if (!store->Prepared()) {
+        *error = Refusal(path, sqlite3_errmsg(store->db_.get()));
+        return nullptr;
+    }
+    return store;
+}
+
+HistoryStore::HistoryStore(SqliteDb db, std::string path, int keepDays)
+    : db_(std::move(db)), path_(std::move(path)), keepDays_(keepDays) {
+    sqlite3* d = db_.get();
+    insertReading_ = Prepare(d, "INSERT INTO readings(sensor, time_ms, cluster_rev, status, "
+                                "value, detail, reason) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    insertSensor_ = Prepare(d, "INSERT INTO sensors(key, kind, description, cluster_id, rom) "
+                               "VALUES(?1, ?2, ?3, ?4, ?5)");
+    findSensor_ =
+        Prepare(d, "SELECT id, description, value_name, unit FROM sensors WHERE key = ?1");
+    updateDescription_ = Prepare(d, "UPDATE sensors SET description = ?2 WHERE id = ?1");
+    setValueName_ = Prepare(d, "UPDATE sensors SET value_name = ?2, unit = ?3 WHERE id = ?1");
+    deleteOld_ = Prepare(d, "DELETE FROM readings WHERE id IN (SELECT id FROM readings "
+                            "WHERE time_ms < ?1 ORDER BY time_ms LIMIT ?2)");
+    errorReport_ = [](const std::string& line) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", line.c_str());
+    };
+}
+
+HistoryStore::~HistoryStore() = default;
+
+bool HistoryStore::Prepared() {
+    return insertReading_ && insertSensor_ && findSensor_ && updateDescription_ && setValueName_ &&
+           deleteOld_;
+}
+
+void HistoryStore::Accept(const Reading& reading) {
+    pending_.push_back(reading);
+}
+
+void HistoryStore::PassEnded(std::int64_t timeMs) {
+    std::string error;
+    if (WritePass(timeMs, &error)) {
+        ++passesWritten_;
+        lastReported_.clear();
+    } else {
+        Execute(db_.get(), "ROLLBACK", nullptr);
+        // The sensor rows of a rolled-back pass are gone too: find them afresh.
+        sensors_.clear();
+        Report("history file '" + path_ + "': a pass could not be written (" + error +
+               "); scanning goes on");
+    }
+    pending_.clear();
+}
+
+bool HistoryStore::WritePass(std::int64_t timeMs, std::string* error) {
+    if (!Execute(db_.get(), "BEGIN IMMEDIATE", error)) {
+        return false;
+    }
+    for (const Reading& reading : pending_) {
+        if (!WriteReading(reading, error)) {
+            return false;
+        }
+    }
+    sqlite3_stmt* del = deleteOld_.get();
+    sqlite3_reset(del);
+    sqlite3_bind_int64(del, 1, timeMs - static_cast<std::int64_t>(keepDays_) * kDayMs);
+    sqlite3_bind_int(del, 2, kRetentionBatch);
+    if (sqlite3_step(del) != SQLITE_DONE) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
+    }
+    return Execute(db_.get(), "COMMIT", error);
+}
+
+HistoryStore::SensorRow* HistoryStore::FindOrAddSensor(const Reading& reading, std::string* error) {
+    auto known = sensors_.find(reading.sensorKey);
+    if (known != sensors_.end()) {
+        return &known->second;
+    }
+    SensorRow row;
+    sqlite3_stmt* find = findSensor_.get();
+    sqlite3_reset(find);
+    sqlite3_bind_text(find, 1, reading.sensorKey.c_str(), -1, SQLITE_TRANSIENT);
+    const int step = sqlite3_step(find);
+    if (step == SQLITE_ROW) {
+        row.id = sqlite3_column_int64(find, 0);
+        row.description = ColumnText(find, 1);
+        row.hasValueName = sqlite3_column_type(find, 2) != SQLITE_NULL;
+        row.valueName = ColumnText(find, 2);
+        row.unit = ColumnText(find, 3);
+    } else if (step == SQLITE_DONE) {
+        sqlite3_stmt* insert = insertSensor_.get();
+        sqlite3_reset(insert);
+        sqlite3_bind_text(insert, 1, reading.sensorKey.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, ReadingKindName(reading.kind), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, reading.description.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, reading.clusterId.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, reading.rom.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            *error = sqlite3_errmsg(db_.get());
+            return nullptr;
+        }
+        row.id = sqlite3_last_insert_rowid(db_.get());
+        row.description = reading.description;
+    } else {
+        *error = sqlite3_errmsg(db_.get());
+        return nullptr;
+    }
+    return &sensors_.emplace(reading.sensorKey, row).first->second;
+}
+
+bool HistoryStore::WriteReading(const Reading& reading, std::string* error) {
+    SensorRow* sensor = FindOrAddSensor(reading, error);
+    if (sensor == nullptr) {
+        return false;
+    }
+    sqlite3* d = db_.get();
+    if (sensor->description != reading.description) {
+        sqlite3_stmt* update = updateDescription_.get();
+        sqlite3_reset(update);
+        sqlite3_bind_int64(update, 1, sensor->id);
+        sqlite3_bind_text(update, 2, reading.description.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(update) != SQLITE_DONE) {
+            *error = sqlite3_errmsg(d);
+            return false;
+        }
+        sensor->description = reading.description;
+    }
+    const bool ok = reading.status == ReadingStatus::Ok && !reading.values.empty();
+    // The sensor's value name and unit come from its first good reading; failed ones before it
+    // carry no values, so nothing already stored depends on them.
+    if (ok && !sensor->hasValueName) {
+        sqlite3_stmt* set = setValueName_.get();
+        sqlite3_reset(set);
+        sqlite3_bind_int64(set, 1, sensor->id);
+        sqlite3_bind_text(set, 2, reading.values.front().name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(set, 3, reading.values.front().unit.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(set) != SQLITE_DONE) {
+            *error = sqlite3_errmsg(d);
+            return false;
+        }
+        sensor->hasValueName = true;
+        sensor->valueName = reading.values.front().name;
+        sensor->unit = reading.values.front().unit;
+    }
+    sqlite3_stmt* insert = insertReading_.get();
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    sqlite3_bind_int64(insert, 1, sensor->id);
+    sqlite3_bind_int64(insert, 2, reading.timeMs);
+    sqlite3_bind_int(insert, 3, reading.clusterRev);
+    sqlite3_bind_int(insert, 4, reading.status == ReadingStatus::Ok ? 0 : 1);
+    if (ok) {
+        sqlite3_bind_double(insert, 5, reading.values.front().value);
+    }
+    if (ok && !IsPlainValue(reading, sensor->valueName, sensor->unit)) {
+        const std::string detail = EncodeValueDetail(reading.values, reading.roms);
+        sqlite3_bind_text(insert, 6, detail.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    if (reading.status == ReadingStatus::Failed) {
+        sqlite3_bind_text(insert, 7, reading.reason.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    if (sqlite3_step(insert) != SQLITE_DONE) {
+        *error = sqlite3_errmsg(d);
+        return false;
+    }
+    return true;
+}
+
+void HistoryStore::Report(const std::string& line) {
+    // The same trouble pass after pass (a full disk) is said once, not every 100 ms.
+    if (line != lastReported_ && errorReport_) {
+        errorReport_(line);
+    }
+    lastReported_ = line;
+}
+
+std::string DefaultHistoryPath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        return std::string(data) + "/tressel/history.sqlite";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return std::string(home) + "/.local/share/tressel/history.sqlite";
+    }
+    return "";
+}

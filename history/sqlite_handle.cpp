@@ -1,0 +1,46 @@
+#include "history/sqlite_handle.h"
+
+SqliteStatement Prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return SqliteStatement(statement);
+}
+
+bool Execute(sqlite3* db, const char* sql, std::string* error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        if (error != nullptr) {
+            *error = message != nullptr ? message : sqlite3_errmsg(db);
+        }
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+bool QueryInteger(sqlite3* db, const char* sql, long long* value, std::string* error) {
+    SqliteStatement statement = Prepare(db, sql);
+    if (!statement) {
+        if (error != nullptr) {
+            *error = sqlite3_errmsg(db);
+        }
+        return false;
+    }
+    const int step = sqlite3_step(statement.get());
+    if (step != SQLITE_ROW && step != SQLITE_DONE) {
+        if (error != nullptr) {
+            *error = sqlite3_errmsg(db);
+        }
+        return false;
+    }
+    *value = step == SQLITE_ROW ? sqlite3_column_int64(statement.get(), 0) : 0;
+    return true;
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : std::string();
+}

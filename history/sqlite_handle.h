@@ -1,0 +1,25 @@
+// Small owners for SQLite's connection and statements, so every path closes what it opened.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct SqliteFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
+
+// Prepares `sql`; null on failure (sqlite3_errmsg says why).
+SqliteStatement Prepare(sqlite3* db, const char* sql);
+// Runs statements that return no rows; false on failure, with SQLite's message in `error`.
+bool Execute(sqlite3* db, const char* sql, std::string* error);
+// The first column of the first row of `sql` as an integer; false when it does not run.
+bool QueryInteger(sqlite3* db, const char* sql, long long* value, std::string* error);
+// Text of column `column` of the current row; empty for NULL.
+std::string ColumnText(sqlite3_stmt* statement, int column);

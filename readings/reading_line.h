@@ -1,0 +1,30 @@
+// The one-line text of a reading, as headless mode prints it on stdout (docs/reading-lines.md):
+//
+//     <time> <sensor-key> <kind> <value> <unit> <status>[ <reason>]
+//
+// Fields are separated by one blank and never contain one, so `cut -d' '` and awk see six fields
+// (a failed reading's reason follows as the rest of the line).
+#pragma once
+
+#include "readings/reading.h"
+
+#include <cstdint>
+#include <string>
+
+// "2024-03-01T08:00:01.234Z": ISO 8601, UTC, milliseconds.
+std::string FormatUtcTime(std::int64_t timeMs);
+// Parses the forms FormatUtcTime writes, also without the milliseconds, without "Z", with a blank
+// for "T", or a date alone (midnight). false for anything else.
+bool ParseUtcTime(const std::string& text, std::int64_t* timeMs);
+
+// The shortest decimal text that reads back as `value` ("21.5", "600", "-0.9").
+std::string FormatReadingNumber(double value);
+
+// The value field: the primary value; levels and latches as "channel0=1,channel1=0"; "-" when
+// failed or empty.
+std::string FormatReadingValueField(const Reading& reading);
+// The unit field: the primary value's unit with blanks as '_'; "-" when it has none.
+std::string FormatReadingUnitField(const Reading& reading);
+
+// The whole line, without the line feed.
+std::string FormatReadingLine(const Reading& reading);

@@ -1,0 +1,17 @@
+// Writes each reading as its one-line text (reading_line.h) to a stdio stream: headless mode's
+// stdout, meant for journalctl and pipes. The stream is flushed at the end of every pass.
+#pragma once
+
+#include "readings/reading_sink.h"
+
+#include <cstdio>
+
+class ReadingLineSink : public ReadingSink {
+  public:
+    explicit ReadingLineSink(std::FILE* stream) : stream_(stream) {}
+    void Accept(const Reading& reading) override;
+    void PassEnded(std::int64_t timeMs) override;
+
+  private:
+    std::FILE* stream_;
+};

@@ -1,0 +1,187 @@
+// The history store on real SQLite files in a scratch folder: what goes in comes back, a pass is
+// one transaction, retention deletes what is old in small batches and nothing else, and files
+// of an older layout are brought up to date.
+#include "history/history_reader.h"
+#include "history/history_schema.h"
+#include "history/history_store.h"
+#include "history/value_detail.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
+constexpr std::int64_t kStart = 1709280000000; // 2024-03-01T08:00:00Z
+
+class HistoryStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = std::filesystem::temp_directory_path() / "tressel-history-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string File(const char* name) const { return folder_ + "/" + name; }
+
+    std::vector<Reading> ReadBack(const std::string& path, const ReadingFilter& filter = {}) {
+        std::string error;
+        auto reader = HistoryReader::Open(path, &error);
+        EXPECT_NE(reader, nullptr) << error;
+        std::vector<Reading> readings;
+        if (reader) {
+            EXPECT_TRUE(reader->ForEachReading(
+                filter,
+                [&](const Reading& r) {
+                    readings.push_back(r);
+                    return true;
+                },
+                &error))
+                << error;
+        }
+        return readings;
+    }
+
+    std::string folder_;
+};
+
+Reading Make(const std::string& key, ReadingKind kind, std::int64_t timeMs,
+             std::vector<ReadingValue> values) {
+    Reading r;
+    r.timeMs = timeMs;
+    r.clusterId = "44454D4F01";
+    r.clusterRev = 2;
+    r.sensorKey = key;
+    r.description = "Caf\xC3\xA9, \"north\" wall";
+    r.rom = "D6000000004711A2";
+    r.kind = kind;
+    r.values = std::move(values);
+    return r;
+}
+
+void ExpectSame(const Reading& a, const Reading& b) {
+    EXPECT_EQ(a.timeMs, b.timeMs);
+    EXPECT_EQ(a.clusterId, b.clusterId);
+    EXPECT_EQ(a.clusterRev, b.clusterRev);
+    EXPECT_EQ(a.sensorKey, b.sensorKey);
+    EXPECT_EQ(a.description, b.description);
+    EXPECT_EQ(a.rom, b.rom);
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.reason, b.reason);
+    EXPECT_EQ(a.roms, b.roms);
+    ASSERT_EQ(a.values.size(), b.values.size()) << a.sensorKey;
+    for (std::size_t i = 0; i < a.values.size(); ++i) {
+        EXPECT_EQ(a.values[i].name, b.values[i].name);
+        EXPECT_EQ(a.values[i].value, b.values[i].value);
+        EXPECT_EQ(a.values[i].unit, b.values[i].unit);
+    }
+}
+
+TEST_F(HistoryStoreTest, EveryKindOfReadingComesBackAsItWent) {
+    std::vector<Reading> written = {
+        Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", -18.25, "°C"}}),
+        Make("k-02-A", ReadingKind::Level, kStart + 1, {{"channel0", 1, ""}, {"channel1", 0, ""}}),
+        Make("k-03-bus", ReadingKind::OnList, kStart + 2, {{"answering", 2, ""}}),
+        Make("k-04-A", ReadingKind::Velocity, kStart + 3, {{"velocity", 600.125, "rev / min"}}),
+        Make("k-01-A", ReadingKind::Temperature, kStart + 4, {}),
+        // The unit changed in the tag: kept with the reading, not taken from the sensor.
+        Make("k-04-A", ReadingKind::Velocity, kStart + 5, {{"velocity", 10, "rpm"}}),
+    };
+    written[2].roms = {"D6000000004711A2", "AF000000009B24A2"};
+    written[2].rom = "";
+    written[4].status = ReadingStatus::Failed;
+    written[4].reason = "non-recoverable error in 'Read temperature': no answer";
+
+    std::string error;
+    auto store = HistoryStore::Open(File("h.sqlite"), kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << error;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        store->Accept(written[i]);
+        if (i == 2) {
+            store->PassEnded(kStart + 2);
+        }
+    }
+    store->PassEnded(kStart + 5);
+    store.reset();
+
+    const std::vector<Reading> read = ReadBack(File("h.sqlite"));
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        ExpectSame(read[i], written[i]);
+    }
+    ReadingFilter range;
+    range.keys = {"k-04-A"};
+    range.fromMs = kStart + 4;
+    ASSERT_EQ(ReadBack(File("h.sqlite"), range).size(), 1u);
+}
+
+TEST_F(HistoryStoreTest, APassIsInvisibleUntilItEnds) {
+    std::string error;
+    auto store = HistoryStore::Open(File("h.sqlite"), kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << error;
+    store->Accept(Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
+    store->Accept(Make("k-02-A", ReadingKind::Temperature, kStart, {{"temperature", 2, "°C"}}));
+    EXPECT_TRUE(ReadBack(File("h.sqlite")).empty());
+    store->PassEnded(kStart);
+    EXPECT_EQ(ReadBack(File("h.sqlite")).size(), 2u);
+}
+
+TEST_F(HistoryStoreTest, RetentionDeletesOnlyWhatIsOlderThanTheKeptDaysInSmallBatches) {
+    std::string error;
+    auto store = HistoryStore::Open(File("h.sqlite"), 1, &error);
+    ASSERT_NE(store, nullptr) << error;
+    const int old = 2 * kRetentionBatch + 50;
+    for (int i = 0; i < old; ++i) {
+        store->Accept(Make("old", ReadingKind::Count, kStart + i, {{"count", 1.0 * i, "rev"}}));
+    }
+    store->PassEnded(kStart + old);
+    // The last pass's limit is `later + 3` minus a day: a reading exactly there is kept.
+    const std::int64_t later = kStart + old + kDayMs;
+    store->Accept(Make("edge", ReadingKind::Count, kStart + old + 3, {{"count", 0, "rev"}}));
+    for (int pass = 0; pass < 4; ++pass) {
+        store->Accept(Make("new", ReadingKind::Count, later + pass, {{"count", 1, "rev"}}));
+        store->PassEnded(later + pass);
+        const std::vector<Reading> left = ReadBack(File("h.sqlite"));
+        const auto count = [&](const char* key) {
+            return std::count_if(left.begin(), left.end(),
+                                 [&](const Reading& r) { return r.sensorKey == key; });
+        };
+        EXPECT_EQ(count("old"), std::max(0, old - kRetentionBatch * (pass + 1))) << pass;
+        EXPECT_EQ(count("edge"), 1) << pass;
+        EXPECT_EQ(count("new"), pass + 1) << pass;
+    }
+}
+
+TEST_F(HistoryStoreTest, AFileOfTheFirstLayoutWithoutItsTablesIsBroughtUpToDate) {
+    // Ours, at version 0: an interrupted first start. The migration path makes it whole.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File("h.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA application_id=1414681416; PRAGMA user_version=0;", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+    std::string error;
+    auto store = HistoryStore::Open(File("h.sqlite"), kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << error;
+    store->Accept(Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
+    store->PassEnded(kStart);
+    EXPECT_EQ(ReadBack(File("h.sqlite")).size(), 1u);
+}
+
+TEST(ValueDetail, SeparatorsInNamesAndUnitsCannotSplitAValue) {
+    std::vector<ReadingValue> values = {{"a\x1F", 1.5, "u\x1E"}, {"b", -2, ""}};
+    std::vector<ReadingValue> back;
+    std::vector<std::string> roms;
+    ASSERT_TRUE(DecodeValueDetail(EncodeValueDetail(values, {"R1", "R2"}), &back, &roms));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].name, "a?");
+    EXPECT_EQ(back[0].unit, "u?");
+    EXPECT_EQ(back[1].value, -2);
+    EXPECT_EQ(roms, (std::vector<std::string>{"R1", "R2"}));
+    EXPECT_FALSE(DecodeValueDetail("x\x1Fnot-a-number\x1F", &back, &roms));
+}
+
+} // namespace

@@ -1,0 +1,414 @@
+// The real tressel-sensor in headless mode: the readings it prints against the demo golden's
+// RESULT lines, failed readings, stable keys, the history it keeps (read back by tressel-history),
+// refused history files, SIGTERM and SIGKILL mid-run, and a failed start-up.
+#include "tests/service/service_process.h"
+
+#include "readings/sensor_key.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+const std::string kSensor = TRESSEL_SENSOR_PATH;
+const std::string kHistoryTool = TRESSEL_HISTORY_PATH;
+const std::string kScenarios = TRESSEL_E2E_SCENARIOS;
+constexpr int kDemoSensors = 11;
+
+struct LineFields {
+    std::string time, key, kind, value, unit, status, reason;
+};
+
+LineFields Split(const std::string& line) {
+    LineFields f;
+    std::istringstream in(line);
+    in >> f.time >> f.key >> f.kind >> f.value >> f.unit >> f.status;
+    std::getline(in, f.reason);
+    if (!f.reason.empty() && f.reason[0] == ' ') {
+        f.reason.erase(0, 1);
+    }
+    return f;
+}
+
+std::string Tenths(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%5.1f", value);
+    return text;
+}
+
+// The RESULT text (without indentation) that a reading line stands for.
+std::string ResultText(const LineFields& f) {
+    if (f.kind == "temperature") {
+        const double c = std::stod(f.value);
+        return "RESULT: (temperature) " + Tenths(c) + " Celcius,  " + Tenths(c * 9 * 0.2 + 32) +
+               " Fahrenhiet";
+    }
+    if (f.kind == "velocity" || f.kind == "count") {
+        return "RESULT: (" + f.kind + ") " + Tenths(std::stod(f.value)) + " " + f.unit;
+    }
+    if (f.kind == "level" || f.kind == "activity") {
+        std::string text = "RESULT: (" + f.kind + ") ";
+        std::regex channel("channel(\\d)=(\\d)");
+        for (std::sregex_iterator it(f.value.begin(), f.value.end(), channel), end; it != end;
+             ++it) {
+            const bool set = (*it)[2] == "1";
+            text += "Channel(" + (*it)[1].str() + ")-" +
+                    (f.kind == "level" ? (set ? "HIGH " : "LOW ") : (set ? "YES " : "NO "));
+        }
+        return text;
+    }
+    return "";
+}
+
+// Runs the program's SQL on a history file outside it.
+long long QueryCount(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            value = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+std::string IntegrityCheck(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+std::vector<std::string> ReadingLines(const std::string& out) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(out)) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST(HeadlessReadings, DemoPassesGiveTheGoldensResultsValuesUnitsAndKeys) {
+    ScratchFolder folder;
+    const Finished run =
+        RunToEnd(kSensor, {"--headless", "--passes", "2", "--no-history"}, folder, kVirtualClock);
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // The golden's sensor RESULT lines with the device and place of each sensor.
+    struct Expected {
+        std::string result, key;
+    };
+    std::vector<Expected> expected;
+    int place = 0;
+    std::string rom;
+    for (const std::string& line : Lines(ReadWholeFile(kScenarios + "/demo/transcript.golden"))) {
+        const std::size_t text = line.find_first_not_of(' ', 7);
+        const std::string shown = text == std::string::npos ? "" : line.substr(text);
+        if (shown.rfind("=====", 0) == 0) {
+            place = 0;
+        } else if (shown.rfind("TsSensor:", 0) == 0) {
+            ++place;
+            rom.clear();
+        } else if (shown.rfind("TsNetAddress:  ", 0) == 0) {
+            rom = shown.substr(15);
+        } else if (shown.rfind("RESULT: (", 0) == 0 && shown.find("set branch") == shown.npos &&
+                   shown.find("Actuators") == shown.npos) {
+            expected.push_back({shown, MakeSensorKey("44454D4F01", place, rom)});
+        }
+    }
+    const std::vector<std::string> lines = ReadingLines(run.out);
+    ASSERT_EQ(expected.size(), 2u * kDemoSensors);
+    ASSERT_EQ(lines.size(), expected.size()) << run.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LineFields f = Split(lines[i]);
+        EXPECT_EQ(f.key, expected[i].key) << lines[i];
+        EXPECT_EQ(f.status, "ok") << lines[i];
+        EXPECT_TRUE(IsSafeSensorKey(f.key)) << lines[i];
+        if (f.kind == "on-list") {
+            // The ROMs are in the history; the line gives how many answered.
+            const std::string& shown = expected[i].result;
+            EXPECT_EQ(f.value, std::to_string(std::count(shown.begin(), shown.end(), '(') - 1));
+            continue;
+        }
+        // The golden's lines keep their trailing blank (level, activity); so does ResultText.
+        EXPECT_EQ(ResultText(f), expected[i].result) << lines[i];
+    }
+    EXPECT_EQ(Split(lines[0]).unit, "°C");
+    EXPECT_EQ(Split(lines[0]).time, "2024-03-01T08:00:00.900Z");
+}
+
+TEST(HeadlessReadings, AVanishedSensorYieldsFailedReadingsUnderItsKey) {
+    ScratchFolder folder;
+    const Finished run = RunToEnd(kSensor,
+                                  {"--headless", "--passes", "3", "--no-history", "--network",
+                                   kScenarios + "/vanished_sensor/network.toml"},
+                                  folder, kVirtualClock);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = ReadingLines(run.out);
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    const LineFields first = Split(lines[0]);
+    EXPECT_EQ(first.status, "ok");
+    for (int pass = 1; pass < 3; ++pass) {
+        const LineFields gone = Split(lines[2 * pass]);
+        EXPECT_EQ(gone.key, first.key);
+        EXPECT_EQ(gone.status, "failed");
+        EXPECT_EQ(gone.value, "-");
+        EXPECT_EQ(gone.reason.rfind("non-recoverable error in '", 0), 0u) << gone.reason;
+        EXPECT_EQ(Split(lines[2 * pass + 1]).status, "ok");
+    }
+}
+
+TEST(HeadlessReadings, KeysStayTheSameAcrossRunsAndARestartOnOneHistory) {
+    ScratchFolder folder;
+    const std::string history = folder.File("h.sqlite");
+    std::vector<std::vector<std::string>> keysOfRun;
+    for (int run = 0; run < 2; ++run) {
+        const Finished done = RunToEnd(
+            kSensor, {"--headless", "--passes", "2", "--history", history}, folder, kVirtualClock);
+        ASSERT_EQ(done.status, 0) << done.err;
+        std::vector<std::string> keys;
+        for (const std::string& line : ReadingLines(done.out)) {
+            keys.push_back(Split(line).key);
+        }
+        keysOfRun.push_back(keys);
+    }
+    EXPECT_EQ(keysOfRun[0], keysOfRun[1]);
+    EXPECT_EQ(QueryCount(history, "SELECT count(*) FROM sensors"), kDemoSensors);
+    EXPECT_EQ(QueryCount(history, "SELECT count(*) FROM readings"), 4 * kDemoSensors);
+}
+
+TEST(HistoryTool, ExportGivesBackExactlyTheReadingsTheRunPrinted) {
+    ScratchFolder folder;
+    const std::string history = folder.File("h.sqlite");
+    const Finished run = RunToEnd(kSensor, {"--headless", "--passes", "3", "--history", history},
+                                  folder, kVirtualClock);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Finished csv = RunToEnd(kHistoryTool, {"--history", history, "export"}, folder);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::vector<std::string> rows = Lines(csv.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0],
+              "time,sensor,description,cluster,revision,rom,kind,value,unit,status,reason,values,"
+              "roms");
+    // Each row as the line the run printed: time sensor kind value unit status.
+    std::vector<std::string> rebuilt;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::vector<std::string> f;
+        std::stringstream in(rows[i]);
+        for (std::string field; std::getline(in, field, ',');) {
+            f.push_back(field);
+        }
+        ASSERT_GE(f.size(), 12u) << rows[i];
+        std::string value = f[7];
+        if (f[6] == "level" || f[6] == "activity") {
+            value = f[11];
+            std::replace(value.begin(), value.end(), ';', ',');
+        }
+        rebuilt.push_back(f[0] + " " + f[1] + " " + f[6] + " " + value + " " +
+                          (f[8].empty() ? "-" : f[8]) + " " + f[9]);
+    }
+    EXPECT_EQ(rebuilt, ReadingLines(run.out));
+
+    const Finished sensors = RunToEnd(kHistoryTool, {"--history", history, "sensors"}, folder);
+    ASSERT_EQ(sensors.status, 0) << sensors.err;
+    EXPECT_EQ(Lines(sensors.out).size(), 1u + kDemoSensors);
+    EXPECT_NE(sensors.out.find("44454D4F01-01-D6000000004711A2\tOffice\ttemperature\t"),
+              std::string::npos)
+        << sensors.out;
+
+    const Finished one = RunToEnd(
+        kHistoryTool,
+        {"--history", history, "export", "--format", "jsonl", "--sensor", "44454D4F01-03-bus"},
+        folder);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::vector<std::string> json = Lines(one.out);
+    ASSERT_EQ(json.size(), 3u);
+    EXPECT_NE(json[0].find("\"roms\":[\"D6000000004711A2\",\"E2000000005E3CA1\","
+                           "\"AF000000009B24A2\"]"),
+              std::string::npos)
+        << json[0];
+
+    const Finished stats = RunToEnd(
+        kHistoryTool, {"--history", history, "stats", "44454D4F01-06-68000000007033A5"}, folder);
+    EXPECT_EQ(stats.status, 0) << stats.err;
+    EXPECT_EQ(stats.out, "count\t3\nfailed\t0\nmin\t600\nmax\t600\nmean\t600\n");
+}
+
+TEST(HistoryTool, UsageMistakesAndMissingThingsHaveTheirExitStatus) {
+    ScratchFolder folder;
+    const std::string history = folder.File("h.sqlite");
+    ASSERT_EQ(RunToEnd(kSensor, {"--headless", "--passes", "1", "--history", history}, folder,
+                       kVirtualClock)
+                  .status,
+              0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, ""},
+        {{}, 2, "no command"},
+        {{"list"}, 2, "unknown command 'list'"},
+        {{"export", "--format", "xml"}, 2, "--format takes csv or jsonl"},
+        {{"export", "--from", "yesterday"}, 2, "--from needs a time"},
+        {{"stats"}, 2, "stats takes one sensor KEY"},
+        {{"sensors", "--bogus"}, 2, "unknown option '--bogus'"},
+        {{"stats", "nobody"}, 1, "no sensor nobody"},
+        {{"export", "--sensor", "nobody"}, 1, "no sensor nobody"},
+        {{"stats", "44454D4F01-01-D6000000004711A2", "--from", "2030-01-01"}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--history", history};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Finished done = RunToEnd(kHistoryTool, args, folder);
+        EXPECT_EQ(done.status, c.status) << c.args.size() << " " << done.err;
+        EXPECT_NE(done.err.find(c.err), std::string::npos) << done.err;
+    }
+    const Finished missing =
+        RunToEnd(kHistoryTool, {"--history", folder.File("none.sqlite"), "sensors"}, folder);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(Lines(missing.err).size(), 1u) << missing.err;
+}
+
+// A history file the program must not use: it says so in one line, scans on, and leaves the
+// file exactly as it was.
+TEST(HeadlessHistory, ForeignNewerAndDamagedFilesAreRefusedAndLeftAlone) {
+    ScratchFolder folder;
+    const std::string good = folder.File("good.sqlite");
+    ASSERT_EQ(
+        RunToEnd(kSensor, {"--headless", "--passes", "3", "--history", good}, folder, kVirtualClock)
+            .status,
+        0);
+    std::string damaged = ReadWholeFile(good);
+    ASSERT_GT(damaged.size(), 3u * 4096);
+    std::fill(damaged.begin() + 4096, damaged.begin() + 3 * 4096, '\xFF');
+
+    auto sqliteFile = [&](const std::string& name, const char* sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(folder.File(name).c_str(), &db);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return ReadWholeFile(folder.File(name));
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"foreign.sqlite",
+         sqliteFile("foreign.sqlite", "CREATE TABLE notes(x); INSERT INTO notes VALUES(1);"),
+         "not a history file"},
+        {"newer.sqlite",
+         sqliteFile("newer.sqlite", "PRAGMA application_id=1414681416; PRAGMA user_version=99; "
+                                    "CREATE TABLE t(x);"),
+         "newer version"},
+        {"text.sqlite", "these are my notes, not a database\n", "not a database"},
+        {"damaged.sqlite", damaged, "damaged"},
+    };
+    for (const Case& c : cases) {
+        folder.Write(c.name, c.bytes);
+        const Finished run =
+            RunToEnd(kSensor, {"--headless", "--passes", "1", "--history", folder.File(c.name)},
+                     folder, kVirtualClock);
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(ReadingLines(run.out).size(), static_cast<std::size_t>(kDemoSensors)) << c.name;
+        const std::string expected =
+            "tressel-sensor: history file '" + folder.File(c.name) + "' refused: ";
+        std::string refusal;
+        for (const std::string& line : Lines(run.err)) {
+            if (line.find("history file") != std::string::npos) {
+                EXPECT_TRUE(refusal.empty()) << c.name << ": more than one line";
+                refusal = line;
+            }
+        }
+        EXPECT_EQ(refusal.rfind(expected, 0), 0u) << c.name << ": " << run.err;
+        EXPECT_NE(refusal.find(c.why), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find("scanning goes on without history"), std::string::npos);
+        EXPECT_EQ(ReadWholeFile(folder.File(c.name)), c.bytes) << c.name << " was changed";
+    }
+}
+
+// Waits until the child printed at least `lines` reading lines (bounded).
+bool WaitForLines(const ChildProcess& child, std::size_t lines) {
+    for (int i = 0; i < 3000; ++i) {
+        if (ReadingLines(child.OutSoFar()).size() >= lines) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(HeadlessHistory, AKillMidRunLeavesASoundStoreWithEveryCommittedPass) {
+    ScratchFolder folder;
+    const std::string history = folder.File("h.sqlite");
+    ChildProcess child(kSensor, {"--headless", "--history", history}, folder, kVirtualClock);
+    ASSERT_TRUE(WaitForLines(child, 5 * kDemoSensors + 3));
+    child.Signal(SIGKILL);
+    const Finished done = child.Wait();
+    // Lines reach stdout after their pass is committed: every printed pass is in the store.
+    const long long printedPasses = ReadingLines(done.out).size() / kDemoSensors;
+    EXPECT_EQ(IntegrityCheck(history), "ok");
+    const long long kept = QueryCount(history, "SELECT count(*) FROM readings");
+    EXPECT_GE(kept, printedPasses * kDemoSensors);
+    EXPECT_EQ(kept % kDemoSensors, 0) << "a pass was kept in part";
+}
+
+TEST(HeadlessRun, EndsOnSigtermOrSigintWithExitZeroAndTheLastPassCommitted) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        ScratchFolder folder;
+        const std::string history = folder.File("h.sqlite");
+        ChildProcess child(kSensor, {"--headless", "--history", history}, folder, kVirtualClock);
+        ASSERT_TRUE(WaitForLines(child, 2 * kDemoSensors + 1));
+        child.Signal(signal);
+        const Finished done = child.Wait(20);
+        ASSERT_FALSE(done.timedOut);
+        EXPECT_EQ(done.status, 0) << done.err;
+        const std::size_t printed = ReadingLines(done.out).size();
+        EXPECT_EQ(printed % kDemoSensors, 0u) << "it stopped inside a pass";
+        EXPECT_EQ(QueryCount(history, "SELECT count(*) FROM readings"),
+                  static_cast<long long>(printed));
+        EXPECT_EQ(IntegrityCheck(history), "ok");
+    }
+}
+
+TEST(HeadlessRun, AFailedStartUpCheckEndsWithExitOneAndNoPass) {
+    ScratchFolder folder;
+    const Finished run =
+        RunToEnd(kSensor, {"--headless", "--no-history", "--port", "1,5"}, folder, kVirtualClock);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_NE(
+        run.err.find("tressel-sensor: ERROR, Could not read the Puckle-ZOLT Version strings!"),
+        std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("tressel-sensor: Tressel Net not successfuly setup, end program."),
+              std::string::npos)
+        << run.err;
+}
+
+} // namespace
