@@ -70,7 +70,14 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     bar->addWidget(copyButton);
     bar->addWidget(plotButton);
     bar->addWidget(alarmsButton);
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("Notice"));
+    notice_->setWordWrap(true);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setStyleSheet(QStringLiteral("color: #b00000"));
+    notice_->hide();
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(notice_);
     layout->addLayout(bar);
     layout->addWidget(view_, 1);
 
@@ -105,6 +112,15 @@ void ReadingsWindow::SetAlarmRules(std::vector<AlarmRule> rules, std::string pat
     rules_ = std::move(rules);
     alarmsPath_ = std::move(path);
     applyRules_ = std::move(apply);
+}
+
+void ReadingsWindow::SetNotice(const QString& text) {
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
+}
+
+QString ReadingsWindow::Notice() const {
+    return notice_->text();
 }
 
 QString ReadingsWindow::SelectedRowsText() const {
@@ -197,6 +213,7 @@ void ReadingsWindow::OpenAlarmSettings() {
     AlarmSettingsDialog dialog(std::move(sensors), rules_, alarmsPath_, this);
     if (dialog.exec() == QDialog::Accepted) {
         rules_ = dialog.SavedRules();
+        SetNotice(QString());
         if (applyRules_) {
             applyRules_(rules_);
         }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class PlotWindow;
+class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
 class QTableView;
@@ -37,6 +38,10 @@ class ReadingsWindow : public QWidget {
     // What the alarm settings start from, where they are saved, and what applies saved rules.
     void SetAlarmRules(std::vector<AlarmRule> rules, std::string path,
                        std::function<void(const std::vector<AlarmRule>&)> apply);
+
+    // A line above the table (an alarms file that did not load); empty hides it.
+    void SetNotice(const QString& text);
+    QString Notice() const;
 
     // The selected rows as text: one line per row in view order, columns (not the sparkline)
     // separated by tabs.
@@ -60,6 +65,7 @@ class ReadingsWindow : public QWidget {
     QSortFilterProxyModel* proxy_;
     QTableView* view_;
     QLineEdit* filter_;
+    QLabel* notice_;
     const ReadingHistorySource* history_ = nullptr;
     std::vector<QPointer<PlotWindow>> plots_;
     std::vector<AlarmRule> rules_;

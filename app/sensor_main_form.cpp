@@ -101,6 +101,11 @@ TSensorMainForm::TSensorMainForm(TerminateRequest& terminate, QWidget* parent)
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     ExitMenu = FileMenu->addAction(QStringLiteral("E&xit"));
     ExitMenu->setObjectName(QStringLiteral("ExitMenu"));
+    ViewMenu = MainMenu->addMenu(QStringLiteral("&View"));
+    ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    ReadingsMenu = ViewMenu->addAction(QStringLiteral("&Readings"));
+    ReadingsMenu->setObjectName(QStringLiteral("ReadingsMenu"));
+    connect(ReadingsMenu, &QAction::triggered, this, &TSensorMainForm::ReadingsMenuClick);
     AboutMenu = MainMenu->addAction(QStringLiteral("&About"));
     AboutMenu->setObjectName(QStringLiteral("AboutMenu"));
     connect(ExitMenu, &QAction::triggered, this, &TSensorMainForm::ExitMenuClick);
@@ -205,6 +210,14 @@ void TSensorMainForm::FormClose() {
 
 void TSensorMainForm::ExitMenuClick() {
     terminate_.Request();
+}
+
+void TSensorMainForm::ReadingsMenuClick() {
+    if (readingsWindow_ != nullptr) {
+        readingsWindow_->show();
+        readingsWindow_->raise();
+        readingsWindow_->activateWindow();
+    }
 }
 
 void TSensorMainForm::AboutMenuClick() {
