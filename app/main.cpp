@@ -12,13 +12,16 @@
 #include "app/program_publisher.h"
 #include "app/program_readings.h"
 #include "app/program_texts.h"
+#include "app/readings_window.h"
 #include "app/run_switches.h"
 #include "app/sensor_main_form.h"
 #include "app/startup_outcome.h"
 #include "app/terminate_request.h"
 #include "app/transcript_file.h"
 #include "cluster/handler_binding.h"
+#include "history/history_series.h"
 #include "platform/os/os_clock.h"
+#include "platform/os/os_utc_time.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -127,10 +131,29 @@ int main(int argc, char** argv) {
             CloseTranscript();
             return kExitBadUsage;
         }
+        // The readings window is fed last, after the history has the pass; its plots read the
+        // history store when there is one, else the readings of this run.
+        std::unique_ptr<HistorySeries> series;
+        ReadingsWindow readingsWindow;
+        readings.AddSink(&readingsWindow.Model());
+        if (readings.HasHistory()) {
+            series = std::make_unique<HistorySeries>(readings.HistoryPath());
+            readingsWindow.SetHistorySource(series.get());
+        }
+        readingsWindow.SetAlarmRules(readings.AlarmRules(), readings.AlarmsPath(),
+                                     [&readings](const std::vector<AlarmRule>& rules) {
+                                         readings.ApplyAlarmRules(rules, OsUtcMilliseconds());
+                                     });
+        if (!readings.AlarmsError().empty()) {
+            readingsWindow.SetNotice(QString::fromStdString(readings.AlarmsError()) +
+                                     QStringLiteral(" (no alarms are evaluated)"));
+        }
         TSensorMainForm mainForm(terminate);
         SensorMainForm = &mainForm;
+        mainForm.SetReadingsWindow(&readingsWindow);
         mainForm.SetPassLimit(switches.passLimit);
         mainForm.show(); // runs FormShow
+        readingsWindow.show();
         terminate.RunMessageLoop();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QString::fromLatin1(kProgramTitle),

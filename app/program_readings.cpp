@@ -1,6 +1,7 @@
 #include "app/program_readings.h"
 
 #include "history/history_store.h"
+#include "readings/alarms_file.h"
 #include "readings/reading_line_sink.h"
 
 #include <cstdio>
@@ -26,11 +27,30 @@ ProgramReadings::ProgramReadings(const CommandLine& line, bool linesToStdout) {
         lines_ = std::make_unique<ReadingLineSink>(stdout);
         fanOut_.Add(lines_.get());
     }
-    SetReadingSink(&fanOut_);
+    alarmsPath_ = DefaultAlarmsPath();
+    AlarmsFileResult loaded = LoadAlarmsFile(alarmsPath_);
+    if (loaded.ok) {
+        alarms_.SetRules(std::move(loaded.rules), 0);
+    } else {
+        alarmsError_ = loaded.error;
+        std::fprintf(stderr, "tressel-sensor: %s; no alarms are evaluated\n", loaded.error.c_str());
+    }
+    SetReadingSink(&alarming_);
+}
+
+std::string ProgramReadings::HistoryPath() const {
+    return history_ != nullptr ? history_->Path() : std::string();
+}
+
+void ProgramReadings::ApplyAlarmRules(const std::vector<AlarmRule>& rules, std::int64_t timeMs) {
+    alarmsError_.clear();
+    for (const AlarmEvent& event : alarms_.SetRules(rules, timeMs)) {
+        fanOut_.AlarmChanged(event);
+    }
 }
 
 ProgramReadings::~ProgramReadings() {
-    if (CurrentReadingSink() == &fanOut_) {
+    if (CurrentReadingSink() == &alarming_) {
         SetReadingSink(nullptr);
     }
 }

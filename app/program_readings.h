@@ -1,13 +1,16 @@
 // Where the program's readings go, set up once at start for either mode: a fan-out to the history
-// store (unless --no-history) and, headless, to stdout. Other consumers (the publisher, the
-// readings window) join with AddSink. Installs the fan-out as the process's reading sink and
-// removes it again when destroyed.
+// store (unless --no-history) and, headless, to stdout, behind the alarms of alarms.toml. Other
+// consumers (the publisher, the readings window) join with AddSink. Installs the fan-out as the
+// process's reading sink and removes it again when destroyed.
 #pragma once
 
 #include "app/command_line.h"
+#include "readings/alarm_evaluator.h"
+#include "readings/alarming_sink.h"
 #include "readings/fan_out_sink.h"
 
 #include <memory>
+#include <string>
 
 class HistoryStore;
 class ReadingLineSink;
@@ -24,9 +27,22 @@ class ProgramReadings {
     // Not owned; gets every reading after the history and stdout.
     void AddSink(ReadingSink* sink) { fanOut_.Add(sink); }
     bool HasHistory() const { return history_ != nullptr; }
+    // The history file in use; empty without history.
+    std::string HistoryPath() const;
+
+    // The alarm rules of alarms.toml, loaded at start (a file with an error is said on stderr and
+    // in AlarmsError, and no alarms are evaluated), and replaced when the settings are saved.
+    const std::vector<AlarmRule>& AlarmRules() const { return alarms_.Rules(); }
+    const std::string& AlarmsPath() const { return alarmsPath_; }
+    const std::string& AlarmsError() const { return alarmsError_; }
+    void ApplyAlarmRules(const std::vector<AlarmRule>& rules, std::int64_t timeMs);
 
   private:
     FanOutSink fanOut_;
+    AlarmEvaluator alarms_;
+    AlarmingSink alarming_{alarms_, fanOut_}; // what the scan feeds: alarms join the stream here
+    std::string alarmsPath_;
+    std::string alarmsError_;
     std::unique_ptr<HistoryStore> history_;
     std::unique_ptr<ReadingLineSink> lines_;
 };

@@ -1,5 +1,6 @@
 #include "app/sensor_main_form.h"
 
+#include "app/event_loop_wait.h"
 #include "app/local_tag_files.h"
 #include "app/message_boxes.h"
 #include "app/program_header.h"
@@ -43,7 +44,7 @@ constexpr int kStatusBarHeight = 19;
 // Serving the windows (text layout, painting) costs a hundred times more than producing a line,
 // and a script sends its short texts in bursts; served at most this often, the windows still
 // follow every change a person could see.
-constexpr auto kMessageServiceInterval = std::chrono::milliseconds(40);
+constexpr auto kMessageServiceInterval = std::chrono::milliseconds(10);
 
 // Called by every output call, so the windows stay live while a script blocks the thread. Real
 // time, not the program's clock: on the virtual clock time may stand still for a whole pass.
@@ -101,6 +102,11 @@ TSensorMainForm::TSensorMainForm(TerminateRequest& terminate, QWidget* parent)
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     ExitMenu = FileMenu->addAction(QStringLiteral("E&xit"));
     ExitMenu->setObjectName(QStringLiteral("ExitMenu"));
+    ViewMenu = MainMenu->addMenu(QStringLiteral("&View"));
+    ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    ReadingsMenu = ViewMenu->addAction(QStringLiteral("&Readings"));
+    ReadingsMenu->setObjectName(QStringLiteral("ReadingsMenu"));
+    connect(ReadingsMenu, &QAction::triggered, this, &TSensorMainForm::ReadingsMenuClick);
     AboutMenu = MainMenu->addAction(QStringLiteral("&About"));
     AboutMenu->setObjectName(QStringLiteral("AboutMenu"));
     connect(ExitMenu, &QAction::triggered, this, &TSensorMainForm::ExitMenuClick);
@@ -115,10 +121,12 @@ TSensorMainForm::TSensorMainForm(TerminateRequest& terminate, QWidget* parent)
     transcript_ = std::make_unique<TranscriptTarget>(windows_.get());
     targetBefore_ = SetOutputTarget(transcript_.get());
     SetProcessMessagesCallback(ProcessPendingMessages);
+    WaitInEventLoopForSleeps(true);
 }
 
 TSensorMainForm::~TSensorMainForm() {
     ScanTimer->stop();
+    WaitInEventLoopForSleeps(false);
     SetProcessMessagesCallback(nullptr);
     SetOutputTarget(targetBefore_);
     // The tag windows close with windows_.
@@ -212,6 +220,14 @@ void TSensorMainForm::FormClose() {
 
 void TSensorMainForm::ExitMenuClick() {
     terminate_.Request();
+}
+
+void TSensorMainForm::ReadingsMenuClick() {
+    if (readingsWindow_ != nullptr) {
+        readingsWindow_->show();
+        readingsWindow_->raise();
+        readingsWindow_->activateWindow();
+    }
 }
 
 void TSensorMainForm::AboutMenuClick() {

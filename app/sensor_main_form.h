@@ -36,7 +36,7 @@ class TSensorMainForm : public QMainWindow {
     // Installs the windows as the output router's target (no tag windows yet) and the router's
     // message handling. Every request to end the program goes to `terminate`. Its parts carry
     // their role names as object names (ScanTimer, ShowMemo, TopPanel, StatusBar, MainMenu,
-    // FileMenu, ExitMenu, AboutMenu), by which a test can look at them.
+    // FileMenu, ExitMenu, ViewMenu, ReadingsMenu, AboutMenu), by which a test can look at them.
     explicit TSensorMainForm(TerminateRequest& terminate, QWidget* parent = nullptr);
     ~TSensorMainForm() override;
 
@@ -65,6 +65,10 @@ class TSensorMainForm : public QMainWindow {
     void SetPassLimit(int passes) { passLimit_ = passes; }
     int PassesDone() const { return passesDone_; }
 
+    // What View > Readings shows (and raises); not owned. None: the menu item does nothing.
+    void SetReadingsWindow(QWidget* window) { readingsWindow_ = window; }
+    void ReadingsMenuClick();
+
     // The tags of this window's program; they live as long as the window.
     TagTable& Tags() { return tags_; }
 
@@ -81,6 +85,9 @@ class TSensorMainForm : public QMainWindow {
     QMenu* FileMenu;
     QAction* ExitMenu;
     QAction* AboutMenu;
+    QMenu* ViewMenu;
+    QAction* ReadingsMenu;
+    QWidget* readingsWindow_ = nullptr;
 
     TerminateRequest& terminate_;
     TagTable tags_;

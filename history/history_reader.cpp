@@ -219,3 +219,58 @@ bool HistoryReader::Stats(const std::string& key, const ReadingFilter& range, Se
     stats->mean = sqlite3_column_double(query.get(), 5);
     return true;
 }
+
+bool HistoryReader::ForEachPoint(const std::string& key, std::int64_t fromMs, std::int64_t toMs,
+                                 const std::function<void(std::int64_t, double, bool)>& visit,
+                                 std::string* error) {
+    SqliteStatement query =
+        Prepare(db_.get(), "SELECT time_ms, status, value FROM readings WHERE sensor = ?1 AND "
+                           "time_ms >= ?2 AND time_ms < ?3 ORDER BY time_ms, id");
+    if (!query) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
+    }
+    sqlite3_bind_int64(query.get(), 1, SensorId(key));
+    sqlite3_bind_int64(query.get(), 2, fromMs);
+    sqlite3_bind_int64(query.get(), 3, toMs);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
+        const bool good = sqlite3_column_int(query.get(), 1) == 0 &&
+                          sqlite3_column_type(query.get(), 2) != SQLITE_NULL;
+        visit(sqlite3_column_int64(query.get(), 0), sqlite3_column_double(query.get(), 2), good);
+    }
+    if (step != SQLITE_DONE) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
+    }
+    return true;
+}
+
+bool HistoryReader::Alarms(std::vector<AlarmEvent>* events, std::string* error) {
+    SqliteStatement query =
+        Prepare(db_.get(), "SELECT sensor_key, time_ms, condition, raised, alarm_limit, value "
+                           "FROM alarms ORDER BY time_ms, id");
+    if (!query) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
+    }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
+        AlarmEvent event;
+        event.sensorKey = ColumnText(query.get(), 0);
+        event.timeMs = sqlite3_column_int64(query.get(), 1);
+        const std::string condition = ColumnText(query.get(), 2);
+        event.condition = condition == "low"    ? AlarmCondition::Low
+                          : condition == "high" ? AlarmCondition::High
+                                                : AlarmCondition::Stale;
+        event.raised = sqlite3_column_int(query.get(), 3) != 0;
+        event.limit = sqlite3_column_double(query.get(), 4);
+        event.value = sqlite3_column_double(query.get(), 5);
+        events->push_back(std::move(event));
+    }
+    if (step != SQLITE_DONE) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
+    }
+    return true;
+}

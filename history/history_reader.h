@@ -53,6 +53,13 @@ class HistoryReader {
     bool Stats(const std::string& key, const ReadingFilter& range, SensorStats* stats,
                std::string* error);
     bool HasSensor(const std::string& key);
+    // One sensor's headline values in [fromMs, toMs), oldest first: what a plot draws. `visit`
+    // gets the time, the value and whether the reading was good (a failed one has no value).
+    bool ForEachPoint(const std::string& key, std::int64_t fromMs, std::int64_t toMs,
+                      const std::function<void(std::int64_t, double, bool)>& visit,
+                      std::string* error);
+    // The alarm events kept, oldest first.
+    bool Alarms(std::vector<AlarmEvent>* events, std::string* error);
 
   private:
     explicit HistoryReader(SqliteDb db) : db_(std::move(db)) {}

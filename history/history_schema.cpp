@@ -29,6 +29,16 @@ const char* const kMigrations[] = {
     "  reason TEXT);"
     "CREATE INDEX readings_by_sensor ON readings(sensor, time_ms);"
     "CREATE INDEX readings_by_time ON readings(time_ms);",
+    // 1 -> 2: alarms raised and cleared, beside the readings.
+    "CREATE TABLE alarms ("
+    "  id INTEGER PRIMARY KEY,"
+    "  sensor_key TEXT NOT NULL,"
+    "  time_ms INTEGER NOT NULL,"
+    "  condition TEXT NOT NULL,"
+    "  raised INTEGER NOT NULL,"
+    "  alarm_limit REAL NOT NULL,"
+    "  value REAL NOT NULL);"
+    "CREATE INDEX alarms_by_time ON alarms(time_ms);",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kHistorySchemaVersion,
               "one migration per schema version");

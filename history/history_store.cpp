@@ -83,6 +83,8 @@ HistoryStore::HistoryStore(SqliteDb db, std::string path, int keepDays)
     setValueName_ = Prepare(d, "UPDATE sensors SET value_name = ?2, unit = ?3 WHERE id = ?1");
     deleteOld_ = Prepare(d, "DELETE FROM readings WHERE id IN (SELECT id FROM readings "
                             "WHERE time_ms < ?1 ORDER BY time_ms LIMIT ?2)");
+    insertAlarm_ = Prepare(d, "INSERT INTO alarms(sensor_key, time_ms, condition, raised, "
+                              "alarm_limit, value) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     errorReport_ = [](const std::string& line) {
         std::fprintf(stderr, "tressel-sensor: %s\n", line.c_str());
     };
@@ -92,7 +94,7 @@ HistoryStore::~HistoryStore() = default;
 
 bool HistoryStore::Prepared() {
     return insertReading_ && insertSensor_ && findSensor_ && updateDescription_ && setValueName_ &&
-           deleteOld_;
+           deleteOld_ && insertAlarm_;
 }
 
 void HistoryStore::Accept(const Reading& reading) {
@@ -112,6 +114,11 @@ void HistoryStore::PassEnded(std::int64_t timeMs) {
                "); scanning goes on");
     }
     pending_.clear();
+    pendingAlarms_.clear();
+}
+
+void HistoryStore::AlarmChanged(const AlarmEvent& event) {
+    pendingAlarms_.push_back(event);
 }
 
 bool HistoryStore::WritePass(std::int64_t timeMs, std::string* error) {
@@ -120,6 +127,11 @@ bool HistoryStore::WritePass(std::int64_t timeMs, std::string* error) {
     }
     for (const Reading& reading : pending_) {
         if (!WriteReading(reading, error)) {
+            return false;
+        }
+    }
+    for (const AlarmEvent& event : pendingAlarms_) {
+        if (!WriteAlarm(event, error)) {
             return false;
         }
     }
@@ -224,6 +236,22 @@ bool HistoryStore::WriteReading(const Reading& reading, std::string* error) {
     }
     if (sqlite3_step(insert) != SQLITE_DONE) {
         *error = sqlite3_errmsg(d);
+        return false;
+    }
+    return true;
+}
+
+bool HistoryStore::WriteAlarm(const AlarmEvent& event, std::string* error) {
+    sqlite3_stmt* insert = insertAlarm_.get();
+    sqlite3_reset(insert);
+    sqlite3_bind_text(insert, 1, event.sensorKey.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 2, event.timeMs);
+    sqlite3_bind_text(insert, 3, AlarmConditionName(event.condition), -1, SQLITE_STATIC);
+    sqlite3_bind_int(insert, 4, event.raised ? 1 : 0);
+    sqlite3_bind_double(insert, 5, event.limit);
+    sqlite3_bind_double(insert, 6, event.value);
+    if (sqlite3_step(insert) != SQLITE_DONE) {
+        *error = sqlite3_errmsg(db_.get());
         return false;
     }
     return true;

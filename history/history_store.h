@@ -33,8 +33,9 @@ class HistoryStore : public ReadingSink {
     ~HistoryStore() override;
 
     void Accept(const Reading& reading) override;
-    // Writes the pass's readings and a retention batch in one transaction.
+    // Writes the pass's readings, its alarm events and a retention batch in one transaction.
     void PassEnded(std::int64_t timeMs) override;
+    void AlarmChanged(const AlarmEvent& event) override;
 
     void SetErrorReport(ErrorReport report) { errorReport_ = std::move(report); }
     const std::string& Path() const { return path_; }
@@ -53,6 +54,7 @@ class HistoryStore : public ReadingSink {
     bool Prepared();
     bool WritePass(std::int64_t timeMs, std::string* error);
     bool WriteReading(const Reading& reading, std::string* error);
+    bool WriteAlarm(const AlarmEvent& event, std::string* error);
     SensorRow* FindOrAddSensor(const Reading& reading, std::string* error);
     void Report(const std::string& line);
 
@@ -60,9 +62,10 @@ class HistoryStore : public ReadingSink {
     std::string path_;
     int keepDays_;
     std::vector<Reading> pending_;
+    std::vector<AlarmEvent> pendingAlarms_;
     std::map<std::string, SensorRow> sensors_;
     SqliteStatement insertReading_, insertSensor_, findSensor_, updateDescription_, setValueName_,
-        deleteOld_;
+        deleteOld_, insertAlarm_;
     ErrorReport errorReport_;
     std::string lastReported_;
     std::int64_t passesWritten_ = 0;

@@ -147,3 +147,9 @@ std::string FormatReadingLine(const Reading& reading) {
     }
     return line;
 }
+
+std::string FormatAlarmLine(const AlarmEvent& event) {
+    return FormatUtcTime(event.timeMs) + ' ' + event.sensorKey + " alarm " +
+           AlarmConditionName(event.condition) + (event.raised ? " raised " : " cleared ") +
+           FormatReadingNumber(event.limit) + ' ' + FormatReadingNumber(event.value);
+}

@@ -28,3 +28,6 @@ std::string FormatReadingUnitField(const Reading& reading);
 
 // The whole line, without the line feed.
 std::string FormatReadingLine(const Reading& reading);
+// An alarm event's line: "<time> <sensor-key> alarm <low|high|stale> <raised|cleared> <limit>
+// <value>" (stale: the timeout and the seconds since the last good reading).
+std::string FormatAlarmLine(const AlarmEvent& event);

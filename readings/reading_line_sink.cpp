@@ -11,3 +11,9 @@ void ReadingLineSink::Accept(const Reading& reading) {
 void ReadingLineSink::PassEnded(std::int64_t) {
     std::fflush(stream_);
 }
+
+void ReadingLineSink::AlarmChanged(const AlarmEvent& event) {
+    const std::string line = FormatAlarmLine(event);
+    std::fwrite(line.data(), 1, line.size(), stream_);
+    std::fputc('\n', stream_);
+}

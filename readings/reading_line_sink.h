@@ -1,5 +1,6 @@
-// Writes each reading as its one-line text (reading_line.h) to a stdio stream: headless mode's
-// stdout, meant for journalctl and pipes. The stream is flushed at the end of every pass.
+// Writes each reading and alarm event as its one-line text (reading_line.h) to a stdio stream:
+// headless mode's stdout, meant for journalctl and pipes. The stream is flushed at the end of every
+// pass.
 #pragma once
 
 #include "readings/reading_sink.h"
@@ -11,6 +12,7 @@ class ReadingLineSink : public ReadingSink {
     explicit ReadingLineSink(std::FILE* stream) : stream_(stream) {}
     void Accept(const Reading& reading) override;
     void PassEnded(std::int64_t timeMs) override;
+    void AlarmChanged(const AlarmEvent& event) override;
 
   private:
     std::FILE* stream_;

@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libtomlplusplus-dev
-  qt6-base-dev qt6-charts-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   libsqlite3-dev sqlite3
   libmosquitto-dev mosquitto mosquitto-clients openssl
   clang libclang-rt-14-dev

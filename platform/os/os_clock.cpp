@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<bool> virtualOn{false};
 std::atomic<std::uint64_t> virtualMs{0};
+std::atomic<OsWaitFn> waitHook{nullptr};
 
 std::uint64_t RealMilliseconds() {
     timespec now{};
@@ -36,10 +37,18 @@ void OsSleep(std::uint32_t ms) {
         sched_yield();
         return;
     }
+    if (const OsWaitFn wait = waitHook.load(); wait != nullptr) {
+        wait(ms);
+        return;
+    }
     timespec left{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
     // A signal cuts nanosleep short; sleep the rest.
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+}
+
+void OsSetWaitHook(OsWaitFn wait) {
+    waitHook.store(wait);
 }
 
 void OsUseVirtualClock(std::uint64_t startMs) {

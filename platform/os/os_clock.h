@@ -16,6 +16,12 @@ std::uint32_t OsTickCount();
 // advances the clock at once and returns.
 void OsSleep(std::uint32_t ms);
 
+// A real-clock sleep of more than 0 ms goes to `wait` instead when one is set: the windows
+// install one that waits in their event loop, so they keep answering while a script waits. It
+// must return after `ms` milliseconds. Null: a plain sleep again. The virtual clock ignores it.
+using OsWaitFn = void (*)(std::uint32_t ms);
+void OsSetWaitHook(OsWaitFn wait);
+
 // Switches the virtual clock on, reading `startMs`. Calling it again restarts it there.
 void OsUseVirtualClock(std::uint64_t startMs);
 

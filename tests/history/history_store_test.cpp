@@ -3,6 +3,7 @@
 // of an older layout are brought up to date.
 #include "history/history_reader.h"
 #include "history/history_schema.h"
+#include "history/history_series.h"
 #include "history/history_store.h"
 #include "history/value_detail.h"
 
@@ -185,3 +186,61 @@ TEST(ValueDetail, SeparatorsInNamesAndUnitsCannotSplitAValue) {
 }
 
 } // namespace
+
+// Alarms travel with the pass: kept when it ends, read back in order; a file of the first layout
+// keeps its readings and gains the alarms table; plots read one sensor's points with gaps.
+TEST_F(HistoryStoreTest, AlarmEventsAndPlotPointsComeBackAndOldFilesGainTheAlarmsTable) {
+    const std::string path = File("h.sqlite");
+    {
+        std::string error;
+        auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+        ASSERT_NE(store, nullptr) << error;
+        store->Accept(Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
+        store->PassEnded(kStart);
+    }
+    // Back to the first layout, as an older program left it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "DROP TABLE alarms; PRAGMA user_version=1;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    std::string error;
+    auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << error;
+    Reading failed = Make("k-01-A", ReadingKind::Temperature, kStart + 5000, {});
+    failed.status = ReadingStatus::Failed;
+    failed.reason = "key press";
+    store->Accept(failed);
+    store->AlarmChanged({kStart + 5000, "k-01-A", AlarmCondition::High, true, 30, 30.5});
+    store->AlarmChanged({kStart + 5000, "k-01-A", AlarmCondition::Stale, false, 60, 0});
+    auto reader = HistoryReader::Open(path, &error);
+    ASSERT_NE(reader, nullptr) << error;
+    std::vector<AlarmEvent> events;
+    ASSERT_TRUE(reader->Alarms(&events, &error)) << error;
+    EXPECT_TRUE(events.empty()) << "an alarm is kept with its pass, not before";
+    store->Accept(
+        Make("k-01-A", ReadingKind::Temperature, kStart + 10000, {{"temperature", 2, "°C"}}));
+    store->PassEnded(kStart + 10000);
+
+    ASSERT_TRUE(reader->Alarms(&events, &error)) << error;
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].sensorKey, "k-01-A");
+    EXPECT_EQ(events[0].condition, AlarmCondition::High);
+    EXPECT_TRUE(events[0].raised);
+    EXPECT_EQ(events[0].limit, 30);
+    EXPECT_EQ(events[0].value, 30.5);
+    EXPECT_EQ(events[1].condition, AlarmCondition::Stale);
+    EXPECT_FALSE(events[1].raised);
+
+    HistorySeries series(path);
+    const std::vector<SeriesPoint> points = series.PointsBetween("k-01-A", kStart, kLatestMs);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_TRUE(points[0].good);
+    EXPECT_EQ(points[0].value, 1);
+    EXPECT_FALSE(points[1].good) << "a failed reading is a gap";
+    EXPECT_EQ(points[2].timeMs, kStart + 10000);
+    EXPECT_EQ(series.PointsBetween("k-01-A", kStart + 1, kStart + 10000).size(), 1u);
+    EXPECT_TRUE(series.PointsBetween("no-such", kEarliestMs, kLatestMs).empty());
+}

@@ -77,6 +77,13 @@ TEST(ReadingLine, HasSixBlankSeparatedFieldsAndAFailureReason) {
     EXPECT_EQ(FormatReadingLine(r).substr(56), "count - - failed key press again");
     double v = 0;
     EXPECT_FALSE(PrimaryValue(r, &v));
+
+    const AlarmEvent raised{
+        1709280000900, "44454D4F01-01-D6000000004711A2", AlarmCondition::High, true, 30, 30.25};
+    EXPECT_EQ(FormatAlarmLine(raised), "2024-03-01T08:00:00.900Z 44454D4F01-01-D6000000004711A2 "
+                                       "alarm high raised 30 30.25");
+    const AlarmEvent cleared{1709280000900, "k", AlarmCondition::Stale, false, 60, 65.5};
+    EXPECT_EQ(FormatAlarmLine(cleared).substr(25), "k alarm stale cleared 60 65.5");
 }
 
 class Recorder : public ReadingSink {

@@ -1,0 +1,40 @@
+// The alarm rules of every known sensor in one table: low and high limit, hysteresis and the
+// no-reading time; an empty cell means none. Saving writes the rules' file (never over a file
+// that does not load) and says what is wrong when it cannot.
+#pragma once
+
+#include "readings/alarm_rule.h"
+
+#include <QDialog>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QTableWidget;
+
+class AlarmSettingsDialog : public QDialog {
+  public:
+    // `sensors`: key and description of each sensor the readings window shows; keys only in
+    // `rules` get rows too.
+    AlarmSettingsDialog(std::vector<std::pair<std::string, QString>> sensors,
+                        const std::vector<AlarmRule>& rules, std::string path,
+                        QWidget* parent = nullptr);
+
+    // The rules the table holds, or an error naming the row and cell.
+    bool ReadTable(std::vector<AlarmRule>* rules, QString* error) const;
+    // Reads the table and writes the file; on failure the error is shown and false given back.
+    bool Save();
+    const std::vector<AlarmRule>& SavedRules() const { return saved_; }
+    QTableWidget* Table() const { return table_; }
+    QString ErrorText() const;
+
+    void accept() override;
+
+  private:
+    std::string path_;
+    std::vector<AlarmRule> saved_;
+    QTableWidget* table_;
+    QLabel* error_;
+};

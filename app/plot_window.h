@@ -1,0 +1,81 @@
+// One sensor's history as a chart: a time axis in local time, the last hour, day, week or all of
+// it, zoom by dragging (right click zooms out), the range's min/max/mean, failed readings as gaps,
+// new points arriving live, and export of the shown range as CSV and of the plot as PNG. Long
+// ranges are reduced to each pixel column's lowest and highest point before they are drawn.
+#pragma once
+
+#include "readings/reading_history_source.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QChart;
+class QChartView;
+class QComboBox;
+class QDateTimeAxis;
+class QLabel;
+class QLineSeries;
+class QValueAxis;
+
+class PlotWindow : public QWidget {
+  public:
+    enum class Range { Hour, Day, Week, All };
+
+    // `source` must outlive the window. `nowMs` is the time the ranges end at (the last reading's
+    // time: on the virtual clock it is not the wall clock).
+    PlotWindow(const ReadingHistorySource& source, std::string sensorKey, QString title,
+               QString unit, std::int64_t nowMs, QWidget* parent = nullptr);
+
+    // Shows `range` ending at the latest time seen; queries the source once.
+    void ShowRange(Range range);
+    // A new reading of this sensor: drawn at once when it falls in the shown range.
+    void AddLivePoint(const SeriesPoint& point);
+    // Shows [fromMs, toMs) of the loaded points (what a zoom does).
+    void ShowSpan(std::int64_t fromMs, std::int64_t toMs);
+
+    // The shown range's points as CSV: a header, then "time,value,status", times ISO 8601 UTC,
+    // an empty value for failed readings. False when the file cannot be written.
+    bool ExportCsv(const QString& path) const;
+    bool ExportPng(const QString& path);
+
+    const std::string& SensorKey() const { return sensorKey_; }
+    // What is drawn: the points of every line, in order (tests and benchmarks).
+    std::vector<std::vector<QPointF>> DrawnLines() const;
+    QString FiguresText() const;
+    std::int64_t ShownFromMs() const { return shownFromMs_; }
+    std::int64_t ShownToMs() const { return shownToMs_; }
+    // The points currently loaded from the source (the chosen range plus live ones).
+    std::size_t LoadedCount() const { return loaded_.size(); }
+
+  private:
+    void Redraw();
+    void ChooseRange(int index);
+    void AskExportCsv();
+    void AskExportPng();
+    void AxisChanged();
+    std::vector<SeriesPoint> ShownPoints() const;
+
+    const ReadingHistorySource& source_;
+    std::string sensorKey_;
+    QString unit_;
+    std::int64_t latestMs_;
+    std::int64_t shownFromMs_ = 0;
+    std::int64_t shownToMs_ = 0;
+    std::int64_t loadedFromMs_ = 0;
+    std::vector<SeriesPoint> loaded_; // oldest first
+    bool redrawing_ = false;
+
+    QChart* chart_;
+    QChartView* view_;
+    QDateTimeAxis* timeAxis_;
+    QValueAxis* valueAxis_;
+    QComboBox* rangeBox_;
+    QLabel* figures_;
+    std::vector<QLineSeries*> lines_;
+};
+
+// How far back each range reaches; All: everything.
+std::int64_t RangeSpanMs(PlotWindow::Range range);

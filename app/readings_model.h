@@ -1,0 +1,92 @@
+// The readings as a table, one row per sensor key in the order sensors first appeared: tag,
+// sensor, kind, last value with its unit, time of the last reading, status and the last hour as
+// a sparkline. It is a reading sink: readings and alarm events of a pass are taken in as they come
+// and shown together when the pass ends, so views change once per pass.
+#pragma once
+
+#include "readings/reading.h"
+#include "readings/reading_sink.h"
+#include "readings/recent_readings.h"
+
+#include <QAbstractTableModel>
+#include <QPolygonF>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class ReadingsModel : public QAbstractTableModel, public ReadingSink {
+  public:
+    enum Column {
+        TagColumn,
+        SensorColumn,
+        KindColumn,
+        ValueColumn,
+        TimeColumn,
+        StatusColumn,
+        SparklineColumn,
+        ColumnCount
+    };
+    enum Role {
+        SortRole = Qt::UserRole + 1, // numbers sort as numbers, times as times
+        SensorKeyRole,               // the row's sensor key (std::string as QString, UTF-8)
+        SparklineRole,               // QPolygonF: x seconds before the last reading, y value; NaN y
+                                     // breaks the line
+        MarkedRole,                  // bool: failed or in alarm
+    };
+    // The sparkline covers this much time before the row's last reading.
+    static constexpr std::int64_t kSparklineMs = 3600 * 1000;
+
+    explicit ReadingsModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    void Accept(const Reading& reading) override;
+    void PassEnded(std::int64_t timeMs) override;
+    void AlarmChanged(const AlarmEvent& event) override;
+
+    // The row of `sensorKey`, or -1.
+    int RowOf(const std::string& sensorKey) const;
+    const Reading* LastReading(int row) const;
+    // The readings of this run kept for the sparklines (the last hour of each sensor).
+    const RecentReadings& Recent() const { return recent_; }
+    // Called at the end of each pass with that pass's readings, after the rows changed.
+    void SetPassListener(std::function<void(const std::vector<Reading>&)> listener) {
+        passListener_ = std::move(listener);
+    }
+
+  private:
+    struct RaisedAlarm {
+        AlarmCondition condition;
+        double limit;
+        double value;
+    };
+    struct Row {
+        Reading last;
+        std::vector<RaisedAlarm> alarms;
+        QString texts[ColumnCount];
+        QPolygonF sparkline;
+        bool marked = false;
+    };
+    void RefreshRow(Row& row);
+    void ApplyAlarm(const AlarmEvent& event);
+
+    std::vector<Row> rows_;
+    std::map<std::string, int> rowOfKey_;
+    std::vector<Reading> pendingReadings_;
+    std::vector<AlarmEvent> pendingAlarms_;
+    RecentReadings recent_;
+    std::function<void(const std::vector<Reading>&)> passListener_;
+};
+
+// A reading's value as a person reads it, with its unit: "21.5 °C", "ch0 HIGH  ch1 LOW",
+// "3 answering", "0 rpm". Empty for a failed reading.
+QString ValueText(const Reading& reading);
+// A raised alarm as the status column gives it: "ALARM high: 31.2 > 30".
+QString AlarmText(AlarmCondition condition, double limit, double value);

@@ -1,0 +1,238 @@
+#include "app/readings_window.h"
+
+#include "app/alarm_settings_dialog.h"
+#include "app/app_settings.h"
+#include "app/plot_window.h"
+#include "app/sparkline_delegate.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+const QString kGeometryKey = QStringLiteral("readingsWindow/geometry");
+const QString kColumnsKey = QStringLiteral("readingsWindow/columns");
+} // namespace
+
+ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Tressel readings"));
+    setObjectName(QStringLiteral("ReadingsWindow"));
+    model_ = new ReadingsModel(this);
+    history_ = &model_->Recent();
+    proxy_ = new QSortFilterProxyModel(this);
+    proxy_->setSourceModel(model_);
+    proxy_->setSortRole(ReadingsModel::SortRole);
+    proxy_->setFilterKeyColumn(-1);
+    proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    proxy_->setDynamicSortFilter(true);
+
+    view_ = new QTableView(this);
+    view_->setModel(proxy_);
+    view_->setSortingEnabled(true);
+    view_->sortByColumn(-1, Qt::AscendingOrder); // the order sensors appeared until asked
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setItemDelegateForColumn(ReadingsModel::SparklineColumn, new SparklineDelegate(view_));
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setStretchLastSection(false);
+    view_->horizontalHeader()->setSectionsMovable(true);
+    view_->setColumnWidth(ReadingsModel::TagColumn, 90);
+    view_->setColumnWidth(ReadingsModel::SensorColumn, 150);
+    view_->setColumnWidth(ReadingsModel::KindColumn, 80);
+    view_->setColumnWidth(ReadingsModel::ValueColumn, 110);
+    view_->setColumnWidth(ReadingsModel::TimeColumn, 140);
+    view_->setColumnWidth(ReadingsModel::StatusColumn, 170);
+    view_->setColumnWidth(ReadingsModel::SparklineColumn, 130);
+
+    filter_ = new QLineEdit(this);
+    filter_->setPlaceholderText(QStringLiteral("Filter: any text of a row"));
+    filter_->setClearButtonEnabled(true);
+    auto* copyButton = new QPushButton(QStringLiteral("Copy rows"), this);
+    auto* plotButton = new QPushButton(QStringLiteral("Plot"), this);
+    auto* alarmsButton = new QPushButton(QStringLiteral("Alarms..."), this);
+    auto* bar = new QHBoxLayout();
+    bar->addWidget(new QLabel(QStringLiteral("Filter:"), this));
+    bar->addWidget(filter_, 1);
+    bar->addWidget(copyButton);
+    bar->addWidget(plotButton);
+    bar->addWidget(alarmsButton);
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("Notice"));
+    notice_->setWordWrap(true);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setStyleSheet(QStringLiteral("color: #b00000"));
+    notice_->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(notice_);
+    layout->addLayout(bar);
+    layout->addWidget(view_, 1);
+
+    connect(filter_, &QLineEdit::textChanged, proxy_,
+            [this](const QString& text) { proxy_->setFilterFixedString(text); });
+    connect(copyButton, &QPushButton::clicked, this, &ReadingsWindow::CopySelectedRows);
+    connect(plotButton, &QPushButton::clicked, this, [this] {
+        const QModelIndex current = view_->currentIndex();
+        if (current.isValid()) {
+            OpenPlot(current.row());
+        }
+    });
+    connect(alarmsButton, &QPushButton::clicked, this, &ReadingsWindow::OpenAlarmSettings);
+    connect(view_, &QTableView::activated, this,
+            [this](const QModelIndex& index) { OpenPlot(index.row()); });
+    auto* copyKey = new QShortcut(QKeySequence::Copy, view_);
+    connect(copyKey, &QShortcut::activated, this, &ReadingsWindow::CopySelectedRows);
+    model_->SetPassListener([this](const std::vector<Reading>& pass) { FeedPlots(pass); });
+
+    resize(1000, 300);
+    RestoreLayout();
+}
+
+ReadingsWindow::~ReadingsWindow() {
+    for (const QPointer<PlotWindow>& plot : plots_) {
+        delete plot.data(); // a plot reads this window's history source
+    }
+}
+
+void ReadingsWindow::SetAlarmRules(std::vector<AlarmRule> rules, std::string path,
+                                   std::function<void(const std::vector<AlarmRule>&)> apply) {
+    rules_ = std::move(rules);
+    alarmsPath_ = std::move(path);
+    applyRules_ = std::move(apply);
+}
+
+void ReadingsWindow::SetNotice(const QString& text) {
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
+}
+
+QString ReadingsWindow::Notice() const {
+    return notice_->text();
+}
+
+QString ReadingsWindow::SelectedRowsText() const {
+    QModelIndexList rows = view_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList lines;
+    const QHeaderView* header = view_->horizontalHeader();
+    for (const QModelIndex& row : rows) {
+        QStringList cells;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (column == ReadingsModel::SparklineColumn || header->isSectionHidden(column)) {
+                continue;
+            }
+            cells << proxy_->index(row.row(), column).data().toString();
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void ReadingsWindow::CopySelectedRows() const {
+    const QString text = SelectedRowsText();
+    if (!text.isEmpty()) {
+        QApplication::clipboard()->setText(text);
+    }
+}
+
+PlotWindow* ReadingsWindow::OpenPlot(int viewRow) {
+    const QModelIndex index = proxy_->index(viewRow, 0);
+    if (!index.isValid()) {
+        return nullptr;
+    }
+    const int sourceRow = proxy_->mapToSource(index).row();
+    const Reading* last = model_->LastReading(sourceRow);
+    if (last == nullptr) {
+        return nullptr;
+    }
+    for (const QPointer<PlotWindow>& plot : plots_) {
+        if (plot && plot->SensorKey() == last->sensorKey) {
+            plot->show();
+            plot->raise();
+            plot->activateWindow();
+            return plot.data();
+        }
+    }
+    QString unit;
+    if (!last->values.empty()) {
+        unit = QString::fromStdString(last->values.front().unit);
+    }
+    const QString title = QString::fromStdString(last->description) + QStringLiteral(" (") +
+                          QString::fromStdString(last->sensorKey) + QLatin1Char(')');
+    auto* plot = new PlotWindow(*history_, last->sensorKey, title, unit, last->timeMs, this);
+    plots_.erase(std::remove(plots_.begin(), plots_.end(), nullptr), plots_.end());
+    plots_.emplace_back(plot);
+    plot->show();
+    return plot;
+}
+
+std::vector<PlotWindow*> ReadingsWindow::Plots() const {
+    std::vector<PlotWindow*> open;
+    for (const QPointer<PlotWindow>& plot : plots_) {
+        if (plot) {
+            open.push_back(plot.data());
+        }
+    }
+    return open;
+}
+
+void ReadingsWindow::FeedPlots(const std::vector<Reading>& readings) {
+    for (const QPointer<PlotWindow>& plot : plots_) {
+        if (!plot) {
+            continue;
+        }
+        for (const Reading& reading : readings) {
+            if (reading.sensorKey == plot->SensorKey()) {
+                plot->AddLivePoint(PointOf(reading));
+            }
+        }
+    }
+}
+
+void ReadingsWindow::OpenAlarmSettings() {
+    std::vector<std::pair<std::string, QString>> sensors;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const Reading* last = model_->LastReading(row);
+        sensors.emplace_back(last->sensorKey, QString::fromStdString(last->description));
+    }
+    AlarmSettingsDialog dialog(std::move(sensors), rules_, alarmsPath_, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        rules_ = dialog.SavedRules();
+        SetNotice(QString());
+        if (applyRules_) {
+            applyRules_(rules_);
+        }
+    }
+}
+
+void ReadingsWindow::SaveLayout() const {
+    const auto settings = OpenAppSettings();
+    settings->setValue(kGeometryKey, saveGeometry());
+    settings->setValue(kColumnsKey, view_->horizontalHeader()->saveState());
+}
+
+void ReadingsWindow::RestoreLayout() {
+    const auto settings = OpenAppSettings();
+    restoreGeometry(settings->value(kGeometryKey).toByteArray());
+    view_->horizontalHeader()->restoreState(settings->value(kColumnsKey).toByteArray());
+}
+
+void ReadingsWindow::closeEvent(QCloseEvent* event) {
+    SaveLayout();
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,13 @@
+# The readings window, its model and delegate, the plot windows (Qt Charts) and the alarm
+# settings: a library of its own beside `app`, which the program links.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Charts)
+
+add_library(app_readview
+  alarm_settings_dialog.cpp
+  app_settings.cpp
+  plot_window.cpp
+  readings_model.cpp
+  readings_window.cpp
+  sparkline_delegate.cpp
+)
+target_link_libraries(app_readview PUBLIC Qt6::Widgets Qt6::Charts readings_alarms readings_series)
