@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/hex_text.h"
 #include "registry/variable_registry.h"
 #include "tag/group_stack.h"
 #include "tag/tag_record.h"
@@ -249,15 +250,14 @@ class Compiler {
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 1; i < tokens.size(); ++i) {
             const std::string& text = tokens[i].text;
-            const auto digit = [](char c) {
-                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-            };
-            if (tokens[i].kind != TokenKind::Word || text.size() != 2 || !digit(text[0]) ||
-                !digit(text[1])) {
+            const int byte = tokens[i].kind == TokenKind::Word && text.size() == 2
+                                 ? core::HexByteValue(text[0], text[1])
+                                 : -1;
+            if (byte < 0) {
                 Error(line, tokens[i].column, "trailing takes hex bytes of two digits each");
                 return;
             }
-            bytes.push_back(static_cast<std::uint8_t>(std::stoi(text, nullptr, 16)));
+            bytes.push_back(static_cast<std::uint8_t>(byte));
         }
         Emit(bytes, line, tokens[0].column);
     }
