@@ -1,5 +1,6 @@
 #include "app/sensor_main_form.h"
 
+#include "app/app_settings.h"
 #include "app/event_loop_wait.h"
 #include "app/local_tag_files.h"
 #include "app/message_boxes.h"
@@ -26,11 +27,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -40,6 +43,7 @@ namespace {
 
 constexpr int kTopPanelHeight = 29;
 constexpr int kStatusBarHeight = 19;
+const QString kMainGeometryKey = QStringLiteral("mainWindow/geometry");
 
 // Serving the windows (text layout, painting) costs a hundred times more than producing a line,
 // and a script sends its short texts in bursts; served at most this often, the windows still
@@ -164,7 +168,9 @@ void TSensorMainForm::FormShow() {
         NoteStartupCheckFailed();
         terminate_.Request();
     }
-    if (PrintHeader(kProgramTitle) == 0) {
+    const int headerOk = PrintHeader(kProgramTitle);
+    WidenToHeaderLines();
+    if (headerOk == 0) {
         ShowMessageBox(nullptr, kVersionNotReadText, BoxIcon::Warning);
         NoteStartupCheckFailed();
         terminate_.Request();
@@ -196,6 +202,33 @@ int TSensorMainForm::GetLocalTag() {
 
 void TSensorMainForm::CheckTagRevs() {
     ::CheckTagRevs(tags_, [this](int tag) { windows_->HideVisibleTagWindow(tag); });
+}
+
+void TSensorMainForm::WidenToHeaderLines() {
+    const QFontMetrics metrics = ShowMemo->fontMetrics();
+    int widest = 0;
+    for (const QString& line : ShowMemo->Text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    // The text's margins, the memo's frame and its scroll bar, and what the window has beside it.
+    const int memoExtra = 2 * static_cast<int>(ShowMemo->document()->documentMargin()) +
+                          2 * ShowMemo->frameWidth() +
+                          ShowMemo->verticalScrollBar()->sizeHint().width();
+    const int needed = widest + memoExtra + (width() - ShowMemo->width());
+    if (needed > width()) {
+        resize(needed, height());
+    }
+}
+
+bool TSensorMainForm::RestoreWindowGeometry() {
+    windows_->SetRememberGeometry(true);
+    const QByteArray saved = OpenAppSettings()->value(kMainGeometryKey).toByteArray();
+    return !saved.isEmpty() && restoreGeometry(saved);
+}
+
+void TSensorMainForm::SaveWindowGeometry() const {
+    OpenAppSettings()->setValue(kMainGeometryKey, saveGeometry());
+    windows_->SaveTagWindowGeometry();
 }
 
 void TSensorMainForm::SetStatus(const char* text) {
