@@ -164,9 +164,11 @@ int main(int argc, char** argv) {
         }
         mainForm.show(); // runs FormShow
         if (!(rememberWindows && readingsWindow.HasSavedGeometry()) && screen != nullptr) {
-            const QRect place =
-                ReadingsWindowPlace(screen->availableGeometry(), mainForm.frameGeometry(),
-                                    readingsWindow.size(), kClusterFormWidth + kWindowGap);
+            // As tall as the screen, so that the rows of a whole network show at once.
+            const QRect available = screen->availableGeometry();
+            const QRect place = ReadingsWindowPlace(
+                available, mainForm.frameGeometry(),
+                QSize(readingsWindow.width(), available.height()), kClusterFormWidth + kWindowGap);
             readingsWindow.resize(place.size());
             readingsWindow.move(place.topLeft());
         }
