@@ -163,7 +163,10 @@ int main(int argc, char** argv) {
             mainForm.move(screen->availableGeometry().topLeft());
         }
         mainForm.show(); // runs FormShow
-        if (!(rememberWindows && readingsWindow.HasSavedGeometry()) && screen != nullptr) {
+        if (rememberWindows && readingsWindow.HasSavedGeometry() && screen != nullptr) {
+            readingsWindow.setGeometry(
+                KeptOnScreen(readingsWindow.geometry(), screen->availableGeometry()));
+        } else if (screen != nullptr) {
             // As tall as the screen, so that the rows of a whole network show at once.
             const QRect available = screen->availableGeometry();
             const QRect place = ReadingsWindowPlace(

@@ -14,6 +14,7 @@
 #include "app/terminate_request.h"
 #include "app/transcript_target.h"
 #include "app/window_fonts.h"
+#include "app/window_placement.h"
 #include "app/window_targets.h"
 #include "bus/bus_globals.h"
 #include "platform/os/os_clock.h"
@@ -27,6 +28,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -222,12 +224,19 @@ void TSensorMainForm::WidenToHeaderLines() {
 
 bool TSensorMainForm::RestoreWindowGeometry() {
     windows_->SetRememberGeometry(true);
-    const QByteArray saved = OpenAppSettings()->value(kMainGeometryKey).toByteArray();
-    return !saved.isEmpty() && restoreGeometry(saved);
+    // The place of the window's inside, not the frame: a frame the next run guesses before the
+    // window is shown would shift it.
+    const QRect saved = OpenAppSettings()->value(kMainGeometryKey).toRect();
+    const QScreen* shownOn = screen();
+    if (!saved.isValid() || shownOn == nullptr) {
+        return false;
+    }
+    setGeometry(KeptOnScreen(saved, shownOn->availableGeometry()));
+    return true;
 }
 
 void TSensorMainForm::SaveWindowGeometry() const {
-    OpenAppSettings()->setValue(kMainGeometryKey, saveGeometry());
+    OpenAppSettings()->setValue(kMainGeometryKey, geometry());
     windows_->SaveTagWindowGeometry();
 }
 

@@ -34,3 +34,13 @@ QPoint TagWindowPlace(const QRect& available, int besideRight, const QSize& fram
     y = std::max(available.top(), std::min(y, available.bottom() + 1 - frame.height()));
     return {x, y};
 }
+
+QRect KeptOnScreen(const QRect& window, const QRect& available) {
+    const int width = std::min(window.width(), available.width());
+    const int height = std::min(window.height(), available.height());
+    const int x =
+        std::max(available.left(), std::min(window.left(), available.right() + 1 - width));
+    const int y =
+        std::max(available.top(), std::min(window.top(), available.bottom() + 1 - height));
+    return {x, y, width, height};
+}

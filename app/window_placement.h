@@ -28,3 +28,7 @@ QRect ReadingsWindowPlace(const QRect& available, const QRect& mainFrame, const 
 // right of x = `besideRight`: side by side at the screen's top while there is room, then each
 // further one cascaded from the last one that fitted, kept on the screen.
 QPoint TagWindowPlace(const QRect& available, int besideRight, const QSize& frame, int index);
+
+// `window` moved (and where it is larger, shrunk) so that it lies wholly on `available`: a place
+// saved on a larger screen, or one a restore shifted by a frame the window no longer has.
+QRect KeptOnScreen(const QRect& window, const QRect& available);

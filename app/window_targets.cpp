@@ -64,15 +64,21 @@ bool WindowTargets::RestoreTagWindowGeometry(int tag, TClusterForm& window) cons
     if (!rememberGeometry_) {
         return false;
     }
-    const QByteArray saved = OpenAppSettings()->value(TagGeometryKey(tag)).toByteArray();
-    return !saved.isEmpty() && window.restoreGeometry(saved);
+    // The place of the window's inside, as for the main window.
+    const QRect saved = OpenAppSettings()->value(TagGeometryKey(tag)).toRect();
+    const QScreen* screen = window.screen();
+    if (!saved.isValid() || screen == nullptr) {
+        return false;
+    }
+    window.setGeometry(KeptOnScreen(saved, screen->availableGeometry()));
+    return true;
 }
 
 void WindowTargets::SaveTagWindowGeometry() const {
     const auto settings = OpenAppSettings();
     for (int tag = 0; tag < kTagWindowCount; ++tag) {
         if (const TClusterForm* window = TagWindowAt(tag)) {
-            settings->setValue(TagGeometryKey(tag), window->saveGeometry());
+            settings->setValue(TagGeometryKey(tag), window->geometry());
         }
     }
 }

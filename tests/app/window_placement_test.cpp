@@ -73,6 +73,23 @@ TEST(WindowPlacement, TagWindowsGoSideBySideThenCascadeOnTheScreen) {
     }
 }
 
+TEST(WindowPlacement, RestoredWindowIsKeptOnTheScreen) {
+    const QRect laptop(0, 0, 1366, 768);
+    struct Case {
+        QRect window, expected;
+    };
+    const Case cases[] = {
+        {{100, 50, 400, 300}, {100, 50, 400, 300}},    // on the screen: left alone
+        {{1018, 20, 344, 768}, {1018, 0, 344, 768}},   // shifted down by a frame: moved up
+        {{1800, 900, 400, 300}, {966, 468, 400, 300}}, // saved on a larger screen
+        {{-50, -10, 1600, 1000}, {0, 0, 1366, 768}},   // larger than the screen: shrunk
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeptOnScreen(c.window, laptop), c.expected)
+            << c.window.x() << "," << c.window.y();
+    }
+}
+
 TEST(WindowPlacement, MainReadingsAndTagWindowDoNotCoverEachOtherOnALaptop) {
     const QRect laptop(0, 0, 1366, 768);
     const QRect mainFrame(0, 0, 400, 352);
