@@ -1,16 +1,20 @@
 #include "app/cluster_form.h"
 
 #include "app/window_fonts.h"
+#include "app/window_placement.h"
 
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -98,6 +102,9 @@ void TClusterForm::AddOutput(const char* text) {
 
 void TClusterForm::EndOutput() {
     LineMemo* working = WorkingMemo();
+    LineMemo* front = FrontMemo();
+    // Where the person has scrolled the pass they see; the new pass is shown at the same place.
+    const int scrolledTo = front->verticalScrollBar()->value();
     working->ReleaseLines();
     // Shown from its first line and first column, however long its lines are.
     working->moveCursor(QTextCursor::Start);
@@ -108,10 +115,48 @@ void TClusterForm::EndOutput() {
     }
     const int grown =
         GrownWindowHeight(working->LineCount(), SizeLabel->height(), MemoAreaHeight(), height());
-    if (grown > height()) {
-        resize(width(), grown);
+    const int fitted =
+        FittedWindowHeight(grown, AvailableHeight(), frameGeometry().height() - height());
+    if (fitted < grown) {
+        // Lines beyond the screen's bottom are reached by scrolling.
+        MemoA->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        MemoB->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    if (fitted > height()) {
+        resize(width(), fitted);
+        KeepOnScreen();
+    }
+    if (scrolledTo > 0) {
+        if (QLayout* outer = layout()) {
+            outer->activate();
+        }
+        working->verticalScrollBar()->setValue(scrolledTo);
     }
     SwapPanes(panes_);
+}
+
+void TClusterForm::SetAvailableHeight(int height) {
+    availableHeight_ = height;
+}
+
+int TClusterForm::AvailableHeight() const {
+    if (availableHeight_ > 0) {
+        return availableHeight_;
+    }
+    const QScreen* shownOn = screen();
+    return shownOn != nullptr ? shownOn->availableGeometry().height() : 0;
+}
+
+void TClusterForm::KeepOnScreen() {
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr || availableHeight_ > 0) {
+        return;
+    }
+    const QRect available = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (frame.bottom() > available.bottom()) {
+        move(frame.left(), std::max(available.top(), available.bottom() + 1 - frame.height()));
+    }
 }
 
 void TClusterForm::SetStatus(const char* text) {

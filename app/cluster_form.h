@@ -33,7 +33,9 @@ class TClusterForm : public QWidget {
     // Appends `text` as one line to the working memo.
     void AddOutput(const char* text);
     // Closes a pass: the working memo comes to the front, the window grows so that all its lines
-    // fit (it never shrinks), and the memos change roles.
+    // fit (it never shrinks), and the memos change roles. It grows no taller than its screen's
+    // available height: from there on its text scrolls, and a pass is shown where the person
+    // had scrolled the one before (from its first line when they had not).
     void EndOutput();
     // Replaces the status text; the repeat mark "." leaves it standing.
     void SetStatus(const char* text);
@@ -42,8 +44,14 @@ class TClusterForm : public QWidget {
     LineMemo* ShownMemo() const;
     // Height of the area both memos fill.
     int MemoAreaHeight() const;
+    // The height the window may grow to, title bar and borders included, instead of its screen's
+    // available height (a test's small screen); 0 goes back to the screen's.
+    void SetAvailableHeight(int height);
 
   private:
+    int AvailableHeight() const;
+    // Moves the window up where its grown frame would end below the screen's bottom.
+    void KeepOnScreen();
     LineMemo* WorkingMemo() const { return WorkingPaneIsB(panes_) != 0 ? MemoB : MemoA; }
     LineMemo* FrontMemo() const { return WorkingPaneIsB(panes_) != 0 ? MemoA : MemoB; }
 
@@ -57,4 +65,5 @@ class TClusterForm : public QWidget {
     TagWindowPanes panes_;
     QWidget* memoArea_;
     QStackedLayout* memos_;
+    int availableHeight_ = 0;
 };

@@ -3,6 +3,7 @@
 // main window (whose first show starts everything) and runs the message loop until the program is
 // asked to end. With --headless it runs the same start-up and scan cycle without windows.
 // Exit status: 0, 1 when a start-up check failed, 2 for bad usage.
+#include "app/cluster_form.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
 #include "app/escape_key_filter.h"
@@ -18,6 +19,7 @@
 #include "app/startup_outcome.h"
 #include "app/terminate_request.h"
 #include "app/transcript_file.h"
+#include "app/window_placement.h"
 #include "cluster/handler_binding.h"
 #include "history/history_series.h"
 #include "platform/os/os_clock.h"
@@ -25,6 +27,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <clocale>
 #include <cstdio>
@@ -152,9 +155,32 @@ int main(int argc, char** argv) {
         SensorMainForm = &mainForm;
         mainForm.SetReadingsWindow(&readingsWindow);
         mainForm.SetPassLimit(switches.passLimit);
+        // Runs on the virtual clock are tests: their windows start from the same places every
+        // time, and they leave no places behind.
+        const bool rememberWindows = !OsVirtualClockOn();
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!(rememberWindows && mainForm.RestoreWindowGeometry()) && screen != nullptr) {
+            mainForm.move(screen->availableGeometry().topLeft());
+        }
         mainForm.show(); // runs FormShow
+        if (rememberWindows && readingsWindow.HasSavedGeometry() && screen != nullptr) {
+            readingsWindow.setGeometry(
+                KeptOnScreen(readingsWindow.geometry(), screen->availableGeometry()));
+        } else if (screen != nullptr) {
+            // As tall as the screen, so that the rows of a whole network show at once.
+            const QRect available = screen->availableGeometry();
+            const QRect place = ReadingsWindowPlace(
+                available, mainForm.frameGeometry(),
+                QSize(readingsWindow.width(), available.height()), kClusterFormWidth + kWindowGap);
+            readingsWindow.resize(place.size());
+            readingsWindow.move(place.topLeft());
+        }
         readingsWindow.show();
         terminate.RunMessageLoop();
+        if (rememberWindows) {
+            mainForm.SaveWindowGeometry();
+            readingsWindow.SaveLayout();
+        }
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QString::fromLatin1(kProgramTitle),
                               QString::fromLocal8Bit(error.what()));

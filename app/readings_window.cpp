@@ -228,7 +228,8 @@ void ReadingsWindow::SaveLayout() const {
 
 void ReadingsWindow::RestoreLayout() {
     const auto settings = OpenAppSettings();
-    restoreGeometry(settings->value(kGeometryKey).toByteArray());
+    const QByteArray geometry = settings->value(kGeometryKey).toByteArray();
+    restoredGeometry_ = !geometry.isEmpty() && restoreGeometry(geometry);
     view_->horizontalHeader()->restoreState(settings->value(kColumnsKey).toByteArray());
 }
 

@@ -53,11 +53,16 @@ class ReadingsWindow : public QWidget {
     // The plot windows open now.
     std::vector<PlotWindow*> Plots() const;
 
+    // Keeps the window's place and size and the column layout for the next run (also done when
+    // the window is closed).
+    void SaveLayout() const;
+    // Whether the window took a place and size saved by an earlier run.
+    bool HasSavedGeometry() const { return restoredGeometry_; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void SaveLayout() const;
     void RestoreLayout();
     void FeedPlots(const std::vector<Reading>& readings);
 
@@ -71,4 +76,5 @@ class ReadingsWindow : public QWidget {
     std::vector<AlarmRule> rules_;
     std::string alarmsPath_;
     std::function<void(const std::vector<AlarmRule>&)> applyRules_;
+    bool restoredGeometry_ = false;
 };

@@ -4,10 +4,9 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Charts)
 
 add_library(app_readview
   alarm_settings_dialog.cpp
-  app_settings.cpp
   plot_window.cpp
   readings_model.cpp
   readings_window.cpp
   sparkline_delegate.cpp
 )
-target_link_libraries(app_readview PUBLIC Qt6::Widgets Qt6::Charts readings_alarms readings_series)
+target_link_libraries(app_readview PUBLIC Qt6::Widgets Qt6::Charts app_settings readings_alarms readings_series)

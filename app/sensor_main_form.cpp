@@ -1,5 +1,6 @@
 #include "app/sensor_main_form.h"
 
+#include "app/app_settings.h"
 #include "app/event_loop_wait.h"
 #include "app/local_tag_files.h"
 #include "app/message_boxes.h"
@@ -13,6 +14,7 @@
 #include "app/terminate_request.h"
 #include "app/transcript_target.h"
 #include "app/window_fonts.h"
+#include "app/window_placement.h"
 #include "app/window_targets.h"
 #include "bus/bus_globals.h"
 #include "platform/os/os_clock.h"
@@ -26,11 +28,14 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -40,6 +45,7 @@ namespace {
 
 constexpr int kTopPanelHeight = 29;
 constexpr int kStatusBarHeight = 19;
+const QString kMainGeometryKey = QStringLiteral("mainWindow/geometry");
 
 // Serving the windows (text layout, painting) costs a hundred times more than producing a line,
 // and a script sends its short texts in bursts; served at most this often, the windows still
@@ -164,7 +170,9 @@ void TSensorMainForm::FormShow() {
         NoteStartupCheckFailed();
         terminate_.Request();
     }
-    if (PrintHeader(kProgramTitle) == 0) {
+    const int headerOk = PrintHeader(kProgramTitle);
+    WidenToHeaderLines();
+    if (headerOk == 0) {
         ShowMessageBox(nullptr, kVersionNotReadText, BoxIcon::Warning);
         NoteStartupCheckFailed();
         terminate_.Request();
@@ -196,6 +204,40 @@ int TSensorMainForm::GetLocalTag() {
 
 void TSensorMainForm::CheckTagRevs() {
     ::CheckTagRevs(tags_, [this](int tag) { windows_->HideVisibleTagWindow(tag); });
+}
+
+void TSensorMainForm::WidenToHeaderLines() {
+    const QFontMetrics metrics = ShowMemo->fontMetrics();
+    int widest = 0;
+    for (const QString& line : ShowMemo->Text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    // The text's margins, the memo's frame and its scroll bar, and what the window has beside it.
+    const int memoExtra = 2 * static_cast<int>(ShowMemo->document()->documentMargin()) +
+                          2 * ShowMemo->frameWidth() +
+                          ShowMemo->verticalScrollBar()->sizeHint().width();
+    const int needed = widest + memoExtra + (width() - ShowMemo->width());
+    if (needed > width()) {
+        resize(needed, height());
+    }
+}
+
+bool TSensorMainForm::RestoreWindowGeometry() {
+    windows_->SetRememberGeometry(true);
+    // The place of the window's inside, not the frame: a frame the next run guesses before the
+    // window is shown would shift it.
+    const QRect saved = OpenAppSettings()->value(kMainGeometryKey).toRect();
+    const QScreen* shownOn = screen();
+    if (!saved.isValid() || shownOn == nullptr) {
+        return false;
+    }
+    setGeometry(KeptOnScreen(saved, shownOn->availableGeometry()));
+    return true;
+}
+
+void TSensorMainForm::SaveWindowGeometry() const {
+    OpenAppSettings()->setValue(kMainGeometryKey, geometry());
+    windows_->SaveTagWindowGeometry();
 }
 
 void TSensorMainForm::SetStatus(const char* text) {

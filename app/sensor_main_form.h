@@ -67,7 +67,16 @@ class TSensorMainForm : public QMainWindow {
 
     // What View > Readings shows (and raises); not owned. None: the menu item does nothing.
     void SetReadingsWindow(QWidget* window) { readingsWindow_ = window; }
+    QWidget* ReadingsWindow() const { return readingsWindow_; }
     void ReadingsMenuClick();
+
+    // Remembering window places between runs: restores this window's (before it is shown) and
+    // lets the tag windows take theirs; SaveWindowGeometry keeps them all for the next run.
+    // Returns whether this window had a saved place.
+    bool RestoreWindowGeometry();
+    void SaveWindowGeometry() const;
+    // Widens the window so that the header's lines show whole.
+    void WidenToHeaderLines();
 
     // The tags of this window's program; they live as long as the window.
     TagTable& Tags() { return tags_; }

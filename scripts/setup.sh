@@ -11,6 +11,7 @@ packages=(
   libmosquitto-dev mosquitto mosquitto-clients openssl
   clang libclang-rt-14-dev
   xvfb xauth
+  imagemagick xdotool  # the README's screenshots: capture (import) and a double-click on a row
   locales
 )
 

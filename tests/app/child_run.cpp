@@ -28,6 +28,8 @@ ChildRun RunChild(const std::string& program, const std::string& workDir,
         }
         // The program keeps a history by default: in the work folder, never the user's home.
         setenv("XDG_DATA_HOME", workDir.c_str(), 1);
+        // Its settings (alarms, window places) too.
+        setenv("XDG_CONFIG_HOME", workDir.c_str(), 1);
         for (const std::string& setting : set) {
             const std::size_t equals = setting.find('=');
             setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);

@@ -1,13 +1,15 @@
 // The output router's passes through the real tag windows: the working and the front memo, their
 // colours, a hidden window shown again, the empty text that ends the last pass, the growth of a
-// window, and 8-bit text.
+// window (up to its screen's height, then its text scrolls), and 8-bit text.
 #include "app_fixture.h"
 
 #include "app/cluster_form.h"
 #include "router/output_router.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -36,6 +38,18 @@ LineMemo* MemoB(const TClusterForm* window) {
 
 QLabel* SizeLabel(const TClusterForm* window) {
     return Part<QLabel>(*window, "SizeLabel");
+}
+
+std::string NumberedLines(int count, const char* word) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+        lines += std::string(word) + " " + std::to_string(i) + "\n";
+    }
+    return lines;
+}
+
+int FrameHeight(const QWidget* window) {
+    return window->frameGeometry().height() - window->height();
 }
 
 class TagWindowTest : public AppTest {
@@ -223,6 +237,50 @@ TEST_F(TagWindowTest, PassThatFitsLeavesTheWindowAsItIs) {
     const int before = window->height();
     Pass(0, "1\n2\n"); // 28 pixels of lines in a 30-pixel area
     EXPECT_EQ(window->height(), before);
+}
+
+TEST_F(TagWindowTest, WindowStopsAtItsScreensHeightAndItsTextScrollsFromWhereThePersonWas) {
+    Pass(0, "x\n");
+    TClusterForm* window = TagWindow(0);
+    ASSERT_NE(window, nullptr);
+    window->SetAvailableHeight(200); // a small screen
+    EXPECT_EQ(window->ShownMemo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    Pass(0, NumberedLines(60, "line").c_str());
+    const int fitted = 200 - FrameHeight(window);
+    EXPECT_EQ(window->height(), fitted);
+    for (const LineMemo* memo : {MemoA(window), MemoB(window)}) {
+        EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+    QScrollBar* bar = window->ShownMemo()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0); // the last lines are there to scroll to
+    EXPECT_EQ(bar->value(), 0);
+
+    // Scrolled to the end, the person stays there through the next pass.
+    bar->setValue(bar->maximum());
+    const int end = bar->value();
+    Pass(0, NumberedLines(60, "next").c_str());
+    EXPECT_EQ(window->height(), fitted);
+    EXPECT_EQ(window->ShownMemo()->verticalScrollBar()->value(), end);
+    EXPECT_EQ(window->ShownMemo()->document()->lastBlock().text(), "next 59");
+
+    // Back at the top, a pass is shown from its first line.
+    window->ShownMemo()->verticalScrollBar()->setValue(0);
+    Pass(0, NumberedLines(60, "third").c_str());
+    EXPECT_EQ(window->ShownMemo()->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(TagWindowTest, TagLongerThanItsScreenGivesAWindowOfTheScreensHeightOnTheScreen) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(available.height(), 0);
+    // More lines than any pixel row of the screen could show.
+    Pass(0, NumberedLines(available.height(), "sensor").c_str());
+    TClusterForm* window = TagWindow(0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->frameGeometry().height(), available.height());
+    EXPECT_TRUE(available.contains(window->frameGeometry()));
+    EXPECT_EQ(window->ShownMemo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_GT(window->ShownMemo()->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(TagWindowTest, TextAreaWithALineLimitKeepsTheLatestLines) {

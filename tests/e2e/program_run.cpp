@@ -24,8 +24,9 @@ constexpr int kPollMicroseconds = 20000;
 // driver's, the display, the locale and the time zone. The run sets its own.
 bool ChangesTheRun(const std::string& setting) {
     static const char* const kPrefixes[] = {"TRESSEL_", "ZOLT_", "LC_", "QT_"};
-    static const char* const kNames[] = {
-        "LANG", "LANGUAGE", "TZ", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
+    static const char* const kNames[] = {"LANG",          "LANGUAGE",        "TZ",
+                                         "DISPLAY",       "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                         "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
     const std::string name = setting.substr(0, setting.find('='));
     for (const char* prefix : kPrefixes) {
         if (name.rfind(prefix, 0) == 0) {
@@ -101,6 +102,7 @@ std::vector<std::string> ChildEnvironment(const ProgramSetup& setup, const std::
         "QT_QPA_PLATFORM=offscreen",
         "XDG_RUNTIME_DIR=" + runDir, // the port lock of this run alone
         "XDG_DATA_HOME=" + runDir,   // its history too
+        "XDG_CONFIG_HOME=" + runDir, // and its settings: never the user's alarms or window places
         "TRESSEL_TRANSCRIPT=" + transcript,
         "TRESSEL_VIRTUAL_CLOCK=1",
         "TRESSEL_PASSES=" + std::to_string(setup.passes),
