@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <iomanip>
 #include <sstream>
@@ -76,7 +77,8 @@ void BM_PassTimesThroughBrokerOutage(benchmark::State& state) {
         state.SkipWithError("cannot start mosquitto");
         return;
     }
-    double beforeMean = 0, beforeWorstPct = 0, outageWorstPct = 0, afterWorstPct = 0;
+    double beforeMean = 0, outageMean = 0, beforeWorstPct = 0, outageWorstPct = 0,
+           afterWorstPct = 0;
     std::size_t passesBefore = 0, passesOutage = 0, passesAfter = 0, missing = 0, printedCount = 0;
     for (auto _ : state) {
         TestSubscriber subscriber;
@@ -116,8 +118,25 @@ void BM_PassTimesThroughBrokerOutage(benchmark::State& state) {
                                         : after)
                 .push_back(pass.seconds);
         }
-        for (double seconds : before) {
-            beforeMean += seconds / static_cast<double>(before.size());
+        const auto mean = [](const std::vector<double>& passes) {
+            double sum = 0;
+            for (double seconds : passes) {
+                sum += seconds;
+            }
+            return passes.empty() ? 0.0 : sum / static_cast<double>(passes.size());
+        };
+        beforeMean = mean(before);
+        outageMean = mean(outage);
+        // Every pass, for a look at the spread behind the figures.
+        for (const auto* phase : {&before, &outage, &after}) {
+            std::fprintf(stderr, "%s:",
+                         phase == &before   ? "before"
+                         : phase == &outage ? "outage"
+                                            : "after");
+            for (double seconds : *phase) {
+                std::fprintf(stderr, " %.3f", seconds);
+            }
+            std::fprintf(stderr, "\n");
         }
         const auto worst = [&](const std::vector<double>& passes) {
             double pct = 0;
@@ -134,6 +153,9 @@ void BM_PassTimesThroughBrokerOutage(benchmark::State& state) {
         passesAfter = after.size();
     }
     state.counters["pass_s_before"] = beforeMean;
+    state.counters["pass_s_outage"] = outageMean;
+    state.counters["mean_change_pct"] =
+        beforeMean > 0 ? (outageMean - beforeMean) / beforeMean * 100.0 : 0.0;
     state.counters["worst_dev_pct_before"] = beforeWorstPct;
     state.counters["worst_dev_pct_outage"] = outageWorstPct;
     state.counters["worst_dev_pct_after"] = afterWorstPct;
