@@ -13,6 +13,7 @@
 #include "app/program_publisher.h"
 #include "app/program_readings.h"
 #include "app/program_texts.h"
+#include "app/publish_status_label.h"
 #include "app/readings_window.h"
 #include "app/run_switches.h"
 #include "app/sensor_main_form.h"
@@ -116,20 +117,8 @@ int main(int argc, char** argv) {
         ProgramReadings readings(line, false);
         ProgramPublisher publisher;
         std::string error;
-        // The publisher reports from its own thread; the label is set on the window's.
-        const auto statusToWindow = [&publisher, &application](const MqttStatus& status) {
-            const QString text = QString::fromStdString(
-                MqttStatusText(status, publisher.Settings().host, publisher.Settings().port));
-            QMetaObject::invokeMethod(
-                &application,
-                [text] {
-                    if (SensorMainForm != nullptr) {
-                        SensorMainForm->SetPublishStatus(text);
-                    }
-                },
-                Qt::QueuedConnection);
-        };
-        if (!publisher.Start(line, &readings, statusToWindow, &error)) {
+        if (!publisher.Start(line, &readings,
+                             PublishStatusToMainForm(publisher.Settings(), &application), &error)) {
             std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
             CloseTranscript();
             return kExitBadUsage;

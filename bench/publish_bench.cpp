@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -77,7 +78,12 @@ void BM_ReadingsThroughBroker(benchmark::State& state) {
             publisher.Accept(DemoLikeReading(i));
         }
         const double acceptSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        subscriber.WaitFor([&](const auto& got) { return got.size() >= expected; }, kWaitMs);
+        // Polled, not waited for: a waiter woken at every message would cost as much CPU as the
+        // publisher and the broker on a small machine.
+        const Clock::time_point deadline = start + std::chrono::milliseconds(kWaitMs);
+        while (subscriber.Count() < expected && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         cpuUsPerReading = (ProcessCpuMilliseconds() - cpuBefore) * 1000.0 / readings;
         perSecond = readings / seconds;

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -101,6 +102,59 @@ TEST(ProgramPublishing, DemoReadingsArriveAsTheHistoryExportHasThem) {
     ASSERT_EQ(status.size(), 2u);
     EXPECT_EQ(status[0].payload, "online");
     EXPECT_EQ(status[1].payload, "offline");
+}
+
+TEST(ProgramPublishing, DiscoveryConfigsAreRetainedOnePerValueOfEachSensor) {
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber during;
+    ASSERT_TRUE(during.Subscribe(broker.Port(), "tressel/#"));
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.File("config/tressel"));
+    folder.Write("config/tressel/tressel.toml",
+                 "[mqtt]\nmonitor_id = \"demo\"\ndiscovery = true\n");
+    const Finished run =
+        RunToEnd(kSensor, {"--headless", "--passes", "1", "--no-history", "--mqtt", broker.Url()},
+                 folder, {"TRESSEL_VIRTUAL_CLOCK=1", "XDG_CONFIG_HOME=" + folder.File("config")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(during.WaitFor(
+        [](const auto& got) { return !got.empty() && got.back().payload == "offline"; }, kWaitMs));
+
+    // What each sensor's readings carried: its state topic and the names of its values.
+    static const std::regex valueName("\"([a-z0-9_]+)\":-?[0-9]");
+    std::set<std::string> expected; // "state topic|value name"
+    for (const ReceivedMessage& message : during.Messages()) {
+        if (message.topic.find("/state") == std::string::npos ||
+            Field(message.payload, "status") != "ok") {
+            continue;
+        }
+        const std::size_t start = message.payload.find("\"values\":{");
+        const std::string values =
+            message.payload.substr(start, message.payload.find('}', start) - start);
+        for (std::sregex_iterator it(values.begin(), values.end(), valueName), end; it != end;
+             ++it) {
+            expected.insert(message.topic + "|" + (*it)[1].str());
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+
+    // A subscriber that comes after the run still finds every config: they are retained.
+    TestSubscriber later;
+    ASSERT_TRUE(later.Subscribe(broker.Port(), "homeassistant/#"));
+    later.WaitFor([&](const auto& got) { return got.size() >= expected.size(); }, kWaitMs);
+    std::set<std::string> announced;
+    static const std::regex templateName("value_json\\['values'\\]\\['([a-z0-9_]+)'\\]");
+    for (const ReceivedMessage& message : later.Messages()) {
+        EXPECT_TRUE(message.retained) << message.topic;
+        EXPECT_EQ(message.topic.rfind("homeassistant/sensor/tressel_demo/", 0), 0u)
+            << message.topic;
+        std::smatch name;
+        ASSERT_TRUE(std::regex_search(message.payload, name, templateName)) << message.payload;
+        EXPECT_EQ(Field(message.payload, "availability_topic"), "tressel/demo/status");
+        announced.insert(Field(message.payload, "state_topic") + "|" + name[1].str());
+    }
+    EXPECT_EQ(announced, expected);
+    EXPECT_EQ(later.Messages().size(), expected.size()) << "one config per value";
 }
 
 TEST(ProgramPublishing, KilledProgramIsSeenOffline) {

@@ -71,6 +71,11 @@ std::vector<ReceivedMessage> TestSubscriber::Messages() {
     return messages_;
 }
 
+std::size_t TestSubscriber::Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_.size();
+}
+
 std::vector<ReceivedMessage> TestSubscriber::On(const std::string& topic) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<ReceivedMessage> found;

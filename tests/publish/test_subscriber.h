@@ -32,6 +32,8 @@ class TestSubscriber {
     bool WaitFor(const std::function<bool(const std::vector<ReceivedMessage>&)>& done,
                  int timeoutMs);
     std::vector<ReceivedMessage> Messages();
+    // How many messages so far; a poll that, unlike WaitFor, wakes nobody per message.
+    std::size_t Count();
     // Messages on `topic` so far, in order.
     std::vector<ReceivedMessage> On(const std::string& topic);
 
