@@ -1,7 +1,13 @@
 // How long the program's window can go without answering while it scans: the demo network on the
 // real clock, the scan timer driving the passes as in the program, and a 10 ms probe timer whose
 // longest gap between two of its events is the longest time the event loop did not run. Goal:
-// under 25 ms. Real time, so 100 passes take some minutes.
+// under 25 ms. Real time, so 100 passes take some minutes; bounded at 30 s a pass.
+//
+// A gap is split by the kernel's account of the thread (/proc/thread-self/schedstat): the CPU
+// it ran, the time it was ready but waited for a core (other processes' doing, on a loaded
+// machine), and the rest, asleep. `longest_own_gap_ms` is the longest gap less its wait for a
+// core: what the program itself kept the windows waiting. A blocking wait in the scan shows as a
+// long sleep inside a gap; the event loop's own idle sleep is at most the probe's 10 ms.
 #include "app/scan_cycle.h"
 #include "app/sensor_main_form.h"
 #include "app/terminate_request.h"
@@ -18,9 +24,54 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
+
+// The calling thread's CPU time and time spent ready but waiting for a core, in ms.
+struct ThreadSchedule {
+    double cpuMs = 0;
+    double waitMs = 0;
+};
+
+ThreadSchedule ReadThreadSchedule() {
+    std::ifstream in("/proc/thread-self/schedstat");
+    double cpuNs = 0;
+    double waitNs = 0;
+    in >> cpuNs >> waitNs;
+    return {cpuNs / 1e6, waitNs / 1e6};
+}
+
+struct GapFigures {
+    double longestMs = 0;
+    double longestCpuMs = 0;   // of the longest gap: running
+    double longestWaitMs = 0;  // waiting for a core
+    double longestSleepMs = 0; // asleep
+    double longestOwnMs = 0;   // the longest gap less its wait for a core
+    double longestOwnSleepMs = 0;
+    int over25Ms = 0;
+    int ownOver25Ms = 0;
+    int probes = 0;
+
+    void Add(double gapMs, const ThreadSchedule& used) {
+        const double sleepMs = std::max(0.0, gapMs - used.cpuMs - used.waitMs);
+        if (gapMs > longestMs) {
+            longestMs = gapMs;
+            longestCpuMs = used.cpuMs;
+            longestWaitMs = used.waitMs;
+            longestSleepMs = sleepMs;
+        }
+        const double ownMs = gapMs - used.waitMs;
+        if (ownMs > longestOwnMs) {
+            longestOwnMs = ownMs;
+            longestOwnSleepMs = sleepMs;
+        }
+        over25Ms += gapMs > 25 ? 1 : 0;
+        ownOver25Ms += ownMs > 25 ? 1 : 0;
+        ++probes;
+    }
+};
 
 void BM_EventLoopGapWhileScanning(benchmark::State& state) {
     std::string lockFolder =
@@ -30,10 +81,10 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
         return;
     }
     const int passes = static_cast<int>(state.range(0));
-    double longestGapMs = 0;
-    int gapsOver25Ms = 0;
-    int probes = 0;
+    const auto timeBound = std::chrono::seconds(30) * passes;
+    GapFigures gaps;
     double secondsPerPass = 0;
+    int passesDone = 0;
     for (auto _ : state) {
         OsUseRealClock();
         SimSetLockDirectory(lockFolder.c_str());
@@ -48,30 +99,44 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
         using Clock = std::chrono::steady_clock;
         Clock::time_point last = Clock::now();
         const Clock::time_point start = last;
+        ThreadSchedule lastSchedule = ReadThreadSchedule();
         QEventLoop loop;
         QTimer probe;
         probe.setTimerType(Qt::PreciseTimer);
         probe.setInterval(10);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const Clock::time_point now = Clock::now();
+            const ThreadSchedule schedule = ReadThreadSchedule();
             const double gapMs = std::chrono::duration<double, std::milli>(now - last).count();
-            longestGapMs = std::max(longestGapMs, gapMs);
-            gapsOver25Ms += gapMs > 25 ? 1 : 0;
-            ++probes;
+            gaps.Add(gapMs,
+                     {schedule.cpuMs - lastSchedule.cpuMs, schedule.waitMs - lastSchedule.waitMs});
             last = now;
-            if (form.PassesDone() >= passes) {
+            lastSchedule = schedule;
+            if (form.PassesDone() >= passes || now - start > timeBound) {
                 loop.quit();
             }
         });
         probe.start();
         loop.exec();
-        secondsPerPass = std::chrono::duration<double>(Clock::now() - start).count() / passes;
+        passesDone = form.PassesDone();
+        secondsPerPass =
+            std::chrono::duration<double>(Clock::now() - start).count() / std::max(1, passesDone);
         SensorMainForm = nullptr;
     }
-    state.counters["longest_gap_ms"] = longestGapMs;
+    if (passesDone < passes) {
+        state.SkipWithError("the time bound ended the run before its passes");
+    }
+    state.counters["longest_gap_ms"] = gaps.longestMs;
+    state.counters["longest_gap_cpu_ms"] = gaps.longestCpuMs;
+    state.counters["longest_gap_core_wait_ms"] = gaps.longestWaitMs;
+    state.counters["longest_gap_asleep_ms"] = gaps.longestSleepMs;
+    state.counters["longest_own_gap_ms"] = gaps.longestOwnMs;
+    state.counters["longest_own_gap_asleep_ms"] = gaps.longestOwnSleepMs;
+    state.counters["gaps_over_25ms"] = gaps.over25Ms;
+    state.counters["own_gaps_over_25ms"] = gaps.ownOver25Ms;
+    state.counters["probes"] = gaps.probes;
+    state.counters["passes"] = passesDone;
     state.counters["seconds_per_pass"] = secondsPerPass;
-    state.counters["gaps_over_25ms"] = gapsOver25Ms;
-    state.counters["probes"] = probes;
     SimSetLockDirectory(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(lockFolder, ignored);

@@ -95,11 +95,12 @@ std::unique_ptr<HistoryReader> HistoryReader::Open(const std::string& path, std:
     }
     sqlite3_busy_timeout(db.get(), 2000);
     std::string why;
-    if (CheckHistorySchema(db.get(), &why) != SchemaCheck::Ready) {
+    long long version = 0;
+    if (CheckHistorySchema(db.get(), &why, &version) != SchemaCheck::Ready) {
         *error = "history file '" + path + "' refused: " + why;
         return nullptr;
     }
-    return std::unique_ptr<HistoryReader>(new HistoryReader(std::move(db)));
+    return std::unique_ptr<HistoryReader>(new HistoryReader(std::move(db), version));
 }
 
 bool HistoryReader::Sensors(std::vector<SensorSummary>* sensors, std::string* error) {
@@ -247,6 +248,9 @@ bool HistoryReader::ForEachPoint(const std::string& key, std::int64_t fromMs, st
 }
 
 bool HistoryReader::Alarms(std::vector<AlarmEvent>* events, std::string* error) {
+    if (version_ < kFirstVersionWithAlarms) {
+        return true; // written before alarms were kept: there are none
+    }
     SqliteStatement query =
         Prepare(db_.get(), "SELECT sensor_key, time_ms, condition, raised, alarm_limit, value "
                            "FROM alarms ORDER BY time_ms, id");

@@ -1,6 +1,7 @@
 // Reading a history file back, for the history tool and the benchmarks: the sensors with their
 // spans, the readings of a time range as the program made them, and statistics over one sensor.
-// Opens the file read-only and changes nothing in it.
+// Opens the file read-only and changes nothing in it: a file of an older layout is read as it
+// is (the program brings it up to date when it next writes to it).
 #pragma once
 
 #include "history/sqlite_handle.h"
@@ -40,7 +41,7 @@ struct SensorStats {
 
 class HistoryReader {
   public:
-    // Null when the file is missing, not ours, newer or damaged; `error` names the file.
+    // Null when the file is missing, not ours, empty, newer or damaged; `error` names the file.
     static std::unique_ptr<HistoryReader> Open(const std::string& path, std::string* error);
 
     // Sorted by key. False on a read error (`error` says why).
@@ -58,11 +59,12 @@ class HistoryReader {
     bool ForEachPoint(const std::string& key, std::int64_t fromMs, std::int64_t toMs,
                       const std::function<void(std::int64_t, double, bool)>& visit,
                       std::string* error);
-    // The alarm events kept, oldest first.
+    // The alarm events kept, oldest first; none in a file older than the alarms.
     bool Alarms(std::vector<AlarmEvent>* events, std::string* error);
 
   private:
-    explicit HistoryReader(SqliteDb db) : db_(std::move(db)) {}
+    HistoryReader(SqliteDb db, long long version) : db_(std::move(db)), version_(version) {}
     std::int64_t SensorId(const std::string& key); // -1 when unknown
     SqliteDb db_;
+    long long version_; // the file's layout version
 };

@@ -88,13 +88,16 @@ SchemaCheck ReadState(sqlite3* db, FileState* state, std::string* why) {
 
 } // namespace
 
-SchemaCheck CheckHistorySchema(sqlite3* db, std::string* why) {
+SchemaCheck CheckHistorySchema(sqlite3* db, std::string* why, long long* version) {
     FileState state;
     const SchemaCheck check = ReadState(db, &state, why);
-    if (check == SchemaCheck::Ready && state.version < kHistorySchemaVersion) {
-        // Empty, or older than this program: nothing to read yet.
-        *why = state.version == 0 ? "no history in it yet" : "an older layout";
+    if (check == SchemaCheck::Ready && state.version == 0) {
+        // Empty, or a first start that never finished: no tables to read.
+        *why = "no history in it yet";
         return SchemaCheck::Foreign;
+    }
+    if (version != nullptr) {
+        *version = state.version;
     }
     return check;
 }

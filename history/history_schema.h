@@ -32,6 +32,10 @@ enum class SchemaCheck { Ready, NotADatabase, Foreign, Newer, Corrupt, Failed };
 // ours, newer or corrupt. `why` says what was wrong.
 SchemaCheck PrepareHistorySchema(sqlite3* db, std::string* why);
 
+// The alarms table came with this version; a file of an older one has no alarms.
+inline constexpr long long kFirstVersionWithAlarms = 2;
+
 // Checks without changing anything (for the history tool): Ready when the file is ours at a
-// version this program reads.
-SchemaCheck CheckHistorySchema(sqlite3* db, std::string* why);
+// version this program reads, that is any version from 1 up to kHistorySchemaVersion; an older
+// file is read as it is, never migrated. `version`, when given, gets the file's version.
+SchemaCheck CheckHistorySchema(sqlite3* db, std::string* why, long long* version = nullptr);

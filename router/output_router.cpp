@@ -2,9 +2,10 @@
 
 #include "router/output_lines.h"
 
+#include "platform/os/os_clock.h"
+
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 std::int32_t CurrentTag = kMainWindowTarget;
 std::int32_t LastTarget = kMainWindowTarget;
@@ -69,7 +70,9 @@ void OutputRouter(int level, const char* text) {
     if (ProcessMessages != nullptr) {
         ProcessMessages();
     }
-    std::this_thread::yield(); // the rest of the time slice goes to other programs
+    // The rest of the time slice goes to other programs; on the virtual clock nothing is given
+    // away, so that a run on it takes no real time.
+    OsSleep(0);
 
     // Whatever CurrentTag holds, only -1 and 0 to 99 are ever used as a window index.
     const std::int32_t target = IsTagIndex(CurrentTag) ? CurrentTag : kMainWindowTarget;

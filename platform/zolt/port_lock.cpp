@@ -48,8 +48,17 @@ bool PrivateTmpDirectory(std::string* directory) {
 }
 
 // The holder's process id, one line, so that a process refused the port can say who has it.
+// A session takes the lock again and again, and the file then names this process already: it
+// is left as it is, since truncating it costs a file-system journal write (which waits on a
+// busy disk) at every session.
 void WriteHolder(int file) {
     const std::string line = std::to_string(getpid()) + "\n";
+    char text[24] = {};
+    const ssize_t length = pread(file, text, sizeof text, 0);
+    if (length == static_cast<ssize_t>(line.size()) &&
+        line.compare(0, line.size(), text, line.size()) == 0) {
+        return;
+    }
     if (ftruncate(file, 0) == 0) {
         [[maybe_unused]] const ssize_t written = pwrite(file, line.data(), line.size(), 0);
     }

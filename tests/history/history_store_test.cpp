@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -243,4 +245,74 @@ TEST_F(HistoryStoreTest, AlarmEventsAndPlotPointsComeBackAndOldFilesGainTheAlarm
     EXPECT_EQ(points[2].timeMs, kStart + 10000);
     EXPECT_EQ(series.PointsBetween("k-01-A", kStart + 1, kStart + 10000).size(), 1u);
     EXPECT_TRUE(series.PointsBetween("no-such", kEarliestMs, kLatestMs).empty());
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// A file an older program wrote, before alarms were kept (layout version 1, made here as that
+// program made it): the reader gives its sensors, readings and statistics, no alarms, and leaves
+// the file byte for byte as it was; an empty file of ours is still refused.
+TEST_F(HistoryStoreTest, TheReaderReadsAFileOfTheFirstLayoutAsItIs) {
+    const std::string path = File("v1.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* firstLayout =
+        "CREATE TABLE sensors (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, kind TEXT NOT "
+        "NULL, description TEXT NOT NULL, cluster_id TEXT NOT NULL, rom TEXT NOT NULL, "
+        "value_name TEXT, unit TEXT);"
+        "CREATE TABLE readings (id INTEGER PRIMARY KEY, sensor INTEGER NOT NULL REFERENCES "
+        "sensors(id), time_ms INTEGER NOT NULL, cluster_rev INTEGER NOT NULL, status INTEGER NOT "
+        "NULL, value REAL, detail TEXT, reason TEXT);"
+        "CREATE INDEX readings_by_sensor ON readings(sensor, time_ms);"
+        "CREATE INDEX readings_by_time ON readings(time_ms);"
+        "INSERT INTO sensors VALUES (1, 'k-01-A', 'temperature', 'Wall', '44454D4F01', "
+        "'D6000000004711A2', 'temperature', '°C');"
+        "INSERT INTO readings VALUES (1, 1, 1709280000000, 2, 0, 21.5, NULL, NULL);"
+        "INSERT INTO readings VALUES (2, 1, 1709280005000, 2, 1, NULL, NULL, 'no answer');"
+        "INSERT INTO readings VALUES (3, 1, 1709280010000, 2, 0, 22.5, NULL, NULL);"
+        "PRAGMA application_id=1414681416; PRAGMA user_version=1;";
+    char* message = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, firstLayout, nullptr, nullptr, &message), SQLITE_OK) << message;
+    sqlite3_close(db);
+    const std::string before = FileBytes(path);
+
+    std::string error;
+    {
+        auto reader = HistoryReader::Open(path, &error);
+        ASSERT_NE(reader, nullptr) << error;
+        std::vector<SensorSummary> sensors;
+        ASSERT_TRUE(reader->Sensors(&sensors, &error)) << error;
+        ASSERT_EQ(sensors.size(), 1u);
+        EXPECT_EQ(sensors[0].key, "k-01-A");
+        EXPECT_EQ(sensors[0].count, 3);
+        ASSERT_EQ(sensors[0].last.values.size(), 1u);
+        EXPECT_EQ(sensors[0].last.values[0].value, 22.5);
+        EXPECT_EQ(sensors[0].last.values[0].unit, "°C");
+        SensorStats stats;
+        ASSERT_TRUE(reader->Stats("k-01-A", {}, &stats, &error)) << error;
+        EXPECT_EQ(stats.count, 3);
+        EXPECT_EQ(stats.failed, 1);
+        EXPECT_EQ(stats.mean, 22);
+        std::vector<AlarmEvent> events;
+        EXPECT_TRUE(reader->Alarms(&events, &error)) << error;
+        EXPECT_TRUE(events.empty());
+    }
+    const std::vector<Reading> readings = ReadBack(path);
+    ASSERT_EQ(readings.size(), 3u);
+    EXPECT_EQ(readings[1].status, ReadingStatus::Failed);
+    EXPECT_EQ(readings[1].reason, "no answer");
+    EXPECT_EQ(FileBytes(path), before) << "the reader migrates nothing";
+
+    ASSERT_EQ(sqlite3_open(File("empty.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA application_id=1414681416;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(HistoryReader::Open(File("empty.sqlite"), &error), nullptr);
+    EXPECT_NE(error.find("no history in it yet"), std::string::npos) << error;
 }
