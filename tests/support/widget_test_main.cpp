@@ -1,5 +1,7 @@
-// The window tests need one QApplication on the offscreen platform, and settings in a folder of
-// this process so window layouts from other runs do not leak in.
+// Shared by the widget test programs. They need one QApplication for the whole process, on the
+// offscreen platform unless another is asked for, and settings in a folder of this process so that
+// window places of other runs (or the user's own) never leak in. Listing the tests (done at build
+// time) needs none.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -16,7 +18,9 @@ int main(int argc, char** argv) {
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::filesystem::path config =
-        std::filesystem::temp_directory_path() / ("tressel-readview-" + std::to_string(getpid()));
+        std::filesystem::temp_directory_path() /
+        ("tressel-" + std::filesystem::path(argv[0]).filename().string() + "-" +
+         std::to_string(getpid()));
     std::filesystem::create_directories(config);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     int qtArgc = 1;
