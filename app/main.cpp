@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr const char* kProgramVersion = "tressel-sensor 1.00";
+constexpr const char* kProgramVersion = "tressel-sensor " TRESSEL_VERSION;
 
 // The command line's verdict: -1 to go on, else the exit status.
 int ReadCommandLine(int argc, char** argv, CommandLine* line) {

@@ -1,8 +1,12 @@
 // The texts the program shows of its own: its title, its message boxes and its header.
 #pragma once
 
+#ifndef TRESSEL_VERSION
+#error "app/CMakeLists.txt defines TRESSEL_VERSION, the project's version"
+#endif
+
 // The application title, the main window's caption and the first line of the header.
-inline constexpr const char* kProgramTitle = "Tressel Sensor GUI 1.00";
+inline constexpr const char* kProgramTitle = "Tressel Sensor GUI " TRESSEL_VERSION;
 
 // The header's second and third lines.
 inline constexpr const char* kCompanyLine = "Tressel sensor monitor";
@@ -10,7 +14,7 @@ inline constexpr const char* kCopyrightLine = "Copyright (c) the Tressel sensor 
 
 // Caption of every message box.
 inline constexpr const char* kBoxCaption = "Tressel Sensor Application";
-inline constexpr const char* kAboutText = "Tressel Sensor Application, Version 1.00";
+inline constexpr const char* kAboutText = "Tressel Sensor Application, Version " TRESSEL_VERSION;
 
 // The start-up boxes, in the order the checks run.
 inline constexpr const char* kPortNotReadText =

@@ -13,6 +13,9 @@ packages=(
   xvfb xauth
   imagemagick xdotool  # the README's screenshots: capture (import) and a double-click on a row
   locales
+  # The Debian package (scripts/package.sh, tests/packaging): dpkg-shlibdeps and file for
+  # cpack's dependencies, and the checks lintian, desktop-file-validate and man.
+  dpkg-dev file lintian desktop-file-utils man-db
 )
 
 missing=()

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #ifndef TRESSEL_VERSION
-#error "tools/CMakeLists.txt defines TRESSEL_VERSION for every tool"
+#error "tools/CMakeLists.txt defines TRESSEL_VERSION (the project's version) for every tool"
 #endif
 
 inline constexpr int kToolExitOk = 0;    // done, or a positive answer

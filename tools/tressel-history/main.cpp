@@ -10,6 +10,7 @@
 #include "history/history_reader.h"
 #include "history/history_store.h"
 #include "readings/reading_line.h"
+#include "tools/tool_conventions.h"
 #include "tools/tressel-history/export_format.h"
 
 #include <cstdio>
@@ -35,7 +36,8 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --history FILE              the history file (default:\n"
     "                              $XDG_DATA_HOME/tressel/history.sqlite)\n"
-    "  --help                      show this help\n\n"
+    "  --help                      show this help\n"
+    "  --version                   show the version\n\n"
     "Times T are ISO 8601 in UTC: 2024-03-01, 2024-03-01T08:00:00, 2024-03-01T08:00:00.250Z;\n"
     "--from is inclusive, --to exclusive.\n"
     "Exit status: 0 done, 1 no such sensor or nothing kept, 2 bad usage or unreadable file.\n";
@@ -193,6 +195,12 @@ int Stats(HistoryReader& reader, const Arguments& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // --version anywhere answers that, as every tool does.
+    if (!AnyArgument(argc - 1, argv + 1, IsHelpArgument) &&
+        AnyArgument(argc - 1, argv + 1, IsVersionArgument)) {
+        PrintToolVersion("tressel-history");
+        return kDone;
+    }
     Arguments args;
     if (const int status = ReadArguments(argc, argv, &args); status >= 0) {
         return status;
