@@ -34,7 +34,7 @@ done
 
 if command -v lintian >/dev/null; then
   # Errors fail; the warnings left are in the report.
-  lintian --fail-on error --no-tag-display-limit "$deb" >"$scratch/lintian.txt" 2>&1 ||
+  lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1 ||
     fail "lintian finds errors"
   sed 's/^/lintian: /' "$scratch/lintian.txt"
 else
@@ -102,6 +102,12 @@ examples=$usr/share/tressel/examples
 # from the installed, relative path.
 office=$(grep -c '44454D4F01-01-D6000000004711A2 temperature 21.5 ' "$scratch/readings.txt")
 [ "$office" = 2 ] || { cat "$scratch/readings.txt" "$scratch/status.txt"; fail "expected the office reading once per pass, got $office"; }
+# The menu entry's command, with its windows on the offscreen platform, for one pass.
+QT_QPA_PLATFORM=offscreen TRESSEL_AUTO_OK=1 ZOLT_NETWORK=$examples/demo/network.toml \
+  TRESSEL_TRANSCRIPT=$scratch/windows.txt "$usr/bin/tressel-sensor" --passes 1 >/dev/null 2>&1 ||
+  fail "tressel-sensor with its windows ended with status $?"
+grep -q 'RESULT: (temperature)  21.5 Celcius' "$scratch/windows.txt" ||
+  fail "the windows showed no office reading"
 "$usr/bin/tressel-history" stats 44454D4F01-01-D6000000004711A2 >/dev/null ||
   fail "tressel-history finds no readings of the run"
 "$usr/bin/tressel-tag" check "$examples/demo/plant_room.tagd" --network "$examples/demo/network.toml" \

@@ -64,7 +64,9 @@ systemctl is-enabled tressel-sensor.service >/dev/null 2>&1 && fail "the package
 export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/run
 unset XDG_DATA_HOME XDG_CONFIG_HOME
 mkdir -p "$HOME/.config/tressel" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-printf '[mqtt]\nhost = "127.0.0.1"\n' >"$HOME/.config/tressel/tressel.toml"
+printf '[[alarm]]\nsensor = "44454D4F01-01-D6000000004711A2"\nhigh = 30\n' \
+  >"$HOME/.config/tressel/alarms.toml"
+printf '[readings]\ncolumns=@ByteArray(kept)\n' >"$HOME/.config/tressel/tressel-sensor.conf"
 tressel-sensor --headless --passes 2 --network /usr/share/tressel/examples/demo/network.toml \
   >"$scratch/readings.txt" 2>"$scratch/status.txt" ||
   { cat "$scratch/status.txt"; fail "the installed tressel-sensor --headless --passes 2 failed"; }
@@ -73,15 +75,18 @@ grep -q ' temperature 21.5 ' "$scratch/readings.txt" || fail "no office reading 
 mkdir -p /var/lib/tressel /etc/tressel
 tressel-sensor --headless --passes 1 --history /var/lib/tressel/history.sqlite >/dev/null 2>&1 ||
   fail "a run with the service's history path failed"
-cp "$HOME/.config/tressel/tressel.toml" /etc/tressel/tressel.toml
-data=("$HOME/.local/share/tressel/history.sqlite" "$HOME/.config/tressel/tressel.toml"
-  /var/lib/tressel/history.sqlite /etc/tressel/tressel.toml)
+cp "$HOME/.config/tressel/alarms.toml" /etc/tressel/alarms.toml
+data=("$HOME/.local/share/tressel/history.sqlite" "$HOME/.config/tressel/alarms.toml"
+  "$HOME/.config/tressel/tressel-sensor.conf" /var/lib/tressel/history.sqlite
+  /etc/tressel/alarms.toml)
 sha256sum "${data[@]}" >"$scratch/data.sha256" || fail "the data to keep was not made"
 
 apt install "$new" || fail "apt-get install $(basename "$new") over the older package"
 installed=$(dpkg-query -W -f='${Version}' tressel)
 [ "$installed" = "$(dpkg-deb -f "$new" Version)" ] || fail "after the upgrade the version is $installed"
 sha256sum --quiet -c "$scratch/data.sha256" || fail "the upgrade changed or removed the data above"
+tressel-history --history /var/lib/tressel/history.sqlite sensors >/dev/null ||
+  fail "the upgraded tressel-history cannot read the service's history"
 
 apt purge tressel || fail "apt-get purge tressel"
 while read -r path; do
