@@ -56,10 +56,12 @@ for path in bin/tressel-sensor bin/tressel-tag bin/tressel-bus bin/tressel-histo
 done
 unit=$scratch/root/lib/systemd/system/tressel-sensor.service
 [ -f "$unit" ] || fail "/lib/systemd/system/tressel-sensor.service is not in the package"
-if dpkg-deb -e "$deb" "$scratch/control" && ls "$scratch/control" | grep -qE '^(pre|post)(inst|rm)$'; then
-  # No script may enable the service, and none is needed: the unit's user is a dynamic one.
-  fail "the package has maintainer scripts: $(ls "$scratch/control" | tr '\n' ' ')"
-fi
+# The service is installed, not enabled: no maintainer script may enable or start it.
+dpkg-deb -e "$deb" "$scratch/control" || fail "dpkg-deb -e could not unpack the control files"
+for script in "$scratch"/control/{pre,post}{inst,rm}; do
+  [ -f "$script" ] && grep -nE 'enable|start' "$script" &&
+    fail "$(basename "$script") enables or starts the service"
+done
 
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$usr/share/applications/tressel-sensor.desktop" ||
@@ -70,8 +72,13 @@ else
   skip "desktop-file-validate is not installed (desktop-file-utils)"
 fi
 
-# The unit names the installed program; verify it with the unpacked one in its place.
-grep -qx 'ExecStart=/usr/bin/tressel-sensor .*' "$unit" || fail "ExecStart is not /usr/bin/tressel-sensor: $(grep ExecStart "$unit")"
+# The unit names the installed program and keeps the history in its state folder, as an
+# unprivileged user in a sandbox; verify it with the unpacked program in its place.
+for line in 'ExecStart=/usr/bin/tressel-sensor --headless --history /var/lib/tressel/.*' \
+  'DynamicUser=yes' 'StateDirectory=tressel' 'NoNewPrivileges=yes' 'PrivateTmp=yes' \
+  'ProtectSystem=strict' 'ProtectHome=yes'; do
+  grep -qx "$line" "$unit" || fail "the unit has no line $line"
+done
 if command -v systemd-analyze >/dev/null; then
   mkdir -p "$scratch/verify"
   sed "s|^ExecStart=/usr/bin/tressel-sensor|ExecStart=$usr/bin/tressel-sensor|" "$unit" \
