@@ -181,18 +181,24 @@ void MqttPublisher::Run() {
     auto retryDelay = std::chrono::duration_cast<Clock::duration>(kFirstRetryDelay);
     Clock::time_point nextAttempt = Clock::now();
     Clock::time_point drainDeadline = Clock::time_point::max();
+    bool attempted = false;
     while (true) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopRequested_ && drainDeadline == Clock::time_point::max()) {
                 drainDeadline = Clock::now() + std::chrono::milliseconds(drainMs_);
             }
-            if (stopRequested_ && (!connected_ || (queue_.empty() && inFlight_.empty()) ||
+            // A stop asked for before the first connection is up still waits for it (a short
+            // run ends before the broker has answered); only a broker that cannot be reached
+            // at all ends the stop at once.
+            const bool unreachable = !connected_ && client_ == nullptr && attempted;
+            if (stopRequested_ && (unreachable || (queue_.empty() && inFlight_.empty()) ||
                                    Clock::now() >= drainDeadline)) {
                 break;
             }
         }
         if (client_ == nullptr && Clock::now() >= nextAttempt) {
+            attempted = true;
             Connect();
             if (client_ == nullptr) {
                 nextAttempt = Clock::now() + retryDelay;

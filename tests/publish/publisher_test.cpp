@@ -139,6 +139,27 @@ TEST(MqttPublisher, PublishesStatusStateAndAlarmsOnTheDocumentedTopics) {
     EXPECT_EQ(subscriber.Messages().back().topic, "tressel/m1/status");
 }
 
+// A short run (one headless pass) can end before the first connection is made: what it read is
+// still delivered, then the goodbye.
+TEST(MqttPublisher, StopRightAfterStartStillDeliversWhatWasAccepted) {
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber subscriber;
+    ASSERT_TRUE(subscriber.Subscribe(broker.Port(), "tressel/#"));
+
+    MqttPublisher publisher(SettingsFor(broker, "quick"));
+    std::string error;
+    ASSERT_TRUE(publisher.Start(&error)) << error;
+    for (int index = 0; index < 5; ++index) {
+        publisher.Accept(NumberedReading("1A-0-D6000000004711A2", index));
+    }
+    publisher.Stop(kWaitMs);
+    ASSERT_TRUE(subscriber.WaitFor(
+        [](const auto& got) { return !got.empty() && got.back().payload == "offline"; }, kWaitMs));
+    EXPECT_EQ(NumbersOn(subscriber, "tressel/quick/1A-0-D6000000004711A2/state"),
+              (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 TEST(MqttPublisher, SendsEveryReadingInOrderAfterTheBrokerComesBack) {
     TestBroker broker;
     ASSERT_TRUE(broker.Start());
