@@ -15,23 +15,29 @@ fi
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSEL_FUZZ=ON -DTRESSEL_WERROR=ON >/dev/null
-cmake --build "$build" --target tag_list_fuzz tag_walk_fuzz tag_source_fuzz -j2
+cmake --build "$build" --target tag_list_fuzz tag_walk_fuzz tag_source_fuzz network_file_fuzz -j2
 
 status=0
-for target in list walk source; do
-  # Tag images are at most 1024 bytes; a tag source is text, and several times longer.
+for target in list walk source network; do
+  # Tag images are at most 1024 bytes; a tag source or a network file is text, and several times
+  # longer.
+  binary="tag_${target}_fuzz"
   max_len=1024
   dict="$root/fuzz/tag.dict"
   if [ "$target" = source ]; then
     max_len=8192
     dict="$root/fuzz/tag_source.dict"
+  elif [ "$target" = network ]; then
+    binary=network_file_fuzz
+    max_len=8192
+    dict="$root/fuzz/network.dict"
   fi
   work="$root/fuzz/work/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/findings"
   cp "$root/fuzz/corpus/$target/"* "$work/corpus/"
-  echo "== tag_${target}_fuzz for ${seconds}s over fuzz/corpus/$target"
-  if ! "$build/fuzz/tag_${target}_fuzz" \
+  echo "== ${binary} for ${seconds}s over fuzz/corpus/$target"
+  if ! "$build/fuzz/${binary}" \
       -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
       -dict="$dict" -print_final_stats=1 \
       -artifact_prefix="$work/findings/" "$work/corpus" >"$work/log" 2>&1; then
@@ -42,7 +48,7 @@ for target in list walk source; do
     status=1
   fi
   if [ "$status" -ne 0 ]; then
-    echo "tag_${target}_fuzz: finding in $work/findings (log: $work/log)" >&2
+    echo "${binary}: finding in $work/findings (log: $work/log)" >&2
     ls -l "$work/findings" >&2
   fi
 done

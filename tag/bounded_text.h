@@ -11,6 +11,8 @@ class BoundedText {
     BoundedText(char* out, int size);
 
     void Append(const char* text);
+    // The first `count` characters of `text`, NULs included (a run built by the caller).
+    void Append(const char* text, std::int64_t count);
     void AppendChar(char c);
     void AppendRepeat(char c, std::int64_t count);
     void AppendHexByte(std::uint8_t byte);  // two upper-case hex digits
@@ -24,6 +26,9 @@ class BoundedText {
     void Clear();
 
   private:
+    // How many of `count` further characters fit before the NUL.
+    std::int64_t RoomFor(std::int64_t count) const;
+
     char* out_;
     int size_;
     std::int64_t length_ = 0;

@@ -1,6 +1,7 @@
 #include "tag/element_format.h"
 
 #include "core/byte_order.h"
+#include "core/hex_text.h"
 #include "tag/bounded_text.h"
 #include "tag/descriptor_name.h"
 
@@ -12,7 +13,12 @@ void AppendIndent(BoundedText& line, int levels) {
     }
 }
 
+// A value's text is built in `run` and appended at once. A value has at most 255 bytes; each
+// takes at most three characters.
+constexpr int kValueRunSize = 3 * 255 + 1;
+
 void AppendValueText(BoundedText& line, DescriptorCode code, const std::uint8_t* bytes, int count) {
+    char run[kValueRunSize];
     switch (ValueType(code)) {
     // Both integer forms print signed, and an overlong value's later bytes are OR-ed onto its
     // low-order ones, as core's loads read them.
@@ -26,17 +32,20 @@ void AppendValueText(BoundedText& line, DescriptorCode code, const std::uint8_t*
         line.AppendDecimal(static_cast<std::int32_t>(core::LoadBigEndian(bytes, count)));
         return;
     case kValueTypeText:
-        line.AppendChar(' ');
+        run[0] = ' ';
         for (int k = 0; k < count; ++k) {
             // A zero byte would end the text here and hide the rest of the listing: show a dot.
-            line.AppendChar(bytes[k] == 0 ? '.' : static_cast<char>(bytes[k]));
+            run[1 + k] = bytes[k] == 0 ? '.' : static_cast<char>(bytes[k]);
         }
+        line.Append(run, 1 + count);
         return;
     case kValueTypeRomUncompressed:
-        line.AppendChar(' ');
-        for (int k = count - 1; k >= 0; --k) {
-            line.AppendHexByte(bytes[k]);
+        run[0] = ' ';
+        for (int k = count - 1, at = 1; k >= 0; --k, at += 2) {
+            run[at] = core::HexDigitChar(bytes[k] >> 4);
+            run[at + 1] = core::HexDigitChar(bytes[k]);
         }
+        line.Append(run, 1 + 2 * count);
         return;
     case kValueTypePassword:
         line.AppendChar(' ');
@@ -48,9 +57,11 @@ void AppendValueText(BoundedText& line, DescriptorCode code, const std::uint8_t*
             return;
         }
         for (int k = 0; k < count; ++k) {
-            line.AppendChar(' ');
-            line.AppendHexByte(bytes[k]);
+            run[3 * k] = ' ';
+            run[3 * k + 1] = core::HexDigitChar(bytes[k] >> 4);
+            run[3 * k + 2] = core::HexDigitChar(bytes[k]);
         }
+        line.Append(run, 3 * count);
         return;
     }
 }

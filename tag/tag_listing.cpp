@@ -1,5 +1,6 @@
 #include "tag/tag_listing.h"
 
+#include "core/hex_text.h"
 #include "tag/bounded_text.h"
 #include "tag/descriptor_code.h"
 #include "tag/element_format.h"
@@ -17,12 +18,20 @@ void AppendHexImage(BoundedText& text, const TagRecord& tag, int size) {
     text.Append("RAW TAG: (size ");
     text.AppendDecimal(tag.size);
     text.Append(")\n");
-    for (int i = 0; i < size; ++i) {
-        text.AppendHexByte(tag.image[i]);
-        text.AppendChar(' ');
-        if ((i + 1) % 16 == 0) {
-            text.AppendChar('\n');
+    // A row at a time: 16 times "XX ", and the line break when the row is full.
+    char row[16 * 3 + 1];
+    for (int rowStart = 0; rowStart < size; rowStart += 16) {
+        const int rowEnd = rowStart + 16 < size ? rowStart + 16 : size;
+        int length = 0;
+        for (int i = rowStart; i < rowEnd; ++i) {
+            row[length++] = core::HexDigitChar(tag.image[i] >> 4);
+            row[length++] = core::HexDigitChar(tag.image[i]);
+            row[length++] = ' ';
         }
+        if (rowEnd - rowStart == 16) {
+            row[length++] = '\n';
+        }
+        text.Append(row, length);
     }
     text.Append("\n\n");
 }

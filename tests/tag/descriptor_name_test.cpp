@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tag/descriptor_name_index.h"
 #include "tag/descriptor_name_table.h"
 
 namespace {
@@ -17,6 +18,16 @@ std::string NameOf(DescriptorCode code, int* result = nullptr) {
         *result = found;
     }
     return text;
+}
+
+// The table read as it is written: the first row with the code, up to the end row.
+const DescriptorNameRow* ScanForRow(unsigned code) {
+    for (const DescriptorNameRow* row = DescriptorNameTable; row->name[0] != '\0'; ++row) {
+        if (row->code == code) {
+            return row;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -109,4 +120,17 @@ TEST(LookupDescriptorName, SmallBufferGetsACutTextAndNothingBeyond) {
     EXPECT_STREQ(text, "TsB");
 
     EXPECT_EQ(LookupDescriptorName(0x2A80, nullptr, 0), 1);
+}
+
+TEST(FindDescriptorNameRow, FindsTheRowAScanFindsForEveryCode) {
+    int found = 0;
+    for (unsigned code = 0; code <= 0xFFFF; ++code) {
+        const DescriptorNameRow* row = FindDescriptorNameRow(code);
+        ASSERT_EQ(row, ScanForRow(code)) << std::hex << code;
+        found += row != nullptr ? 1 : 0;
+    }
+    // Every row but the later 0x8082 one is somebody's first match.
+    EXPECT_EQ(found, kDescriptorNameRows - 1);
+    EXPECT_EQ(FindDescriptorNameRow(0x8082), &DescriptorNameTable[21]);
+    EXPECT_EQ(FindDescriptorNameRow(0x10000), nullptr);
 }

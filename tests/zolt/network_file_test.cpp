@@ -121,6 +121,30 @@ TEST(NetworkFile, EveryProblemIsReportedWithItsPlace) {
     }
 }
 
+// The file's own characters quoted in a message (a key, or what the TOML parser saw) can be line
+// breaks or terminal controls: they come out escaped, and the message stays one plain line.
+TEST(NetworkFile, ControlCharactersOfTheFileAreEscapedInTheMessage) {
+    const BadFile cases[] = {
+        {"line break after a cut word", "[bus]\nshorted = fals\n", "2:", "'fals\\n'"},
+        {"escape in a quoted key", "\"\\u001B[2J\" = 1\n", "1:1",
+         "unknown key '\\x1B[2J' in the network file"},
+        {"tab and line break in a quoted key", "\"a\\tb\\nc\" = 1\n", "1:1",
+         "unknown key 'a\\tb\\nc'"},
+        {"delete in a quoted key", "\"del\\u007F\" = 1\n", "1:1", "unknown key 'del\\x7F'"},
+    };
+    for (const BadFile& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        char error[512] = "";
+        EXPECT_EQ(SimLoadNetworkText(bad.toml, error, sizeof error), 0);
+        const std::string message = error;
+        EXPECT_EQ(message.rfind(std::string("(network text):") + bad.place, 0), 0u) << message;
+        EXPECT_NE(message.find(bad.problem), std::string::npos) << message;
+        for (const char c : message) {
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << message;
+        }
+    }
+}
+
 TEST(NetworkFile, PlacementErrorsNameTheParent) {
     const BadFile cases[] = {
         {"branch under a switch",
