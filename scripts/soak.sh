@@ -127,14 +127,14 @@ elapsed=$(($(date +%s) - started))
 
 # The readings: passes (a pass ends where a sensor comes round again), failed readings by cause,
 # the longest stretch without a reading, and readings outside their device's range.
-report=$(awk -v warmup="$warmup_seconds" '
+report=$(awk -v outside_file="$work/outside" '
 function seconds(t,    p) {
     split(t, p, /[-T:Z]/)
     return (p[3] - 1) * 86400 + (p[4] - 8) * 3600 + p[5] * 60 + p[6]
 }
 function outside(reason) {
     ++out_of_range
-    if (out_of_range <= 10) print "outside its range: " $0 " (" reason ")" > "/dev/stderr"
+    if (out_of_range <= 10) print "  " $0 " (" reason ")" > outside_file
 }
 $3 == "alarm" { next }
 {
@@ -190,21 +190,22 @@ echo "longest time without a reading: $gap s (simulated)"
 echo "RSS: ${rss_start:-?} kB after the warm-up, ${rss_end:-?} kB at the end"
 [ ${#rss_by_hour[@]} -eq 0 ] || echo "RSS at each simulated hour (kB): ${rss_by_hour[*]}"
 
-if [ -z "$failure" ]; then
-    if [ "${passes:-0}" -eq 0 ]; then
-        failure="no pass at all"
-    elif [ "${gap:-0}" -gt 600 ]; then
-        failure="a hang: $gap s of simulated time without a pass"
-    elif [ "${out_of_range:-0}" -gt 0 ]; then
-        failure="$out_of_range readings outside their device's range"
-    elif [ -z "$rss_start" ] || [ -z "$rss_end" ]; then
-        failure="the memory could not be read"
-    elif [ "$rss_end" -gt $((rss_start + rss_start / 20)) ]; then
-        failure="memory grew by more than 5 %"
-    fi
+failures=()
+[ -z "$failure" ] || failures+=("$failure")
+[ "${passes:-0}" -gt 0 ] || failures+=("no pass at all")
+[ "${gap:-0}" -le 600 ] || failures+=("a hang: $gap s of simulated time without a reading")
+if [ "${out_of_range:-0}" -gt 0 ]; then
+    failures+=("$out_of_range readings outside their device's range, the first:")
+    failures+=("$(cat "$work/outside")")
 fi
-if [ -n "$failure" ]; then
-    echo "soak FAILED: $failure"
+if [ -z "$rss_start" ] || [ -z "$rss_end" ]; then
+    [ -n "$failure" ] || failures+=("the memory could not be read")
+elif [ "$rss_end" -gt $((rss_start + rss_start / 20)) ]; then
+    failures+=("memory grew by more than 5 %")
+fi
+if [ ${#failures[@]} -gt 0 ]; then
+    echo "soak FAILED:"
+    printf '%s\n' "${failures[@]}" | sed 's/^/  /'
     echo "the program's last words on stderr:"
     tail -n 5 "$work/stderr" | sed 's/^/  /'
     exit 1
