@@ -39,6 +39,41 @@ std::string RomText(const Rom& rom) {
     return text;
 }
 
+// A fault that is on or off: its key, and what 0 and 1 stand for in a schedule's points.
+struct OnOffFault {
+    const char* key;
+    const char* off;
+    const char* on;
+};
+
+// True or false for the whole run, or a level schedule (1 = the fault is on) for a fault that
+// comes and goes at given moments: a device that vanishes and comes back, a bus shorted for a
+// while.
+bool ReadOnOffSchedule(LoadContext& context, const toml::node& node, const OnOffFault& fault,
+                       ValueSchedule* out) {
+    const std::string key = std::string("'") + fault.key + "'";
+    if (const auto* flag = node.as_boolean()) {
+        *out = FixedSchedule(flag->get() ? 1.0 : 0.0);
+        return true;
+    }
+    if (node.as_table() == nullptr) {
+        return context.Fail(node, key + " must be true, false or a schedule { points = "
+                                        "[[seconds, 0 or 1], ...], repeat = seconds }");
+    }
+    ValueSchedule schedule;
+    if (!context.ReadSchedule(node, fault.key, 0.0, 1.0, &schedule)) {
+        return false;
+    }
+    for (const SchedulePoint& point : schedule.points) {
+        if (point.value != 0.0 && point.value != 1.0) {
+            return context.Fail(node, "the points of " + key + " must be 0 (" + fault.off +
+                                          ") or 1 (" + fault.on + ")");
+        }
+    }
+    *out = std::move(schedule);
+    return true;
+}
+
 bool ReadBus(LoadContext& context, const toml::node& node, SimNetwork* network) {
     const auto* bus = node.as_table();
     if (bus == nullptr) {
@@ -57,7 +92,8 @@ bool ReadBus(LoadContext& context, const toml::node& node, SimNetwork* network) 
         network->seed = static_cast<std::uint64_t>(value);
     }
     if (const toml::node* shorted = bus->get("shorted")) {
-        if (!context.ReadBool(*shorted, "shorted", &network->shorted)) {
+        if (!ReadOnOffSchedule(context, *shorted, {"shorted", "sound", "shorted"},
+                               &network->shorted)) {
             return false;
         }
     }
@@ -130,30 +166,6 @@ bool ReadRom(LoadContext& context, const toml::table& table, const SimNetwork& n
     return true;
 }
 
-// `absent` is true or false for the whole run, or a level schedule (1 = gone) for a device that
-// vanishes or comes back at given moments.
-bool ReadAbsent(LoadContext& context, const toml::node& node, ValueSchedule* out) {
-    if (const auto* flag = node.as_boolean()) {
-        *out = FixedSchedule(flag->get() ? 1.0 : 0.0);
-        return true;
-    }
-    if (node.as_table() == nullptr) {
-        return context.Fail(node, "'absent' must be true, false or a schedule { points = "
-                                  "[[seconds, 0 or 1], ...], repeat = seconds }");
-    }
-    ValueSchedule schedule;
-    if (!context.ReadSchedule(node, "absent", 0.0, 1.0, &schedule)) {
-        return false;
-    }
-    for (const SchedulePoint& point : schedule.points) {
-        if (point.value != 0.0 && point.value != 1.0) {
-            return context.Fail(node, "the points of 'absent' must be 0 (there) or 1 (gone)");
-        }
-    }
-    *out = std::move(schedule);
-    return true;
-}
-
 bool ReadDevice(LoadContext& context, const toml::node& node, const FileSource& files,
                 SimNetwork* network, std::vector<PlaceNodes>* places) {
     const auto* table = node.as_table();
@@ -168,7 +180,8 @@ bool ReadDevice(LoadContext& context, const toml::node& node, const FileSource& 
         return false;
     }
     if (const toml::node* absent = table->get("absent")) {
-        if (!ReadAbsent(context, *absent, &device.faults.absent)) {
+        if (!ReadOnOffSchedule(context, *absent, {"absent", "there", "gone"},
+                               &device.faults.absent)) {
             return false;
         }
     }

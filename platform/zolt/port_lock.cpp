@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace zolt {
@@ -64,6 +65,24 @@ void WriteHolder(int file) {
     }
 }
 
+// Takes the lock, waiting a little while another process holds it: a session start that finds
+// the port busy is tried again at once, so waiting here keeps that from spinning a core, and
+// returning soon keeps the key that aborts the wait answering. errno tells why when false.
+bool WaitForLock(int file) {
+    constexpr int kAttempts = 5;
+    constexpr long kPauseNs = 10L * 1000 * 1000; // 10 ms: at most 50 ms a start
+    for (int attempt = 1;; ++attempt) {
+        if (flock(file, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno != EWOULDBLOCK || attempt == kAttempts) {
+            return false;
+        }
+        const timespec pause{0, kPauseNs};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 bool LockDirectory(std::string* directory) {
     if (!OverrideDirectory().empty()) {
         *directory = OverrideDirectory();
@@ -91,7 +110,7 @@ LockResult AcquirePortLock(int port, int* fd) {
         ReportOnce("cannot open the port lock " + path + ": " + std::strerror(errno));
         return LockResult::Unavailable;
     }
-    if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+    if (!WaitForLock(file)) {
         const int problem = errno;
         close(file);
         if (problem == EWOULDBLOCK) {

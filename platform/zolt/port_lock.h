@@ -7,8 +7,9 @@ namespace zolt {
 
 enum class LockResult { Acquired, InUse, Unavailable };
 
-// Locks `port`; on success `*fd` holds the lock file. Unavailable comes with a message on
-// stderr (once per distinct problem).
+// Locks `port`; on success `*fd` holds the lock file. While another process holds it, waits up
+// to 50 ms for it before saying InUse. Unavailable comes with a message on stderr (once per
+// distinct problem).
 LockResult AcquirePortLock(int port, int* fd);
 
 // The process id the holder of `port`'s lock wrote into it, or 0 when none can be read.

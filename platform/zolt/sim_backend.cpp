@@ -88,7 +88,7 @@ std::int16_t SimulatedBackend::Setup() {
     if (network_->hardwareFault) {
         return 3;
     }
-    return network_->shorted ? 2 : 1;
+    return BusShorted(*network_) ? 2 : 1;
 }
 
 bool SimulatedBackend::CurrentRom(std::uint8_t rom[kRomBytes]) {

@@ -10,7 +10,7 @@ std::uint8_t SimulatedBackend::TouchByte(std::uint8_t master) {
     const bool armed = state_.level == BusLevel::Primed;
     const ByteContext context{NetworkTime(*network_), armed};
     std::uint8_t bus = ExchangeByte(*network_, state_.transaction, master, context);
-    if (network_->shorted) {
+    if (BusShorted(*network_)) {
         bus = 0x00;
     }
     if (armed) {

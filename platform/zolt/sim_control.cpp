@@ -160,7 +160,7 @@ int SimSetBusShorted(int shorted) {
     if (network == nullptr) {
         return 0;
     }
-    network->shorted = shorted != 0;
+    network->shorted = zolt::FixedSchedule(shorted != 0 ? 1.0 : 0.0);
     return 1;
 }
 

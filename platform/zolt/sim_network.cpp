@@ -40,6 +40,10 @@ int FindDevice(const SimNetwork& network, const Rom& rom) {
     return -1;
 }
 
+bool BusShorted(const SimNetwork& network) {
+    return StepValueAt(network.shorted, NetworkTime(network)) != 0.0;
+}
+
 bool DeviceAbsent(const SimNetwork& network, const SimDevice& device) {
     return StepValueAt(device.faults.absent, NetworkTime(network)) != 0.0;
 }
@@ -69,7 +73,7 @@ bool DeviceReachable(const SimNetwork& network, int index) {
 }
 
 bool DeviceAnswers(const SimNetwork& network, int index) {
-    if (network.shorted || network.hardwareFault || !ValidIndex(network, index)) {
+    if (network.hardwareFault || BusShorted(network) || !ValidIndex(network, index)) {
         return false;
     }
     return !DeviceAbsent(network, network.devices[static_cast<std::size_t>(index)]) &&

@@ -16,7 +16,7 @@ inline constexpr int kMaxDevices = 256;
 
 struct SimNetwork {
     std::vector<SimDevice> devices;
-    bool shorted = false;
+    ValueSchedule shorted = FixedSchedule(0.0); // 1 while the bus is shorted
     bool hardwareFault = false;
     bool portUnavailable[kMaxPortNumber + 1] = {};
     std::uint64_t seed = 1;
@@ -30,6 +30,9 @@ std::uint64_t NetworkTime(const SimNetwork& network);
 
 // Index of the device with `rom`, or -1.
 int FindDevice(const SimNetwork& network, const Rom& rom);
+
+// True while the bus is shorted, at this moment of the network's time.
+bool BusShorted(const SimNetwork& network);
 
 // True when the device is off the bus at this moment of the network's time.
 bool DeviceAbsent(const SimNetwork& network, const SimDevice& device);

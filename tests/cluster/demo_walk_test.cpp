@@ -49,8 +49,8 @@ const Lines kExpectedResults = {
     kInBranch + "RESULT: (velocity) 600.0 rpm",
     kInBranch + "RESULT: (count) ",
     kBranchSet, // Pump branch off
-    kAtCluster + "RESULT: (level) Channel(0)-HIGH Channel(1)-HIGH ",
     kAtCluster + "RESULT: (activity) Channel(0)-",
+    kAtCluster + "RESULT: (level) Channel(0)-HIGH Channel(1)-HIGH ",
     kAtCluster + "RESULT: (level) Channel(0)-LOW Channel(1)-HIGH ",
     kAtCluster + "RESULT: (activity) Channel(0)-NO Channel(1)-YES ",
     kAtCluster + "RESULT: (Actuators not yet supported)", // Vent fan

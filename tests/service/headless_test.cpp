@@ -180,6 +180,40 @@ TEST(HeadlessReadings, AVanishedSensorYieldsFailedReadingsUnderItsKey) {
     }
 }
 
+TEST(HeadlessReadings, ABusShortedMidRunFailsTheReadingsWithinAndScanningResumesAfter) {
+    // The cellar and the hall, both there all along, on a bus shorted from 10 s to 20 s.
+    std::string network = ReadWholeFile(kScenarios + "/vanished_sensor/network.toml");
+    network = std::regex_replace(network, std::regex("absent = [^\n]*\n"), "");
+    ScratchFolder folder;
+    folder.Write("net.toml",
+                 "[bus]\nshorted = { points = [[0, 0], [10, 1], [20, 0]] }\n" + network);
+    const Finished run =
+        RunToEnd(kSensor, {"--headless", "--passes", "24", "--no-history", "--network", "net.toml"},
+                 folder, kVirtualClock);
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // Each reading: ok or failed, and whether the bus was shorted when it was taken.
+    int okBefore = 0, failedWithin = 0, okWithin = 0, okAfter = 0, failedAfter = 0;
+    for (const std::string& line : ReadingLines(run.out)) {
+        const LineFields f = Split(line);
+        const int second = std::stoi(f.time.substr(17, 2));
+        const bool ok = f.status == "ok";
+        if (second < 10) {
+            okBefore += ok ? 1 : 0;
+        } else if (second < 20) {
+            (ok ? okWithin : failedWithin) += 1;
+        } else if (second >= 21) { // a pass that began within the short may end after it
+            (ok ? okAfter : failedAfter) += 1;
+        }
+    }
+    EXPECT_GE(okBefore, 4) << run.out;
+    EXPECT_GE(failedWithin, 4) << run.out;
+    EXPECT_EQ(okWithin, 0) << run.out;
+    EXPECT_GE(okAfter, 4) << "scanning resumes after the short\n" << run.out;
+    EXPECT_EQ(failedAfter, 0) << run.out;
+}
+
 TEST(HeadlessReadings, KeysStayTheSameAcrossRunsAndARestartOnOneHistory) {
     ScratchFolder folder;
     const std::string history = folder.File("h.sqlite");

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,17 +108,20 @@ Finished ChildProcess::Wait(int seconds) {
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     pid_t ended = 0;
-    while (pid_ > 0 && (ended = waitpid(pid_, &status, WNOHANG)) == 0 &&
+    struct rusage usage {};
+    while (pid_ > 0 && (ended = wait4(pid_, &status, WNOHANG, &usage)) == 0 &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (pid_ > 0 && ended == 0) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
+        wait4(pid_, &status, 0, &usage);
         done.timedOut = true;
     } else if (ended == pid_ && WIFEXITED(status)) {
         done.status = WEXITSTATUS(status);
     }
+    done.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     pid_ = -1;
     done.out = ReadWholeFile(outPath_);
     done.err = ReadWholeFile(errPath_);

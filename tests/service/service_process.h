@@ -25,6 +25,7 @@ class ScratchFolder {
 struct Finished {
     int status = -1; // exit status; -1 when killed by a signal or hung
     bool timedOut = false;
+    double cpuSeconds = 0; // user and system time the child used
     std::string out;
     std::string err;
 };

@@ -178,6 +178,36 @@ TEST_F(Faults, ShortedBusAndHardwareFaultShowInSetup) {
     EXPECT_EQ(ZTSetup(session_), 1);
 }
 
+TEST_F(Faults, ShortedScheduleShortsTheBusForAWhileAndItCarriesAnswersAgainAfter) {
+    Load(NetworkWith("[bus]\nshorted = { points = [[0, 0], [30, 1], [90, 0]], repeat = 600 }\n",
+                     ""));
+    struct Moment {
+        std::uint64_t ms;
+        bool shorted;
+    };
+    const Moment moments[] = {
+        {0, false},     {29999, false},  {30000, true},  {89999, true},
+        {90000, false}, {629999, false}, {630000, true}, {690000, false},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.ms);
+        OsUseVirtualClock(moment.ms);
+        EXPECT_EQ(ZTSetup(session_), moment.shorted ? 2 : 1);
+        EXPECT_EQ(Select(kFirst), moment.shorted ? 0 : 1);
+        EXPECT_EQ(SearchAll().empty(), moment.shorted);
+        if (moment.shorted) {
+            EXPECT_EQ(Block({0xBE, 0xFF}).back(), 0x00) << "a shorted bus reads low";
+        } else {
+            const std::vector<std::uint8_t> pad = ReadScratchpad(kFirst);
+            EXPECT_EQ(Crc8(pad.data(), pad.size()), 0);
+        }
+    }
+    // A setting at run time replaces the schedule.
+    OsUseVirtualClock(40000);
+    ASSERT_EQ(SimSetBusShorted(0), 1);
+    EXPECT_EQ(ZTSetup(session_), 1);
+}
+
 TEST_F(Faults, AdapterNotAvailableGivesANegativeSession) {
     Load(NetworkWith("[bus]\nunavailable_ports = [2]\n", ""));
     ZTEndSession(session_);
