@@ -1,6 +1,7 @@
 // Start-up: the port, header and network checks fail one, two or all three ways; each failure
 // shows its box in turn, start-up still loads the local tags and starts the timer, and the
-// program then ends. In-process through the main window, and as the real program.
+// program then ends. In-process through the main window, and as the real program, which also
+// runs on a network as full as it can be.
 #include "app_fixture.h"
 #include "child_run.h"
 
@@ -9,10 +10,12 @@
 #include "bus/bus_globals.h"
 #include "platform/os/os_keyboard.h"
 #include "platform/zolt/sim_control.h"
+#include "platform/zolt/zolt.h"
 
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -239,6 +242,47 @@ TEST_F(ProgramTest, BadSwitchValuesAreReportedAndIgnored) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("TRESSEL_VIRTUAL_CLOCK must be 1 or 0"), std::string::npos) << run.err;
+}
+
+// --- Settings and files that are wrong --------------------------------------------------------
+
+// The upper-case hex of `bytes`, for a network file.
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    char pair[3];
+    for (std::uint8_t byte : bytes) {
+        std::snprintf(pair, sizeof pair, "%02X", byte);
+        text += pair;
+    }
+    return text;
+}
+
+// The distinct tag windows whose passes ended.
+std::vector<std::string> TagWindowsOf(const std::vector<std::string>& endpassLines) {
+    std::vector<std::string> windows = endpassLines;
+    std::sort(windows.begin(), windows.end());
+    windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
+    return windows;
+}
+
+// The list of devices met has room for all a network can hold: a tag on the last of them is
+// read once, not again at every pass as a new tag.
+TEST_F(ProgramTest, ATagOnTheLastDeviceOfAFullNetworkIsAddedOnce) {
+    std::string toml;
+    char rom[17];
+    for (int i = 1; i < kZoltMaxNetworkDevices; ++i) {
+        std::snprintf(rom, sizeof rom, "%014X14", i);
+        toml += "[[device]]\nrom = \"" + std::string(rom) + "\"\nkind = \"memory\"\n";
+    }
+    // Searched last: the bits after its family byte are all 1.
+    toml += "[[device]]\nrom = \"00000000FFFFFF14\"\nkind = \"memory\"\n"
+            "[[device.file]]\nname = \"TAGD\"\nhex = \"" +
+            Hex(ClusterTag({0x31}, 1)) + "\"\n";
+    const ChildRun run = Run({"TRESSEL_PASSES=4", "ZOLT_NETWORK=" + WriteNetwork(toml)});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TagWindowsOf(ChildLines("endpass ")), std::vector<std::string>{"endpass tag0"});
+    EXPECT_EQ(ChildLines("main 2 Tag is valid.").size(), 1u);
 }
 
 } // namespace
