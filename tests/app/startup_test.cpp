@@ -1,7 +1,7 @@
 // Start-up: the port, header and network checks fail one, two or all three ways; each failure
 // shows its box in turn, start-up still loads the local tags and starts the timer, and the
 // program then ends. In-process through the main window, and as the real program, which also
-// runs on a network as full as it can be.
+// meets files that are not files and runs on a network as full as it can be.
 #include "app_fixture.h"
 #include "child_run.h"
 
@@ -11,6 +11,9 @@
 #include "platform/os/os_keyboard.h"
 #include "platform/zolt/sim_control.h"
 #include "platform/zolt/zolt.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTimer>
 
@@ -257,12 +260,63 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
+// The lines of `err` the program and its driver wrote (the offscreen platform adds its own).
+std::vector<std::string> ProgramErrorLines(const std::string& err) {
+    std::vector<std::string> lines;
+    for (const std::string& line : SplitLines(err)) {
+        if (line.rfind("tressel-sensor: ", 0) == 0 || line.rfind("zolt: ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 // The distinct tag windows whose passes ended.
 std::vector<std::string> TagWindowsOf(const std::vector<std::string>& endpassLines) {
     std::vector<std::string> windows = endpassLines;
     std::sort(windows.begin(), windows.end());
     windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
     return windows;
+}
+
+// A FIFO blocks whoever reads it until a writer comes, which none does here: each place the
+// program reads a file from refuses it unread with one line on stderr.
+TEST_F(ProgramTest, AFifoInPlaceOfAFileIsRefusedUnread) {
+    struct Case {
+        const char* place;
+        std::string fifo;    // made with mkfifo in the working directory
+        std::string network; // network file text; empty: ZOLT_NETWORK is the FIFO itself
+        int status;
+        std::string err; // the program's first line on stderr, the one that names the FIFO
+    };
+    const Case cases[] = {
+        {"the network file", "net.fifo", "", 1,
+         "zolt: network not loaded: cannot read the network file " + WorkDir() +
+             "/net.fifo: not a regular file"},
+        {"a tag image named in the network file", "tag.fifo",
+         "[[device]]\nrom = \"1E000000000010A1\"\nkind = \"memory\"\n"
+         "[[device.file]]\nname = \"TAGD\"\npath = \"tag.fifo\"\n",
+         1,
+         "zolt: network not loaded: " + WorkDir() +
+             "/network.toml:6:8: cannot read the file 'tag.fifo': not a regular file"},
+        {"a local tag file", "TAGD.0", kNetworkWithoutTags, 0,
+         "tressel-sensor: TAGD.0 is not a regular file; it is passed over."},
+    };
+    for (const Case& c : cases) {
+        const std::string fifo = WorkDir() + "/" + c.fifo;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << c.place;
+        const std::string network = c.network.empty() ? fifo : WriteNetwork(c.network);
+        const ChildRun run = Run({"TRESSEL_PASSES=1", "ZOLT_NETWORK=" + network});
+        ASSERT_FALSE(run.timedOut) << c.place;
+        EXPECT_EQ(run.status, c.status) << c.place << ": " << run.err;
+        const std::vector<std::string> lines = ProgramErrorLines(run.err);
+        ASSERT_FALSE(lines.empty()) << c.place;
+        EXPECT_EQ(lines[0], c.err) << c.place;
+        // Then only the failed start's box, answered at once.
+        EXPECT_EQ(lines.size(), c.status == 0 ? 1u : 2u) << c.place << ": " << run.err;
+        EXPECT_TRUE(ChildLines("main 2 File '").empty()) << c.place; // nothing was opened
+        ASSERT_EQ(unlink(fifo.c_str()), 0) << c.place;
+    }
 }
 
 // The list of devices met has room for all a network can hold: a tag on the last of them is
