@@ -1,7 +1,7 @@
 // Start-up: the port, header and network checks fail one, two or all three ways; each failure
 // shows its box in turn, start-up still loads the local tags and starts the timer, and the
 // program then ends. In-process through the main window, and as the real program, which also
-// meets files that are not files and runs on a network as full as it can be.
+// meets settings and files that are wrong and runs on a network as full as it can be.
 #include "app_fixture.h"
 #include "child_run.h"
 
@@ -277,6 +277,30 @@ std::vector<std::string> TagWindowsOf(const std::vector<std::string>& endpassLin
     std::sort(windows.begin(), windows.end());
     windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
     return windows;
+}
+
+TEST_F(ProgramTest, AMeaninglessPassCountIsBadUsageNotAnEndlessRun) {
+    const std::string network = WriteNetwork(kNetworkWithoutTags);
+    for (const char* passes : {"0", "-1", "abc", "99999999999", "3x", ""}) {
+        const ChildRun run =
+            Run({std::string("TRESSEL_PASSES=") + passes, "ZOLT_NETWORK=" + network});
+        ASSERT_FALSE(run.timedOut) << "'" << passes << "'";
+        EXPECT_EQ(run.status, 2) << "'" << passes << "'";
+        EXPECT_EQ(run.err, "tressel-sensor: TRESSEL_PASSES takes a number of passes from 1 to "
+                           "1000000000 (see --help)\n")
+            << "'" << passes << "'";
+    }
+}
+
+TEST_F(ProgramTest, ATranscriptThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
+    const ChildRun run = Run({"TRESSEL_PASSES=2", "TRESSEL_TRANSCRIPT=/dev/full",
+                              "ZOLT_NETWORK=" + WriteNetwork(kNetworkWithoutTags)});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        ProgramErrorLines(run.err),
+        std::vector<std::string>{
+            "tressel-sensor: cannot write the transcript /dev/full: No space left on device"});
 }
 
 // A FIFO blocks whoever reads it until a writer comes, which none does here: each place the
