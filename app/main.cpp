@@ -77,8 +77,12 @@ int main(int argc, char** argv) {
     if (const int status = ReadCommandLine(argc, argv, &line); status >= 0) {
         return status;
     }
+    RunSwitches switches;
+    if (std::string error; !ReadRunSwitches(&switches, &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s (see --help)\n", error.c_str());
+        return kExitBadUsage;
+    }
     if (line.headless) {
-        const RunSwitches switches = ReadRunSwitches();
         if (switches.virtualClock) {
             OsUseVirtualClock(kVirtualClockStartMs);
         }
@@ -89,7 +93,6 @@ int main(int argc, char** argv) {
         std::fputs(kNoDisplayMessage, stderr);
         return 1;
     }
-    const RunSwitches switches = ReadRunSwitches();
     if (switches.virtualClock) {
         OsUseVirtualClock(kVirtualClockStartMs);
     }

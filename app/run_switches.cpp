@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -26,10 +27,13 @@ bool ReadOnOff(const char* name) {
     return false;
 }
 
-int ReadPassLimit() {
-    const char* value = Variable("TRESSEL_PASSES");
+// The pass limit in TRESSEL_PASSES; 0 when it is not set. False when it is set (even empty) but
+// holds no number of passes from 1 to kMaxPasses.
+bool ReadPassLimit(int* limit) {
+    *limit = 0;
+    const char* value = std::getenv("TRESSEL_PASSES");
     if (value == nullptr) {
-        return 0;
+        return true;
     }
     long passes = 0;
     const char* p = value;
@@ -37,24 +41,24 @@ int ReadPassLimit() {
         passes = passes * 10 + (*p - '0');
     }
     if (*p != '\0' || passes < 1 || passes > kMaxPasses) {
-        std::fprintf(stderr,
-                     "tressel-sensor: TRESSEL_PASSES must be a number of passes from 1 to %ld; it "
-                     "is ignored.\n",
-                     kMaxPasses);
-        return 0;
+        return false;
     }
-    return static_cast<int>(passes);
+    *limit = static_cast<int>(passes);
+    return true;
 }
 
 } // namespace
 
-RunSwitches ReadRunSwitches() {
-    RunSwitches switches;
+bool ReadRunSwitches(RunSwitches* switches, std::string* error) {
+    *switches = RunSwitches{};
     if (const char* path = Variable("TRESSEL_TRANSCRIPT")) {
-        switches.transcriptPath = path;
+        switches->transcriptPath = path;
     }
-    switches.virtualClock = ReadOnOff("TRESSEL_VIRTUAL_CLOCK");
-    switches.passLimit = ReadPassLimit();
-    switches.autoOk = ReadOnOff("TRESSEL_AUTO_OK");
-    return switches;
+    switches->virtualClock = ReadOnOff("TRESSEL_VIRTUAL_CLOCK");
+    switches->autoOk = ReadOnOff("TRESSEL_AUTO_OK");
+    if (!ReadPassLimit(&switches->passLimit)) {
+        *error = "TRESSEL_PASSES takes a number of passes from 1 to " + std::to_string(kMaxPasses);
+        return false;
+    }
+    return true;
 }

@@ -4,7 +4,8 @@
 //   TRESSEL_TRANSCRIPT=FILE    write everything the windows show into FILE (see transcript_file.h)
 //   TRESSEL_VIRTUAL_CLOCK=1    run on the virtual clock from its fixed start (2024-03-01 08:00:00):
 //                              the scan timer and every delay move time on without waiting
-//   TRESSEL_PASSES=N           end (exit code 0) after the N-th pass of the scan cycle
+//   TRESSEL_PASSES=N           end (exit code 0) after the N-th pass of the scan cycle; any
+//                              other value is bad usage, as a bad --passes is
 //   TRESSEL_AUTO_OK=1          answer every message box OK at once instead of showing it
 #pragma once
 
@@ -21,5 +22,8 @@ struct RunSwitches {
     bool autoOk = false;
 };
 
-// Reads the switches; a value that makes no sense is reported on stderr and ignored.
-RunSwitches ReadRunSwitches();
+// Reads the switches. A TRESSEL_PASSES that is set but is no number of passes (empty, 0,
+// negative, not a number, too large) gives false with a one-line message in `error` (no program
+// name, no line feed): a run meant to end must not run forever. Other values that make no sense
+// are reported on stderr and ignored.
+bool ReadRunSwitches(RunSwitches* switches, std::string* error);

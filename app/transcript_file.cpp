@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 std::FILE* transcript = nullptr;
+std::string transcriptPath; // for the message when a write fails
 
 void WriteTarget(int target) {
     if (target < 0) {
@@ -17,10 +19,17 @@ void WriteTarget(int target) {
 }
 
 // Each line reaches the file before the next output call, so a run that is killed keeps
-// everything up to its last line.
+// everything up to its last line. A line that cannot be written (a full disk, /dev/full) is
+// said once on stderr and the transcript ends there: a transcript with holes in it would
+// mislead whoever reads it.
 void EndLine() {
     std::fputc('\n', transcript);
-    std::fflush(transcript);
+    if (std::fflush(transcript) != 0 || std::ferror(transcript)) {
+        const int problem = errno;
+        std::fprintf(stderr, "tressel-sensor: cannot write the transcript %s: %s\n",
+                     transcriptPath.c_str(), std::strerror(problem));
+        CloseTranscript();
+    }
 }
 
 } // namespace
@@ -36,6 +45,7 @@ int OpenTranscript(const char* path) {
                      std::strerror(errno));
         return 0;
     }
+    transcriptPath = path;
     return 1;
 }
 

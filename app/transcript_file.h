@@ -7,7 +7,9 @@
 //   main 0 STATUS     a status text; line feeds written as \n, backslashes doubled
 //   endpass tag3      the pass of tag 3's window ended (its new text came to the front)
 //   box CAPTION: TEXT a message box
-// Bytes are written as they are (8-bit text); the status repeat mark "." writes nothing.
+// Bytes are written as they are (8-bit text); the status repeat mark "." writes nothing. The
+// first line that cannot be written is reported on stderr and closes the transcript; the program
+// goes on without it.
 #pragma once
 
 // Opens `path` for a new transcript (an existing file is emptied). Result 1 when open, else 0

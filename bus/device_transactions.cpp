@@ -39,6 +39,19 @@ int ReadOneByte(DescriptorCode code, std::uint8_t* byte) {
     return ReadVariable(code, byte, 1) == 1;
 }
 
+// The temperature device measures from -55 to +125 degrees.
+constexpr float kLowestCelsius = -55.0f;
+constexpr float kHighestCelsius = 125.0f;
+
+// A scratchpad the device can send: r1 only extends the sign of the half-degree count (all
+// zeros or all ones), the count remain (r6) is at most the count per degree (r7), and the
+// temperature is within the device's range. Anything else was corrupted on its way in a way
+// the CRC-8 happened not to catch, and is a failed read like a CRC mismatch.
+bool DeviceCouldSend(const std::uint8_t r[9], float celsius) {
+    return (r[1] == 0x00 || r[1] == 0xFF) && r[6] <= r[7] && celsius >= kLowestCelsius &&
+           celsius <= kHighestCelsius;
+}
+
 } // namespace
 
 int SelectDevice() {
@@ -174,7 +187,11 @@ int ReadTemperature(float* celsius) {
     if (Crc8State != 0)
         return 0;
 
-    return TemperatureFromScratchpad(r, celsius);
+    float measured = 0.0f;
+    if (!TemperatureFromScratchpad(r, &measured) || !DeviceCouldSend(r, measured))
+        return 0;
+    *celsius = measured;
+    return 1;
 }
 
 int TemperatureFromScratchpad(const std::uint8_t r[9], float* celsius) {

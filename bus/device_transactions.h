@@ -28,7 +28,9 @@ int CouplerCommand(std::uint8_t command, int readSlots);
 // Branch coupler, switch its outputs from `ChannelMask` and `ChannelState`.
 int CouplerSetBranch();
 
-// Temperature device, read scratchpad; `celsius` in degrees Celsius.
+// Temperature device, read scratchpad; `celsius` in degrees Celsius. A scratchpad the device
+// cannot send fails like a CRC mismatch: a sign byte (r1) other than 0x00 or 0xFF, a count remain
+// above the count per degree, or a temperature outside -55 to +125 degrees.
 int ReadTemperature(float* celsius);
 
 // The temperature in the nine scratchpad bytes r0..r8 (CRC already checked); 0 when the count

@@ -2,9 +2,13 @@
 // device and, unless that device is passed over, reads its `TAGD` file into the caller's result.
 #pragma once
 
+#include "platform/zolt/zolt.h"
+
 #include <cstdint>
 
-inline constexpr int kDeviceAttemptCapacity = 200;
+// Room for every device a network can hold: a device left out of the list would be read again
+// at every pass, and a tag on it added again each time.
+inline constexpr int kDeviceAttemptCapacity = kZoltMaxNetworkDevices;
 
 // Attempt counts: 0 to 4 failed reads so far; 5 given up; 6 tag read.
 inline constexpr std::uint8_t kAttemptsGivenUp = 5;

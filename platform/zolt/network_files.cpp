@@ -2,39 +2,59 @@
 
 #include "platform/zolt/demo_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace zolt {
 
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>* out,
                    std::string* reason) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // Opened without waiting and checked before the first read: a FIFO would block the read
+    // forever, a device may never end, and a folder has no bytes of its own.
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
         *reason = std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    if (fstat(file, &status) != 0) {
+        *reason = std::strerror(errno);
+        close(file);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        *reason = "not a regular file";
+        close(file);
         return false;
     }
     std::vector<std::uint8_t> data;
     std::uint8_t chunk[4096];
     bool ok = true;
     for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (data.size() + got > limit) {
+        const ssize_t got = read(file, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            *reason = std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (data.size() + static_cast<std::size_t>(got) > limit) {
             *reason = "larger than " + std::to_string(limit) + " bytes";
             ok = false;
             break;
         }
         data.insert(data.end(), chunk, chunk + got);
-        if (got < sizeof chunk) {
-            if (std::ferror(file)) {
-                *reason = std::strerror(errno);
-                ok = false;
-            }
-            break;
-        }
     }
-    std::fclose(file);
+    close(file);
     if (ok) {
         *out = std::move(data);
     }

@@ -21,8 +21,9 @@ struct FileSource {
 bool ReadSourceFile(const FileSource& source, const std::string& name,
                     std::vector<std::uint8_t>* out, std::string* reason);
 
-// Reads a whole file of at most `limit` bytes; false with the reason (the system's error text,
-// or that it is too large).
+// Reads a whole regular file of at most `limit` bytes; false with the reason (the system's error
+// text, that it is not a regular file, or that it is too large). Anything but a regular file
+// (a FIFO, a device, a folder) is refused without a read.
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>* out,
                    std::string* reason);
 

@@ -4,6 +4,7 @@
 #include "platform/zolt/demo_files.h"
 #include "platform/zolt/device_params.h"
 #include "platform/zolt/load_context.h"
+#include "platform/zolt/zolt.h"
 
 #include <exception>
 #include <vector>
@@ -193,8 +194,9 @@ bool ReadDevice(LoadContext& context, const toml::node& node, const FileSource& 
     if (!ReadKindParameters(context, *table, files, &device)) {
         return false;
     }
-    if (network->devices.size() >= kMaxDevices) {
-        return context.Fail(node, "more than " + std::to_string(kMaxDevices) + " devices");
+    if (network->devices.size() >= kZoltMaxNetworkDevices) {
+        return context.Fail(node,
+                            "more than " + std::to_string(kZoltMaxNetworkDevices) + " devices");
     }
     PlaceNodes place;
     place.table = table;

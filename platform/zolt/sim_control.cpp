@@ -5,7 +5,9 @@
 #include "platform/zolt/network_loader.h"
 #include "platform/zolt/network_store.h"
 #include "platform/zolt/port_lock.h"
+#include "platform/zolt/temperature_device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -198,6 +200,19 @@ int SimSetTemperature(const char* rom, double celsius) {
         return 0;
     }
     device->temperature.celsius = zolt::FixedSchedule(celsius);
+    return 1;
+}
+
+int SimSetScratchpad(const char* rom, const std::uint8_t* bytes) {
+    SimDevice* device = DeviceOfKind(rom, DeviceKind::Temperature);
+    if (device == nullptr) {
+        return 0;
+    }
+    zolt::TemperatureState& state = device->temperature;
+    state.forcedScratchpad = bytes != nullptr;
+    if (bytes != nullptr) {
+        std::copy(bytes, bytes + zolt::kScratchpadSize, state.forcedScratchpadBytes);
+    }
     return 1;
 }
 

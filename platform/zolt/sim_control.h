@@ -49,6 +49,9 @@ int SimSetSeed(std::uint64_t seed);
 
 // A fixed temperature from now on (-55 to +125); the next completed conversion reads it.
 int SimSetTemperature(const char* rom, double celsius);
+// From now on a scratchpad read answers the nine `bytes` as they are (the CRC byte too) instead
+// of what the device measured; null goes back to the device's own.
+int SimSetScratchpad(const char* rom, const std::uint8_t* bytes);
 // A fixed external input level (0 or 1) of a switch channel or coupler branch (0 main, 1 aux).
 int SimSetInputLevel(const char* rom, int channel, int level);
 

@@ -43,6 +43,10 @@ struct TemperatureState {
     // conversionMs after its command.
     bool externalSupply = false;
     bool selfConverting = false;
+    // Set by tests: a scratchpad read answers these nine bytes as they are, CRC byte included,
+    // in place of the device's own, so a reader can be shown answers no device would send.
+    bool forcedScratchpad = false;
+    std::uint8_t forcedScratchpadBytes[9] = {};
 };
 
 // One output channel of a dual-channel switch or one branch of a coupler.

@@ -12,7 +12,6 @@ namespace zolt {
 
 // Port numbers run from 1 to kMaxPortNumber; every port reaches the same network.
 inline constexpr int kMaxPortNumber = 15;
-inline constexpr int kMaxDevices = 256;
 
 struct SimNetwork {
     std::vector<SimDevice> devices;

@@ -2,6 +2,7 @@
 
 #include "platform/zolt/device_crc.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zolt {
@@ -84,6 +85,10 @@ int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint
             FinishSelfPoweredConversion(state, context.now);
             std::uint8_t scratchpad[kScratchpadSize];
             EncodeScratchpad(state.scratchSixteenths, scratchpad);
+            if (state.forcedScratchpad) {
+                std::copy(state.forcedScratchpadBytes,
+                          state.forcedScratchpadBytes + kScratchpadSize, scratchpad);
+            }
             for (std::uint8_t byte : scratchpad) {
                 QueueAnswer(transaction, byte);
             }

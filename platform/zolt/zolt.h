@@ -15,6 +15,10 @@ inline constexpr std::int16_t kZoltSimulatedPortType = 9;
 // Size of the version texts written by Get_Version and ZTGetTypeVersion, NUL included.
 inline constexpr int kZoltVersionSize = 80;
 
+// The most devices one network holds; a device search finds no more than these, so a list of
+// every device met needs no more room.
+inline constexpr int kZoltMaxNetworkDevices = 256;
+
 // A file entry on a memory device: bytes 0-3 are the name, byte 4 the extension;
 // the rest belongs to the library.
 struct ZtFileEntry {

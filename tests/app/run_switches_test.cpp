@@ -8,29 +8,57 @@
 
 namespace {
 
-TEST(RunSwitchesTest, AreReadFromTheEnvironmentAndBadValuesAreReportedAndIgnored) {
+// Unset, a setting is null. A bad TRESSEL_PASSES is an error (a run meant to end must not run
+// forever); a bad on/off switch is reported and counts as off.
+TEST(RunSwitchesTest, AreReadFromTheEnvironment) {
     struct Case {
         const char* passes;
         const char* clock;
+        bool ok;
         int passLimit;
         bool virtualClock;
         bool complaint;
     };
     const Case cases[] = {
-        {"3", "1", 3, true, false},  {"1000000000", "0", 1000000000, false, false},
-        {"0", "1", 0, true, true},   {"-2", "1", 0, true, true},
-        {"12x", "1", 0, true, true}, {"99999999999999999999", "1", 0, true, true},
-        {"", "", 0, false, false},   {"2", "on", 2, false, true},
+        {"3", "1", true, 3, true, false},
+        {"1000000000", "0", true, 1000000000, false, false},
+        {nullptr, nullptr, true, 0, false, false},
+        {nullptr, "", true, 0, false, false},
+        {"2", "on", true, 2, false, true},
+        {"0", "1", false, 0, true, false},
+        {"-2", "1", false, 0, true, false},
+        {"12x", "1", false, 0, true, false},
+        {"1000000001", "1", false, 0, true, false},
+        {"99999999999999999999", "1", false, 0, true, false},
+        {"", "1", false, 0, true, false},
     };
     for (const Case& c : cases) {
-        setenv("TRESSEL_PASSES", c.passes, 1);
-        setenv("TRESSEL_VIRTUAL_CLOCK", c.clock, 1);
+        const std::string name = c.passes != nullptr ? c.passes : "(unset)";
+        if (c.passes != nullptr) {
+            setenv("TRESSEL_PASSES", c.passes, 1);
+        } else {
+            unsetenv("TRESSEL_PASSES");
+        }
+        if (c.clock != nullptr) {
+            setenv("TRESSEL_VIRTUAL_CLOCK", c.clock, 1);
+        } else {
+            unsetenv("TRESSEL_VIRTUAL_CLOCK");
+        }
         testing::internal::CaptureStderr();
-        const RunSwitches switches = ReadRunSwitches();
+        RunSwitches switches;
+        std::string error;
+        const bool ok = ReadRunSwitches(&switches, &error);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(switches.passLimit, c.passLimit) << c.passes;
-        EXPECT_EQ(switches.virtualClock, c.virtualClock) << c.clock;
-        EXPECT_EQ(!err.empty(), c.complaint) << c.passes << " " << c.clock << ": " << err;
+        ASSERT_EQ(ok, c.ok) << name;
+        if (ok) {
+            EXPECT_EQ(switches.passLimit, c.passLimit) << name;
+            EXPECT_EQ(error, "") << name;
+        } else {
+            EXPECT_EQ(error, "TRESSEL_PASSES takes a number of passes from 1 to 1000000000")
+                << name;
+        }
+        EXPECT_EQ(switches.virtualClock, c.virtualClock) << name << " " << c.clock;
+        EXPECT_EQ(!err.empty(), c.complaint) << name << ": " << err;
     }
     unsetenv("TRESSEL_PASSES");
     unsetenv("TRESSEL_VIRTUAL_CLOCK");

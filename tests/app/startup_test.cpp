@@ -1,6 +1,7 @@
 // Start-up: the port, header and network checks fail one, two or all three ways; each failure
 // shows its box in turn, start-up still loads the local tags and starts the timer, and the
-// program then ends. In-process through the main window, and as the real program.
+// program then ends. In-process through the main window, and as the real program, which also
+// meets settings and files that are wrong and runs on a network as full as it can be.
 #include "app_fixture.h"
 #include "child_run.h"
 
@@ -9,10 +10,15 @@
 #include "bus/bus_globals.h"
 #include "platform/os/os_keyboard.h"
 #include "platform/zolt/sim_control.h"
+#include "platform/zolt/zolt.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -239,6 +245,122 @@ TEST_F(ProgramTest, BadSwitchValuesAreReportedAndIgnored) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("TRESSEL_VIRTUAL_CLOCK must be 1 or 0"), std::string::npos) << run.err;
+}
+
+// --- Settings and files that are wrong --------------------------------------------------------
+
+// The upper-case hex of `bytes`, for a network file.
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    char pair[3];
+    for (std::uint8_t byte : bytes) {
+        std::snprintf(pair, sizeof pair, "%02X", byte);
+        text += pair;
+    }
+    return text;
+}
+
+// The lines of `err` the program and its driver wrote (the offscreen platform adds its own).
+std::vector<std::string> ProgramErrorLines(const std::string& err) {
+    std::vector<std::string> lines;
+    for (const std::string& line : SplitLines(err)) {
+        if (line.rfind("tressel-sensor: ", 0) == 0 || line.rfind("zolt: ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// The distinct tag windows whose passes ended.
+std::vector<std::string> TagWindowsOf(const std::vector<std::string>& endpassLines) {
+    std::vector<std::string> windows = endpassLines;
+    std::sort(windows.begin(), windows.end());
+    windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
+    return windows;
+}
+
+TEST_F(ProgramTest, AMeaninglessPassCountIsBadUsageNotAnEndlessRun) {
+    const std::string network = WriteNetwork(kNetworkWithoutTags);
+    for (const char* passes : {"0", "-1", "abc", "99999999999", "3x", ""}) {
+        const ChildRun run =
+            Run({std::string("TRESSEL_PASSES=") + passes, "ZOLT_NETWORK=" + network});
+        ASSERT_FALSE(run.timedOut) << "'" << passes << "'";
+        EXPECT_EQ(run.status, 2) << "'" << passes << "'";
+        EXPECT_EQ(run.err, "tressel-sensor: TRESSEL_PASSES takes a number of passes from 1 to "
+                           "1000000000 (see --help)\n")
+            << "'" << passes << "'";
+    }
+}
+
+TEST_F(ProgramTest, ATranscriptThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
+    const ChildRun run = Run({"TRESSEL_PASSES=2", "TRESSEL_TRANSCRIPT=/dev/full",
+                              "ZOLT_NETWORK=" + WriteNetwork(kNetworkWithoutTags)});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        ProgramErrorLines(run.err),
+        std::vector<std::string>{
+            "tressel-sensor: cannot write the transcript /dev/full: No space left on device"});
+}
+
+// A FIFO blocks whoever reads it until a writer comes, which none does here: each place the
+// program reads a file from refuses it unread with one line on stderr.
+TEST_F(ProgramTest, AFifoInPlaceOfAFileIsRefusedUnread) {
+    struct Case {
+        const char* place;
+        std::string fifo;    // made with mkfifo in the working directory
+        std::string network; // network file text; empty: ZOLT_NETWORK is the FIFO itself
+        int status;
+        std::string err; // the program's first line on stderr, the one that names the FIFO
+    };
+    const Case cases[] = {
+        {"the network file", "net.fifo", "", 1,
+         "zolt: network not loaded: cannot read the network file " + WorkDir() +
+             "/net.fifo: not a regular file"},
+        {"a tag image named in the network file", "tag.fifo",
+         "[[device]]\nrom = \"1E000000000010A1\"\nkind = \"memory\"\n"
+         "[[device.file]]\nname = \"TAGD\"\npath = \"tag.fifo\"\n",
+         1,
+         "zolt: network not loaded: " + WorkDir() +
+             "/network.toml:6:8: cannot read the file 'tag.fifo': not a regular file"},
+        {"a local tag file", "TAGD.0", kNetworkWithoutTags, 0,
+         "tressel-sensor: TAGD.0 is not a regular file; it is passed over."},
+    };
+    for (const Case& c : cases) {
+        const std::string fifo = WorkDir() + "/" + c.fifo;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << c.place;
+        const std::string network = c.network.empty() ? fifo : WriteNetwork(c.network);
+        const ChildRun run = Run({"TRESSEL_PASSES=1", "ZOLT_NETWORK=" + network});
+        ASSERT_FALSE(run.timedOut) << c.place;
+        EXPECT_EQ(run.status, c.status) << c.place << ": " << run.err;
+        const std::vector<std::string> lines = ProgramErrorLines(run.err);
+        ASSERT_FALSE(lines.empty()) << c.place;
+        EXPECT_EQ(lines[0], c.err) << c.place;
+        // Then only the failed start's box, answered at once.
+        EXPECT_EQ(lines.size(), c.status == 0 ? 1u : 2u) << c.place << ": " << run.err;
+        EXPECT_TRUE(ChildLines("main 2 File '").empty()) << c.place; // nothing was opened
+        ASSERT_EQ(unlink(fifo.c_str()), 0) << c.place;
+    }
+}
+
+// The list of devices met has room for all a network can hold: a tag on the last of them is
+// read once, not again at every pass as a new tag.
+TEST_F(ProgramTest, ATagOnTheLastDeviceOfAFullNetworkIsAddedOnce) {
+    std::string toml;
+    char rom[17];
+    for (int i = 1; i < kZoltMaxNetworkDevices; ++i) {
+        std::snprintf(rom, sizeof rom, "%014X14", i);
+        toml += "[[device]]\nrom = \"" + std::string(rom) + "\"\nkind = \"memory\"\n";
+    }
+    // Searched last: the bits after its family byte are all 1.
+    toml += "[[device]]\nrom = \"00000000FFFFFF14\"\nkind = \"memory\"\n"
+            "[[device.file]]\nname = \"TAGD\"\nhex = \"" +
+            Hex(ClusterTag({0x31}, 1)) + "\"\n";
+    const ChildRun run = Run({"TRESSEL_PASSES=4", "ZOLT_NETWORK=" + WriteNetwork(toml)});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TagWindowsOf(ChildLines("endpass ")), std::vector<std::string>{"endpass tag0"});
+    EXPECT_EQ(ChildLines("main 2 Tag is valid.").size(), 1u);
 }
 
 } // namespace

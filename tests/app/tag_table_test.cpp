@@ -244,13 +244,15 @@ TEST_F(TagTableTest, NoValidLocalFileMeansNoClosingLine) {
     EXPECT_EQ(MainText(), "");
 
     WriteLocalFile("TAGD.2", {});
-    ASSERT_EQ(mkdir((WorkDir() + "/TAGD.4").c_str(), 0700), 0); // opens, reads nothing
+    // Not a regular file: passed over unread, with the reason on stderr.
+    ASSERT_EQ(mkdir((WorkDir() + "/TAGD.4").c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Form().GetLocalTag(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tressel-sensor: TAGD.4 is not a regular file; it is passed over.\n");
     EXPECT_EQ(Table().TagCount(), 0);
     EXPECT_EQ(MainText(), "File 'TAGD.2' opened to read.\n"
-                          "File 'TAGD.2' closed.\n"
-                          "File 'TAGD.4' opened to read.\n"
-                          "File 'TAGD.4' closed.");
+                          "File 'TAGD.2' closed.");
 }
 
 } // namespace

@@ -59,4 +59,17 @@ TEST_F(TranscriptTest, UnwritableTranscriptIsReportedAndOutputGoesOnWithoutIt) {
     EXPECT_EQ(MainText(), "still shown");
 }
 
+TEST_F(TranscriptTest, AFailedWriteIsReportedOnceAndEndsTheTranscript) {
+    ASSERT_EQ(OpenTranscript("/dev/full"), 1);
+    testing::internal::CaptureStderr();
+    OutputRouter(2, "one\ntwo\n");
+    OutputRouter(0, "status");
+    ShowMessageBox(nullptr, "a box", BoxIcon::Warning);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "tressel-sensor: cannot write the transcript /dev/full: No space left on device\n");
+    EXPECT_FALSE(TranscriptOpen());
+    EXPECT_EQ(MainText(), "one\ntwo");
+}
+
 } // namespace

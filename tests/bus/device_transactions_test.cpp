@@ -1,6 +1,7 @@
 #include "bus/device_transactions.h"
 
 #include "bus/bus_globals.h"
+#include "core/crc8.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim_control.h"
 #include "platform/zolt/zolt.h"
@@ -162,6 +163,51 @@ TEST_F(DeviceTransactionsTest, TransactionsFailOnAVanishedOrNoisyDevice) {
 
     ASSERT_EQ(SimSetNoise(kThermometer, 0.0), 1);
     EXPECT_EQ(ReadTemperature(&celsius), 1);
+}
+
+// Answers whose CRC-8 is right but which no temperature device sends: each is a failed read,
+// and the caller's value is left as it was.
+TEST_F(DeviceTransactionsTest, ReadTemperatureRefusesScratchpadsTheDeviceCannotSend) {
+    struct Case {
+        const char* what;
+        std::uint8_t r0, r1, remain, perDegree;
+        int ok;
+        float celsius;
+    };
+    const Case cases[] = {
+        {"25 degrees", 0x32, 0x00, 0x0C, 0x10, 1, 25.0f},
+        {"the lowest the device reads", 0x92, 0xFF, 0x0C, 0x10, 1, -55.0f},
+        {"the highest the device reads", 0xFA, 0x00, 0x0C, 0x10, 1, 125.0f},
+        {"count remain equal to the count per degree", 0x32, 0x00, 0x10, 0x10, 1, 24.75f},
+        {"-0.5 with the sign in every bit of r1", 0xFF, 0xFF, 0x04, 0x10, 1, -0.5f},
+        {"-106.5 degrees", 0x2B, 0xFF, 0x04, 0x10, 0, 0.0f},
+        {"a sixteenth below -55", 0x92, 0xFF, 0x0D, 0x10, 0, 0.0f},
+        {"a sixteenth above 125", 0xFA, 0x00, 0x0B, 0x10, 0, 0.0f},
+        {"127.5 degrees", 0xFF, 0x00, 0x0C, 0x10, 0, 0.0f},
+        {"sign byte 0xFE", 0x32, 0xFE, 0x0C, 0x10, 0, 0.0f},
+        {"sign byte 0x01", 0xFF, 0x01, 0x04, 0x10, 0, 0.0f},
+        {"sign byte 0x80", 0x32, 0x80, 0x0C, 0x10, 0, 0.0f},
+        {"count remain above the count per degree", 0x32, 0x00, 0x11, 0x10, 0, 0.0f},
+        {"count remain 0xFF", 0x32, 0x00, 0xFF, 0x10, 0, 0.0f},
+        {"no count per degree", 0x32, 0x00, 0x00, 0x00, 0, 0.0f},
+    };
+    SetDevice(kThermometer);
+    ASSERT_EQ(SelectDevice(), 1);
+    for (const Case& c : cases) {
+        std::uint8_t r[9] = {c.r0, c.r1, 75, 70, 0xFF, 0xFF, c.remain, c.perDegree, 0};
+        r[8] = core::Crc8(r, 8);
+        ASSERT_EQ(SimSetScratchpad(kThermometer, r), 1);
+        float celsius = 999.0f;
+        EXPECT_EQ(ReadTemperature(&celsius), c.ok) << c.what;
+        EXPECT_FLOAT_EQ(celsius, c.ok ? c.celsius : 999.0f) << c.what;
+    }
+
+    // The same good answer with a wrong CRC byte: the check the crafted answers pass.
+    std::uint8_t r[9] = {0x32, 0x00, 75, 70, 0xFF, 0xFF, 0x0C, 0x10, 0};
+    r[8] = static_cast<std::uint8_t>(core::Crc8(r, 8) ^ 0x01);
+    ASSERT_EQ(SimSetScratchpad(kThermometer, r), 1);
+    float celsius = 999.0f;
+    EXPECT_EQ(ReadTemperature(&celsius), 0);
 }
 
 TEST_F(DeviceTransactionsTest, SwitchChannelAccessGivesTheInfoByte) {

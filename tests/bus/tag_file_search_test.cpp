@@ -143,17 +143,24 @@ TEST_F(TagFileSearchTest, AnUnreadableFileCountsAsAFailedRead) {
     EXPECT_EQ(DeviceAttempts.attempts[0], kAttemptTagRead);
 }
 
-TEST_F(TagFileSearchTest, The201stDeviceIsReadEveryRunAndNeverRecorded) {
+// The list has room for every device a network can hold: a tag on the last device of a full
+// network is read once and then passed over, like any other.
+TEST_F(TagFileSearchTest, TheLastDeviceOfAFullNetworkIsRecordedAndItsTagReadOnce) {
     std::string toml;
-    for (int i = 1; i <= 200; ++i)
+    for (int i = 1; i < kZoltMaxNetworkDevices; ++i)
         toml += MemoryDevice(i, "");
     toml += MemoryDevice(0xFFFFFF, "C2CF802DFFFF"); // searched last: its low bits are all 1
     LoadNetwork(toml);
-    for (int run = 0; run < 3; ++run) {
+    DiscoveryRun(result_);
+    EXPECT_EQ(result_[0], 0xC2);
+    ASSERT_EQ(DeviceAttempts.count, kZoltMaxNetworkDevices);
+    EXPECT_EQ(DeviceAttempts.attempts[DeviceAttempts.count - 1], kAttemptTagRead);
+    for (int run = 2; run <= 7; ++run) {
         DiscoveryRun(result_);
-        EXPECT_EQ(result_[0], 0xC2) << run;
-        EXPECT_EQ(DeviceAttempts.count, kDeviceAttemptCapacity) << run;
+        EXPECT_EQ(result_[0], 0) << run;
+        EXPECT_EQ(DeviceAttempts.count, kZoltMaxNetworkDevices) << run;
     }
+    EXPECT_EQ(DeviceAttempts.attempts[0], kAttemptsGivenUp);
 }
 
 } // namespace

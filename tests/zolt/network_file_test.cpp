@@ -266,6 +266,25 @@ TEST(NetworkFile, AMissingFileIsNamed) {
                         "directory");
 }
 
+// Only a regular file is read, as the network file or as a tag image (a FIFO, which would block
+// the read for good, is tried on the real program in tests/app).
+TEST(NetworkFile, AnythingButARegularFileIsRefusedUnread) {
+    const std::string folder = zolt_test::PrivateLockDirectory();
+    for (const std::string& path : {folder, std::string("/dev/null")}) {
+        char error[512];
+        EXPECT_EQ(SimLoadNetworkFile(path.c_str(), error, sizeof error), 0) << path;
+        EXPECT_EQ(std::string(error),
+                  "cannot read the network file " + path + ": not a regular file");
+
+        const std::string toml = "[[device]]\nrom = \"E2000000005E3CA1\"\nkind = \"memory\"\n"
+                                 "[[device.file]]\nname = \"TAGD\"\npath = \"" +
+                                 path + "\"\n";
+        EXPECT_EQ(SimLoadNetworkText(toml.c_str(), error, sizeof error), 0) << path;
+        EXPECT_EQ(std::string(error),
+                  "(network text):6:8: cannot read the file '" + path + "': not a regular file");
+    }
+}
+
 // The network named by ZOLT_NETWORK is loaded at the first session start of the process.
 class NetworkFromEnvironment : public ::testing::Test {
   protected:
