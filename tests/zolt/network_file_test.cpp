@@ -18,6 +18,16 @@ struct BadFile {
     const char* problem; // part of the message
 };
 
+// Loads a bad file, expects it refused with its place and problem, and gives the message.
+std::string RefusalOf(const BadFile& bad) {
+    char error[512] = "";
+    EXPECT_EQ(SimLoadNetworkText(bad.toml, error, sizeof error), 0);
+    const std::string message = error;
+    EXPECT_EQ(message.rfind(std::string("(network text):") + bad.place, 0), 0u) << message;
+    EXPECT_NE(message.find(bad.problem), std::string::npos) << message;
+    return message;
+}
+
 const char* const kSwitchDevice = "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"switch\"\n";
 const char* const kCouplerDevice = "[[device]]\nrom = \"30000000003A07A4\"\nkind = \"coupler\"\n";
 
@@ -122,11 +132,7 @@ const BadFile kBadFiles[] = {
 TEST(NetworkFile, EveryProblemIsReportedWithItsPlace) {
     for (const BadFile& bad : kBadFiles) {
         SCOPED_TRACE(bad.what);
-        char error[512] = "";
-        EXPECT_EQ(SimLoadNetworkText(bad.toml, error, sizeof error), 0);
-        const std::string message = error;
-        EXPECT_EQ(message.rfind(std::string("(network text):") + bad.place, 0), 0u) << message;
-        EXPECT_NE(message.find(bad.problem), std::string::npos) << message;
+        RefusalOf(bad);
     }
 }
 
@@ -143,11 +149,7 @@ TEST(NetworkFile, ControlCharactersOfTheFileAreEscapedInTheMessage) {
     };
     for (const BadFile& bad : cases) {
         SCOPED_TRACE(bad.what);
-        char error[512] = "";
-        EXPECT_EQ(SimLoadNetworkText(bad.toml, error, sizeof error), 0);
-        const std::string message = error;
-        EXPECT_EQ(message.rfind(std::string("(network text):") + bad.place, 0), 0u) << message;
-        EXPECT_NE(message.find(bad.problem), std::string::npos) << message;
+        const std::string message = RefusalOf(bad);
         for (const char c : message) {
             EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << message;
         }
