@@ -12,7 +12,9 @@
 // On a virtual machine whose host holds its processors now and then, every thread of it sleeps
 // past its time, and the guest counts that as asleep too. A reference thread that does nothing
 // but sleep 10 ms at a time sees those stalls; `own_gaps_over_25ms_not_machine` counts the long
-// own gaps that overlap none of them, which only the program can have caused.
+// own gaps that overlap none of them, which only the program can have caused. The host may hold
+// one virtual processor and not the other, so both threads are kept on the one the benchmark
+// starts on.
 #include "app/scan_cycle.h"
 #include "app/sensor_main_form.h"
 #include "app/terminate_request.h"
@@ -32,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <utility>
@@ -138,6 +141,11 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
         state.SkipWithError("no temporary folder for the port locks");
         return;
     }
+    // The scan's thread and the stall watch (which inherits this) on one processor.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
     const int passes = static_cast<int>(state.range(0));
     const auto timeBound = std::chrono::seconds(30) * passes;
     GapFigures gaps;
