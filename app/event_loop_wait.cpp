@@ -2,26 +2,28 @@
 
 #include "platform/os/os_clock.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <chrono>
-#include <thread>
 
 void WaitInEventLoop(std::uint32_t ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // A quit asked for during the wait ends the loop early; the rest is slept plainly, so the
-    // script's timing stays as it is.
-    timer.start(static_cast<int>(ms));
-    loop.exec();
-    const auto left = end - std::chrono::steady_clock::now();
-    if (left > std::chrono::steady_clock::duration::zero()) {
-        std::this_thread::sleep_for(left);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    // Events are served a batch at a time until the time is up, rather than in a nested
+    // QEventLoop::exec that a quit (the application's, at the end of a run) ends at once and
+    // leaves the rest of the delay to a blocking sleep. The timer only wakes the wait at its end.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+        if (!wake.isActive()) {
+            // Whole milliseconds, rounded up: a timer due a fraction early is started again.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+            wake.start(static_cast<int>(left.count()));
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/alarm_settings_dialog.h"
 #include "app/app_settings.h"
+#include "app/elided_text_delegate.h"
 #include "app/plot_window.h"
 #include "app/sparkline_delegate.h"
 
@@ -24,7 +25,23 @@
 
 namespace {
 const QString kGeometryKey = QStringLiteral("readingsWindow/geometry");
-const QString kColumnsKey = QStringLiteral("readingsWindow/columns");
+// The column layout as the header saves it. Layouts of older runs, whose columns were too wide
+// for the window beside the main window on a laptop screen, are under the old key and left unread.
+const QString kColumnsKey = QStringLiteral("readingsWindow/columns2");
+const QString kOlderColumnsKey = QStringLiteral("readingsWindow/columns");
+
+// Widths that fit the window where it is placed beside the main window and a tag window on a
+// 1366x768 screen, all columns in view: the sensor's description takes the room left (and all
+// that a wider window gives), the others are cut with their full text as a tooltip.
+struct ColumnWidth {
+    ReadingsModel::Column column;
+    int width;
+};
+constexpr ColumnWidth kColumnWidths[] = {
+    {ReadingsModel::TagColumn, 64},    {ReadingsModel::KindColumn, 76},
+    {ReadingsModel::ValueColumn, 96},  {ReadingsModel::TimeColumn, 66},
+    {ReadingsModel::StatusColumn, 72}, {ReadingsModel::SparklineColumn, 64},
+};
 } // namespace
 
 ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -47,16 +64,20 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setItemDelegateForColumn(ReadingsModel::SparklineColumn, new SparklineDelegate(view_));
+    view_->setItemDelegateForColumn(ReadingsModel::TagColumn,
+                                    new ElidedTextDelegate(Qt::ElideMiddle, view_));
+    view_->setItemDelegateForColumn(ReadingsModel::TimeColumn,
+                                    new ElidedTextDelegate(Qt::ElideLeft, view_));
+    view_->setWordWrap(false); // one line a row: a cut text rather than a row twice as tall
     view_->verticalHeader()->hide();
-    view_->horizontalHeader()->setStretchLastSection(false);
-    view_->horizontalHeader()->setSectionsMovable(true);
-    view_->setColumnWidth(ReadingsModel::TagColumn, 90);
-    view_->setColumnWidth(ReadingsModel::SensorColumn, 150);
-    view_->setColumnWidth(ReadingsModel::KindColumn, 80);
-    view_->setColumnWidth(ReadingsModel::ValueColumn, 110);
-    view_->setColumnWidth(ReadingsModel::TimeColumn, 140);
-    view_->setColumnWidth(ReadingsModel::StatusColumn, 170);
-    view_->setColumnWidth(ReadingsModel::SparklineColumn, 130);
+    QHeaderView* header = view_->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(true);
+    header->setMinimumSectionSize(40);
+    for (const ColumnWidth& column : kColumnWidths) {
+        view_->setColumnWidth(column.column, column.width);
+    }
+    header->setSectionResizeMode(ReadingsModel::SensorColumn, QHeaderView::Stretch);
 
     filter_ = new QLineEdit(this);
     filter_->setPlaceholderText(QStringLiteral("Filter: any text of a row"));
@@ -224,13 +245,17 @@ void ReadingsWindow::SaveLayout() const {
     const auto settings = OpenAppSettings();
     settings->setValue(kGeometryKey, saveGeometry());
     settings->setValue(kColumnsKey, view_->horizontalHeader()->saveState());
+    settings->remove(kOlderColumnsKey);
 }
 
 void ReadingsWindow::RestoreLayout() {
     const auto settings = OpenAppSettings();
     const QByteArray geometry = settings->value(kGeometryKey).toByteArray();
     restoredGeometry_ = !geometry.isEmpty() && restoreGeometry(geometry);
-    view_->horizontalHeader()->restoreState(settings->value(kColumnsKey).toByteArray());
+    QHeaderView* header = view_->horizontalHeader();
+    header->restoreState(settings->value(kColumnsKey).toByteArray());
+    // Whatever a saved layout holds, the description takes the room the others leave.
+    header->setSectionResizeMode(ReadingsModel::SensorColumn, QHeaderView::Stretch);
 }
 
 void ReadingsWindow::closeEvent(QCloseEvent* event) {

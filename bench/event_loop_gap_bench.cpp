@@ -8,6 +8,13 @@
 // machine), and the rest, asleep. `longest_own_gap_ms` is the longest gap less its wait for a
 // core: what the program itself kept the windows waiting. A blocking wait in the scan shows as a
 // long sleep inside a gap; the event loop's own idle sleep is at most the probe's 10 ms.
+//
+// On a virtual machine whose host holds its processors now and then, every thread of it sleeps
+// past its time, and the guest counts that as asleep too. A reference thread that does nothing
+// but sleep 10 ms at a time sees those stalls; `own_gaps_over_25ms_not_machine` counts the long
+// own gaps that overlap none of them, which only the program can have caused. The host may hold
+// one virtual processor and not the other, so both threads are kept on the one the benchmark
+// starts on.
 #include "app/scan_cycle.h"
 #include "app/sensor_main_form.h"
 #include "app/terminate_request.h"
@@ -21,11 +28,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <sched.h>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,6 +86,54 @@ struct GapFigures {
     }
 };
 
+using Clock = std::chrono::steady_clock;
+using Interval = std::pair<Clock::time_point, Clock::time_point>;
+
+// A thread that sleeps 10 ms at a time and keeps each of its own gaps over 25 ms (less its wait
+// for a core): stalls of the whole machine, since it does nothing else.
+class MachineStallWatch {
+  public:
+    MachineStallWatch()
+        : thread_([this] {
+              Clock::time_point last = Clock::now();
+              ThreadSchedule lastSchedule = ReadThreadSchedule();
+              while (!stop_.load()) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                  const Clock::time_point now = Clock::now();
+                  const ThreadSchedule schedule = ReadThreadSchedule();
+                  const double ownMs =
+                      std::chrono::duration<double, std::milli>(now - last).count() -
+                      (schedule.waitMs - lastSchedule.waitMs);
+                  if (ownMs > 25) {
+                      const std::lock_guard<std::mutex> hold(mutex_);
+                      stalls_.emplace_back(last, now);
+                  }
+                  last = now;
+                  lastSchedule = schedule;
+              }
+          }) {}
+    ~MachineStallWatch() {
+        stop_.store(true);
+        thread_.join();
+    }
+    std::vector<Interval> Stalls() {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        return stalls_;
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<Interval> stalls_;
+    std::thread thread_; // last: starts once the members above exist
+};
+
+bool Overlaps(const Interval& gap, const std::vector<Interval>& stalls) {
+    return std::any_of(stalls.begin(), stalls.end(), [&](const Interval& stall) {
+        return stall.first < gap.second && gap.first < stall.second;
+    });
+}
+
 void BM_EventLoopGapWhileScanning(benchmark::State& state) {
     std::string lockFolder =
         (std::filesystem::temp_directory_path() / "tressel-gap-XXXXXX").string();
@@ -80,9 +141,16 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
         state.SkipWithError("no temporary folder for the port locks");
         return;
     }
+    // The scan's thread and the stall watch (which inherits this) on one processor.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
     const int passes = static_cast<int>(state.range(0));
     const auto timeBound = std::chrono::seconds(30) * passes;
     GapFigures gaps;
+    std::vector<std::pair<Interval, double>> longOwnGaps; // each with its own length
+    std::vector<Interval> machineStalls;
     double secondsPerPass = 0;
     int passesDone = 0;
     for (auto _ : state) {
@@ -95,8 +163,8 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
         TSensorMainForm form(terminate);
         SensorMainForm = &form;
         form.show(); // start-up; the scan timer runs from here
+        MachineStallWatch machine;
 
-        using Clock = std::chrono::steady_clock;
         Clock::time_point last = Clock::now();
         const Clock::time_point start = last;
         ThreadSchedule lastSchedule = ReadThreadSchedule();
@@ -110,6 +178,10 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
             const double gapMs = std::chrono::duration<double, std::milli>(now - last).count();
             gaps.Add(gapMs,
                      {schedule.cpuMs - lastSchedule.cpuMs, schedule.waitMs - lastSchedule.waitMs});
+            const double ownMs = gapMs - (schedule.waitMs - lastSchedule.waitMs);
+            if (ownMs > 25) {
+                longOwnGaps.push_back({{last, now}, ownMs});
+            }
             last = now;
             lastSchedule = schedule;
             if (form.PassesDone() >= passes || now - start > timeBound) {
@@ -121,7 +193,16 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
         passesDone = form.PassesDone();
         secondsPerPass =
             std::chrono::duration<double>(Clock::now() - start).count() / std::max(1, passesDone);
+        machineStalls = machine.Stalls();
         SensorMainForm = nullptr;
+    }
+    int ownNotMachine = 0;
+    double longestOwnNotMachineMs = 0;
+    for (const auto& [interval, ownMs] : longOwnGaps) {
+        if (!Overlaps(interval, machineStalls)) {
+            ++ownNotMachine;
+            longestOwnNotMachineMs = std::max(longestOwnNotMachineMs, ownMs);
+        }
     }
     if (passesDone < passes) {
         state.SkipWithError("the time bound ended the run before its passes");
@@ -134,6 +215,9 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
     state.counters["longest_own_gap_asleep_ms"] = gaps.longestOwnSleepMs;
     state.counters["gaps_over_25ms"] = gaps.over25Ms;
     state.counters["own_gaps_over_25ms"] = gaps.ownOver25Ms;
+    state.counters["machine_stalls_over_25ms"] = static_cast<double>(machineStalls.size());
+    state.counters["own_gaps_over_25ms_not_machine"] = ownNotMachine;
+    state.counters["longest_own_gap_not_machine_ms"] = longestOwnNotMachineMs;
     state.counters["probes"] = gaps.probes;
     state.counters["passes"] = passesDone;
     state.counters["seconds_per_pass"] = secondsPerPass;

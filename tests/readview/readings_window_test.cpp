@@ -3,8 +3,10 @@
 // passes, rows copied as text, the column layout remembered, and the alarm settings dialog.
 #include "app/alarm_settings_dialog.h"
 #include "app/app_settings.h"
+#include "app/cluster_form.h"
 #include "app/plot_window.h"
 #include "app/readings_window.h"
+#include "app/window_placement.h"
 #include "readings/alarms_file.h"
 
 #include <QApplication>
@@ -225,15 +227,84 @@ TEST(ReadingsWindow, ColumnLayoutIsRememberedBetweenRuns) {
         ReadingsWindow window;
         window.show();
         window.View()->horizontalHeader()->moveSection(ReadingsModel::StatusColumn, 0);
-        window.View()->setColumnWidth(ReadingsModel::SensorColumn, 233);
+        window.View()->setColumnWidth(ReadingsModel::ValueColumn, 133);
         window.close();
     }
     ReadingsWindow again;
     EXPECT_EQ(again.View()->horizontalHeader()->visualIndex(ReadingsModel::StatusColumn), 0);
-    EXPECT_EQ(again.View()->columnWidth(ReadingsModel::SensorColumn), 233);
+    EXPECT_EQ(again.View()->columnWidth(ReadingsModel::ValueColumn), 133);
     again.View()->horizontalHeader()->reset();
     again.close();
     // Leave the default layout for the other tests.
+    OpenAppSettings()->clear();
+}
+
+TEST(ReadingsWindow, AllColumnsFitBesideTheMainWindowOnALaptopScreen) {
+    // The place the program gives the window on 1366x768: right of the main window (as wide as
+    // its header lines make it, bare or with a window manager's frame), a tag window kept free.
+    const QRect laptop(0, 0, 1366, 768);
+    // What an older run kept: the first columns' widths, 870 pixels in all.
+    QByteArray olderLayout;
+    {
+        QTableWidget older(1, ReadingsModel::ColumnCount);
+        const int widths[] = {90, 150, 80, 110, 140, 170, 130};
+        for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
+            older.setColumnWidth(column, widths[column]);
+        }
+        olderLayout = older.horizontalHeader()->saveState();
+    }
+    struct Case {
+        const char* what;
+        int mainWidth;
+        bool olderLayoutSaved;
+        bool layoutOfThisVersionSaved;
+    };
+    const Case cases[] = {
+        {"first run", 441, false, false},
+        {"main window in a frame", 451, false, false},
+        {"a layout kept by an older run", 441, true, false},
+        {"a layout kept by this version", 441, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenAppSettings()->clear();
+        if (c.olderLayoutSaved) {
+            OpenAppSettings()->setValue(QStringLiteral("readingsWindow/columns"), olderLayout);
+        }
+        if (c.layoutOfThisVersionSaved) {
+            ReadingsWindow first;
+            first.SaveLayout();
+        }
+        ReadingsWindow window;
+        Pass(window.Model(), 0,
+             {Temperature("a", "Outdoor (a day per hour)", 8.0625),
+              Failed(Temperature("b", "Coupler branch activity", 0), "no answer from the device"),
+              Levels("c", {1, 1})});
+        Pass(window.Model(), 1, {}, {HighAlarm("a", true, 31.25)});
+        const QRect place = ReadingsWindowPlace(laptop, QRect(0, 0, c.mainWidth, 352),
+                                                QSize(window.width(), laptop.height()),
+                                                kClusterFormWidth + kWindowGap);
+        window.setGeometry(place);
+        window.show();
+        QApplication::processEvents();
+
+        const QTableView* view = window.View();
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "wider than the window";
+        const int room = view->viewport()->width();
+        for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
+            SCOPED_TRACE(column);
+            EXPECT_FALSE(view->isColumnHidden(column));
+            const int left = view->columnViewportPosition(column);
+            EXPECT_GE(left, 0);
+            EXPECT_LE(left + view->columnWidth(column), room);
+            EXPECT_GE(view->columnWidth(column), 40);
+        }
+        // What does not fit is cut in the cell and whole in its tooltip.
+        const QModelIndex status = window.Proxy()->index(1, ReadingsModel::StatusColumn);
+        EXPECT_EQ(status.data(Qt::ToolTipRole).toString(),
+                  QStringLiteral("no answer from the device"));
+        window.close();
+    }
     OpenAppSettings()->clear();
 }
 
