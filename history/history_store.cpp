@@ -33,7 +33,7 @@ bool IsPlainValue(const Reading& reading, const std::string& valueName, const st
 } // namespace
 
 std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int keepDays,
-                                                 std::string* error) {
+                                                 std::string* error, int checkpointPages) {
     std::error_code ignored;
     const std::filesystem::path file(path);
     if (file.has_parent_path()) {
@@ -65,6 +65,11 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int ke
     std::unique_ptr<HistoryStore> store(new HistoryStore(std::move(db), path, keepDays));
     if (!store->Prepared()) {
         *error = Refusal(path, sqlite3_errmsg(store->db_.get()));
+        return nullptr;
+    }
+    store->checkpointer_ = WalCheckpointer::Start(path, store->db_.get(), checkpointPages, &why);
+    if (!store->checkpointer_) {
+        *error = Refusal(path, why);
         return nullptr;
     }
     return store;

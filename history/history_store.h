@@ -7,6 +7,7 @@
 #pragma once
 
 #include "history/sqlite_handle.h"
+#include "history/wal_checkpointer.h"
 #include "readings/reading_sink.h"
 
 #include <cstdint>
@@ -28,8 +29,10 @@ class HistoryStore : public ReadingSink {
 
     // Opens or creates `path` (its folder is created when missing). Null when refused, with
     // `error` the one-line reason naming the file.
+    // The log is checkpointed on a thread of the store's own once it holds `checkpointPages`.
     static std::unique_ptr<HistoryStore> Open(const std::string& path, int keepDays,
-                                              std::string* error);
+                                              std::string* error,
+                                              int checkpointPages = kCheckpointPages);
     ~HistoryStore() override;
 
     void Accept(const Reading& reading) override;
@@ -40,6 +43,7 @@ class HistoryStore : public ReadingSink {
     void SetErrorReport(ErrorReport report) { errorReport_ = std::move(report); }
     const std::string& Path() const { return path_; }
     std::int64_t PassesWritten() const { return passesWritten_; }
+    std::int64_t CheckpointsDone() const { return checkpointer_ ? checkpointer_->Done() : 0; }
 
   private:
     struct SensorRow {
@@ -69,6 +73,8 @@ class HistoryStore : public ReadingSink {
     ErrorReport errorReport_;
     std::string lastReported_;
     std::int64_t passesWritten_ = 0;
+    // Last, so it stops before the statements and the connection go.
+    std::unique_ptr<WalCheckpointer> checkpointer_;
 };
 
 // $XDG_DATA_HOME/tressel/history.sqlite, or ~/.local/share/tressel/history.sqlite; empty when

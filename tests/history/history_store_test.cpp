@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -131,6 +133,32 @@ TEST_F(HistoryStoreTest, APassIsInvisibleUntilItEnds) {
     EXPECT_TRUE(ReadBack(File("h.sqlite")).empty());
     store->PassEnded(kStart);
     EXPECT_EQ(ReadBack(File("h.sqlite")).size(), 2u);
+}
+
+// The scan's commits leave checkpoints to the store's own thread; the log must still come back
+// into the file while the store is open (or it would grow without end), with nothing lost.
+TEST_F(HistoryStoreTest, TheLogIsCheckpointedIntoTheFileWhileTheStoreIsOpen) {
+    std::string error;
+    const std::string path = File("h.sqlite");
+    auto store = HistoryStore::Open(path, kDefaultKeepDays, &error, 4);
+    ASSERT_NE(store, nullptr) << error;
+    const auto sizeAtOpen = std::filesystem::file_size(path);
+    constexpr int kPasses = 200;
+    constexpr int kSensors = 20;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (int sensor = 0; sensor < kSensors; ++sensor) {
+            store->Accept(Make("k-" + std::to_string(sensor) + "-A", ReadingKind::Temperature,
+                               kStart + pass * 1000, {{"temperature", pass + 0.5, "°C"}}));
+        }
+        store->PassEnded(kStart + pass * 1000);
+    }
+    // The thread may still be at work: wait for it, a bounded while.
+    for (int waited = 0; waited < 500 && std::filesystem::file_size(path) <= sizeAtOpen; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(store->CheckpointsDone(), 0);
+    EXPECT_GT(std::filesystem::file_size(path), sizeAtOpen) << "no page came back from the log";
+    EXPECT_EQ(ReadBack(path).size(), static_cast<std::size_t>(kPasses * kSensors));
 }
 
 TEST_F(HistoryStoreTest, RetentionDeletesOnlyWhatIsOlderThanTheKeptDaysInSmallBatches) {
