@@ -1,6 +1,5 @@
 // Draws a column's text cut where it says least when the column is too narrow for it: a tag's
-// name in the middle (its revision stays), a date and time at the left (the time stays). The
-// whole text is the cell's tooltip.
+// name in the middle (its revision stays). The whole text is the cell's tooltip.
 #pragma once
 
 #include <QStyledItemDelegate>

@@ -4,6 +4,7 @@
 #include "app/app_settings.h"
 #include "app/elided_text_delegate.h"
 #include "app/plot_window.h"
+#include "app/reading_time_delegate.h"
 #include "app/sparkline_delegate.h"
 
 #include <QApplication>
@@ -66,8 +67,7 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     view_->setItemDelegateForColumn(ReadingsModel::SparklineColumn, new SparklineDelegate(view_));
     view_->setItemDelegateForColumn(ReadingsModel::TagColumn,
                                     new ElidedTextDelegate(Qt::ElideMiddle, view_));
-    view_->setItemDelegateForColumn(ReadingsModel::TimeColumn,
-                                    new ElidedTextDelegate(Qt::ElideLeft, view_));
+    view_->setItemDelegateForColumn(ReadingsModel::TimeColumn, new ReadingTimeDelegate(view_));
     view_->setWordWrap(false); // one line a row: a cut text rather than a row twice as tall
     view_->verticalHeader()->hide();
     QHeaderView* header = view_->horizontalHeader();

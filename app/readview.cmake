@@ -8,6 +8,7 @@ add_library(app_readview
   readings_model.cpp
   readings_window.cpp
   elided_text_delegate.cpp
+  reading_time_delegate.cpp
   sparkline_delegate.cpp
 )
 target_link_libraries(app_readview PUBLIC Qt6::Widgets Qt6::Charts app_settings readings_alarms readings_series)

@@ -5,6 +5,7 @@
 #include "app/app_settings.h"
 #include "app/cluster_form.h"
 #include "app/plot_window.h"
+#include "app/reading_time_delegate.h"
 #include "app/readings_window.h"
 #include "app/window_placement.h"
 #include "readings/alarms_file.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -299,6 +301,10 @@ TEST(ReadingsWindow, AllColumnsFitBesideTheMainWindowOnALaptopScreen) {
             EXPECT_LE(left + view->columnWidth(column), room);
             EXPECT_GE(view->columnWidth(column), 40);
         }
+        // A time of day is never cut: it is what a person reads the column for.
+        const int timeText = view->fontMetrics().horizontalAdvance(QStringLiteral("23:59:59"));
+        EXPECT_LE(timeText + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2,
+                  view->columnWidth(ReadingsModel::TimeColumn));
         // What does not fit is cut in the cell and whole in its tooltip.
         const QModelIndex status = window.Proxy()->index(1, ReadingsModel::StatusColumn);
         EXPECT_EQ(status.data(Qt::ToolTipRole).toString(),
@@ -306,6 +312,25 @@ TEST(ReadingsWindow, AllColumnsFitBesideTheMainWindowOnALaptopScreen) {
         window.close();
     }
     OpenAppSettings()->clear();
+}
+
+TEST(ReadingsWindow, TimeColumnShowsTheTimeOfDayForTodayAndTheDateOtherwise) {
+    const QDate today(2026, 12, 16);
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"2026-12-16 12:17:48", "12:17:48"},
+        {"2026-12-15 23:59:59", "2026-12-15"},
+        {"2025-12-16 12:17:48", "2025-12-16"},
+        {"", ""},
+        {"12:17:48", "12:17:48"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadingTimeDelegate::ShortText(QString::fromLatin1(c.text), today),
+                  QString::fromLatin1(c.shown))
+            << c.text;
+    }
 }
 
 TEST(ReadingsWindow, ActivatingARowOpensItsPlotWhichFollowsNewReadings) {
