@@ -13,7 +13,7 @@ MonitorProcess::MonitorProcess(const std::string& program, const std::string& id
                   "[mqtt]\nmonitor_id = \"" + id + "\"\nclient_id = \"" + id + "\"\n");
     std::vector<std::string> environment = settings;
     environment.push_back("XDG_CONFIG_HOME=" + folder->File("config"));
-    child = std::make_unique<ChildProcess>(program, args, *folder, environment);
+    child = std::make_unique<ChildProcess>(program, InFolder(*folder, args, environment));
 }
 
 std::vector<std::string> PrintedReadings(const std::string& stdoutText) {

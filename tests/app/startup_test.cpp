@@ -3,7 +3,6 @@
 // program then ends. In-process through the main window, and as the real program, which also
 // meets settings and files that are wrong and runs on a network as full as it can be.
 #include "app_fixture.h"
-#include "child_run.h"
 
 #include "app/display_check.h"
 #include "app/tag_table.h"
@@ -11,6 +10,7 @@
 #include "platform/os/os_keyboard.h"
 #include "platform/zolt/sim_control.h"
 #include "platform/zolt/zolt.h"
+#include "tests/support/child_process.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,13 +127,25 @@ class ProgramTest : public AppTest {
     // Runs tressel-sensor headless in the working directory, boxes answered at once, on the
     // virtual clock, with its port locks in the working directory.
     // Settings in `set` come last and win.
-    ChildRun Run(const std::vector<std::string>& set) {
+    Finished Run(const std::vector<std::string>& set) {
         std::vector<std::string> all = {
             "QT_QPA_PLATFORM=offscreen", "TRESSEL_AUTO_OK=1", "TRESSEL_VIRTUAL_CLOCK=1",
             "TRESSEL_TRANSCRIPT=" + ChildTranscript(), "XDG_RUNTIME_DIR=" + WorkDir()};
         all.insert(all.end(), set.begin(), set.end());
-        return RunChild(TRESSEL_SENSOR_PATH, WorkDir(), all,
-                        {"ZOLT_PORT", "ZOLT_NETWORK", "TRESSEL_PASSES"});
+        return RunInWorkDir(all, {"ZOLT_PORT", "ZOLT_NETWORK", "TRESSEL_PASSES"});
+    }
+    // Runs tressel-sensor with no arguments in the working directory, on this process's
+    // environment less `unset`, plus `set`.
+    Finished RunInWorkDir(const std::vector<std::string>& set,
+                          const std::vector<std::string>& unset) const {
+        ChildSetup setup;
+        setup.workDir = WorkDir();
+        setup.unset = unset;
+        // The program keeps a history and its settings (alarms, window places) by default: in
+        // the work folder, never the user's home.
+        setup.set = {"XDG_DATA_HOME=" + WorkDir(), "XDG_CONFIG_HOME=" + WorkDir()};
+        setup.set.insert(setup.set.end(), set.begin(), set.end());
+        return RunChild(TRESSEL_SENSOR_PATH, setup);
     }
     std::string ChildTranscript() const { return WorkDir() + "/child-transcript.txt"; }
     std::vector<std::string> ChildLines(const std::string& prefix) const {
@@ -176,7 +188,7 @@ TEST_F(ProgramTest, FailedStartUpShowsItsBoxesLoadsLocalTagsAndEndsWithExitCodeO
         if (!c.network.empty()) {
             set.push_back("ZOLT_NETWORK=" + WriteNetwork(c.network));
         }
-        const ChildRun run = Run(set);
+        const Finished run = Run(set);
         ASSERT_FALSE(run.timedOut) << c.name;
         EXPECT_EQ(run.status, 1) << c.name << ": " << run.err; // a failure, not a success
 
@@ -195,7 +207,7 @@ TEST_F(ProgramTest, FailedStartUpShowsItsBoxesLoadsLocalTagsAndEndsWithExitCodeO
 
 TEST_F(ProgramTest, RunsTheRequestedPassesOnTheDemoNetworkAndEnds) {
     WriteLocalFile("TAGD.0", ClusterTag({0x31}, 1));
-    const ChildRun run = Run({"TRESSEL_PASSES=2"});
+    const Finished run = Run({"TRESSEL_PASSES=2"});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ChildLines("box ").empty());
@@ -220,7 +232,7 @@ TEST_F(ProgramTest, NumbersKeepTheirFullStopInACommaLocale) {
         "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
     ASSERT_EQ(std::system(("mkdir -p '" + locales + "' && " + build).c_str()), 0)
         << "localedef (package locales) is needed";
-    const ChildRun run =
+    const Finished run =
         Run({"TRESSEL_PASSES=1", "LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -230,9 +242,8 @@ TEST_F(ProgramTest, NumbersKeepTheirFullStopInACommaLocale) {
 }
 
 TEST_F(ProgramTest, WithoutAnyDisplayItSaysHowToRunHeadless) {
-    const ChildRun run =
-        RunChild(TRESSEL_SENSOR_PATH, WorkDir(), {},
-                 {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TRESSEL_TRANSCRIPT"});
+    const Finished run =
+        RunInWorkDir({}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TRESSEL_TRANSCRIPT"});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, kNoDisplayMessage);
@@ -240,7 +251,7 @@ TEST_F(ProgramTest, WithoutAnyDisplayItSaysHowToRunHeadless) {
 
 TEST_F(ProgramTest, BadSwitchValuesAreReportedAndIgnored) {
     // On the real clock then: a network without tags keeps the one pass short.
-    const ChildRun run = Run({"TRESSEL_PASSES=1", "TRESSEL_VIRTUAL_CLOCK=yes",
+    const Finished run = Run({"TRESSEL_PASSES=1", "TRESSEL_VIRTUAL_CLOCK=yes",
                               "ZOLT_NETWORK=" + WriteNetwork(kNetworkWithoutTags)});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -282,7 +293,7 @@ std::vector<std::string> TagWindowsOf(const std::vector<std::string>& endpassLin
 TEST_F(ProgramTest, AMeaninglessPassCountIsBadUsageNotAnEndlessRun) {
     const std::string network = WriteNetwork(kNetworkWithoutTags);
     for (const char* passes : {"0", "-1", "abc", "99999999999", "3x", ""}) {
-        const ChildRun run =
+        const Finished run =
             Run({std::string("TRESSEL_PASSES=") + passes, "ZOLT_NETWORK=" + network});
         ASSERT_FALSE(run.timedOut) << "'" << passes << "'";
         EXPECT_EQ(run.status, 2) << "'" << passes << "'";
@@ -293,7 +304,7 @@ TEST_F(ProgramTest, AMeaninglessPassCountIsBadUsageNotAnEndlessRun) {
 }
 
 TEST_F(ProgramTest, ATranscriptThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
-    const ChildRun run = Run({"TRESSEL_PASSES=2", "TRESSEL_TRANSCRIPT=/dev/full",
+    const Finished run = Run({"TRESSEL_PASSES=2", "TRESSEL_TRANSCRIPT=/dev/full",
                               "ZOLT_NETWORK=" + WriteNetwork(kNetworkWithoutTags)});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -330,7 +341,7 @@ TEST_F(ProgramTest, AFifoInPlaceOfAFileIsRefusedUnread) {
         const std::string fifo = WorkDir() + "/" + c.fifo;
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << c.place;
         const std::string network = c.network.empty() ? fifo : WriteNetwork(c.network);
-        const ChildRun run = Run({"TRESSEL_PASSES=1", "ZOLT_NETWORK=" + network});
+        const Finished run = Run({"TRESSEL_PASSES=1", "ZOLT_NETWORK=" + network});
         ASSERT_FALSE(run.timedOut) << c.place;
         EXPECT_EQ(run.status, c.status) << c.place << ": " << run.err;
         const std::vector<std::string> lines = ProgramErrorLines(run.err);
@@ -356,7 +367,7 @@ TEST_F(ProgramTest, ATagOnTheLastDeviceOfAFullNetworkIsAddedOnce) {
     toml += "[[device]]\nrom = \"00000000FFFFFF14\"\nkind = \"memory\"\n"
             "[[device.file]]\nname = \"TAGD\"\nhex = \"" +
             Hex(ClusterTag({0x31}, 1)) + "\"\n";
-    const ChildRun run = Run({"TRESSEL_PASSES=4", "ZOLT_NETWORK=" + WriteNetwork(toml)});
+    const Finished run = Run({"TRESSEL_PASSES=4", "ZOLT_NETWORK=" + WriteNetwork(toml)});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(TagWindowsOf(ChildLines("endpass ")), std::vector<std::string>{"endpass tag0"});

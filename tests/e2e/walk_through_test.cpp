@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "program_run.h"
-#include "tests/tools/tool_run.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -21,16 +21,16 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 }
 
 TEST(WalkThrough, TwoThermometersFromTomlAndTagSourceToTheirReadings) {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string tag = dir.Path() + "/TAGD.0";
 
-    const ToolRun built =
-        RunTool(TRESSEL_TAG_PATH, {"build", kExample + "/home.tagsrc", "-o", tag});
+    const Finished built =
+        RunChild(TRESSEL_TAG_PATH, {"build", kExample + "/home.tagsrc", "-o", tag});
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(built.err, "");
 
-    const ToolRun checked =
-        RunTool(TRESSEL_TAG_PATH, {"check", tag, "--network", kExample + "/home.toml"});
+    const Finished checked =
+        RunChild(TRESSEL_TAG_PATH, {"check", tag, "--network", kExample + "/home.toml"});
     EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
     EXPECT_EQ(checked.out, "no findings\n");
 

@@ -165,8 +165,9 @@ TEST(ProgramPublishing, KilledProgramIsSeenOffline) {
     ScratchFolder folder;
     std::vector<std::string> settings = MqttSetting(folder);
     settings.erase(settings.begin()); // the real clock: it runs until killed
-    ChildProcess program(kSensor, {"--headless", "--no-history", "--mqtt", broker.Url()}, folder,
-                         settings);
+    ChildProcess program(
+        kSensor,
+        InFolder(folder, {"--headless", "--no-history", "--mqtt", broker.Url()}, settings));
     ASSERT_TRUE(subscriber.WaitFor(
         [](const auto& got) {
             return std::any_of(got.begin(), got.end(), [](const ReceivedMessage& m) {

@@ -400,7 +400,8 @@ bool WaitForLines(const ChildProcess& child, std::size_t lines) {
 TEST(HeadlessHistory, AKillMidRunLeavesASoundStoreWithEveryCommittedPass) {
     ScratchFolder folder;
     const std::string history = folder.File("h.sqlite");
-    ChildProcess child(kSensor, {"--headless", "--history", history}, folder, kVirtualClock);
+    ChildProcess child(kSensor,
+                       InFolder(folder, {"--headless", "--history", history}, kVirtualClock));
     ASSERT_TRUE(WaitForLines(child, 5 * kDemoSensors + 3));
     child.Signal(SIGKILL);
     const Finished done = child.Wait();
@@ -416,7 +417,8 @@ TEST(HeadlessRun, EndsOnSigtermOrSigintWithExitZeroAndTheLastPassCommitted) {
     for (int signal : {SIGTERM, SIGINT}) {
         ScratchFolder folder;
         const std::string history = folder.File("h.sqlite");
-        ChildProcess child(kSensor, {"--headless", "--history", history}, folder, kVirtualClock);
+        ChildProcess child(kSensor,
+                           InFolder(folder, {"--headless", "--history", history}, kVirtualClock));
         ASSERT_TRUE(WaitForLines(child, 2 * kDemoSensors + 1));
         child.Signal(signal);
         const Finished done = child.Wait(20);

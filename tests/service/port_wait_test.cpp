@@ -52,12 +52,12 @@ TEST(PortWait, ABusyPortIsWaitedForWithoutSpinningAndScanningFollows) {
     ScratchFolder folder;
     // The program's port 1 lock, in the scratch folder that is its XDG_RUNTIME_DIR.
     const std::string lock = folder.File("zolt-port-1.lock");
-    ChildProcess holder(flockTool, {lock, "sleep", std::to_string(kHoldSeconds)}, folder);
+    ChildProcess holder(flockTool, InFolder(folder, {lock, "sleep", std::to_string(kHoldSeconds)}));
     ASSERT_TRUE(HeldByAnother(lock));
 
     const auto start = std::chrono::steady_clock::now();
-    ChildProcess sensor(kSensor, {"--headless", "--passes", "1", "--no-history"}, folder,
-                        kVirtualClock);
+    ChildProcess sensor(
+        kSensor, InFolder(folder, {"--headless", "--passes", "1", "--no-history"}, kVirtualClock));
     const Finished run = sensor.Wait(60);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,6 +1,6 @@
 // What every tool and command answers the same way: --help and --version on stdout with status 0,
 // bad usage on stderr with status 2, negative answers with status 1 and a message on stderr.
-#include "tool_run.h"
+#include "tests/support/child_process.h"
 
 #include "platform/zolt/port_lock.h"
 
@@ -23,16 +23,16 @@ std::string ToolName(const std::string& path) {
 class ToolConventions : public ::testing::Test {
   protected:
     // The bus tool sees `network` (a network file's text) on a port of its own lock folder.
-    ToolRun Run(const std::string& tool, const std::vector<std::string>& args,
-                const std::string& network = "[bus]\nseed = 1\n") {
-        const std::string path = dir_.Write("network.toml", {network.begin(), network.end()});
+    Finished Run(const std::string& tool, const std::vector<std::string>& args,
+                 const std::string& network = "[bus]\nseed = 1\n") {
+        const std::string path = dir_.WriteBytes("network.toml", {network.begin(), network.end()});
         setenv("ZOLT_NETWORK", path.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", dir_.Path().c_str(), 1);
         unsetenv("ZOLT_PORT");
-        return RunTool(tool, args);
+        return RunChild(tool, args);
     }
 
-    ScratchDir dir_;
+    ScratchFolder dir_;
 };
 
 TEST_F(ToolConventions, HelpAndVersionOnEveryToolAndCommand) {
@@ -52,7 +52,7 @@ TEST_F(ToolConventions, HelpAndVersionOnEveryToolAndCommand) {
 
         std::vector<std::string> help = c.command;
         help.push_back("--help");
-        const ToolRun helped = Run(c.tool, help);
+        const Finished helped = Run(c.tool, help);
         EXPECT_EQ(helped.status, 0);
         EXPECT_EQ(helped.out.rfind(usage, 0), 0u) << helped.out;
         EXPECT_NE(c.command.empty() ? helped.out.find("--version")
@@ -63,7 +63,7 @@ TEST_F(ToolConventions, HelpAndVersionOnEveryToolAndCommand) {
 
         std::vector<std::string> version = c.command;
         version.push_back("--version");
-        const ToolRun versioned = Run(c.tool, version);
+        const Finished versioned = Run(c.tool, version);
         EXPECT_EQ(versioned.status, 0);
         EXPECT_EQ(versioned.out, name + " " + TRESSEL_VERSION + "\n");
         EXPECT_EQ(versioned.err, "");
@@ -140,7 +140,7 @@ TEST_F(ToolConventions, UsageAndExitStatus) {
         for (const std::string& arg : c.args)
             trace += " " + arg;
         SCOPED_TRACE(trace);
-        const ToolRun run = Run(c.tool, c.args, c.network);
+        const Finished run = Run(c.tool, c.args, c.network);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
@@ -148,8 +148,8 @@ TEST_F(ToolConventions, UsageAndExitStatus) {
 }
 
 TEST_F(ToolConventions, FileThatIsNotATagIsSaidOnStandardError) {
-    const std::string path = dir_.Write("notes.txt", {'h', 'e', 'l', 'l', 'o'});
-    const ToolRun run = Run(kTag, {"list", path});
+    const std::string path = dir_.WriteBytes("notes.txt", {'h', 'e', 'l', 'l', 'o'});
+    const Finished run = Run(kTag, {"list", path});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "tressel-tag: " + path + ": not a tag: it does not start with C2 CF\n");
@@ -160,7 +160,7 @@ TEST_F(ToolConventions, BusyPortNamesItsHolderAndAnotherPort) {
     setenv("XDG_RUNTIME_DIR", dir_.Path().c_str(), 1);
     int lock = -1;
     ASSERT_EQ(zolt::AcquirePortLock(1, &lock), zolt::LockResult::Acquired);
-    const ToolRun run = Run(kBus, {"search"});
+    const Finished run = Run(kBus, {"search"});
     zolt::ReleasePortLock(&lock);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -170,7 +170,7 @@ TEST_F(ToolConventions, BusyPortNamesItsHolderAndAnotherPort) {
 
     // The other port is free.
     setenv("ZOLT_PORT", "2,9", 1);
-    const ToolRun other = RunTool(kBus, {"search"});
+    const Finished other = RunChild(kBus, {"search"});
     unsetenv("ZOLT_PORT");
     EXPECT_EQ(other.status, 1); // the bus is empty, but the port was had
     EXPECT_EQ(other.err, "tressel-bus: search: no device answered on port 2\n");

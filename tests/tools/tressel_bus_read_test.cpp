@@ -1,5 +1,5 @@
 // `tressel-bus read` and `search --all` on networks written by the tests, and on the demo.
-#include "tool_run.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -76,20 +76,20 @@ std::string Via(const char* rom, const char* branch) {
 
 class TresselBusRead : public ::testing::Test {
   protected:
-    ToolRun Run(const char* network, const std::vector<std::string>& args) {
+    Finished Run(const char* network, const std::vector<std::string>& args) {
         if (network != nullptr) {
             const std::string path =
-                dir_.Write("network.toml", {network, network + std::strlen(network)});
+                dir_.WriteBytes("network.toml", {network, network + std::strlen(network)});
             setenv("ZOLT_NETWORK", path.c_str(), 1);
         } else {
             unsetenv("ZOLT_NETWORK"); // the built-in demo network
         }
         setenv("XDG_RUNTIME_DIR", dir_.Path().c_str(), 1);
         unsetenv("ZOLT_PORT");
-        return RunTool(kTool, args);
+        return RunChild(kTool, args);
     }
 
-    ScratchDir dir_;
+    ScratchFolder dir_;
 };
 
 TEST_F(TresselBusRead, PrintsTheValueOnOneLine) {
@@ -115,7 +115,7 @@ TEST_F(TresselBusRead, PrintsTheValueOnOneLine) {
         SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
         std::vector<std::string> args = {"read"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const ToolRun run = Run(kNetwork, args);
+        const Finished run = Run(kNetwork, args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.value + "\n");
         EXPECT_EQ(run.err, "");
@@ -123,14 +123,14 @@ TEST_F(TresselBusRead, PrintsTheValueOnOneLine) {
 }
 
 TEST_F(TresselBusRead, JsonHoldsTheWholeReading) {
-    const ToolRun temperature =
+    const Finished temperature =
         Run(kNetwork, {"read", kBehindAux, "--via", Via(kCoupler, "aux"), "--unit", "F", "--json"});
     EXPECT_EQ(temperature.status, 0) << temperature.err;
     EXPECT_EQ(temperature.out,
               "{\"rom\":\"10000000000004A2\",\"path\":[\"20000000000003A4:aux\"],"
               "\"kind\":\"temperature\",\"value\":13.1,\"unit\":\"F\",\"celsius\":-10.5}\n");
 
-    const ToolRun sw = Run(kNetwork, {"read", kSwitch, "--via", Via(kCoupler, "main"), "--json"});
+    const Finished sw = Run(kNetwork, {"read", kSwitch, "--via", Via(kCoupler, "main"), "--json"});
     EXPECT_EQ(sw.status, 0) << sw.err;
     EXPECT_EQ(sw.out, "{\"rom\":\"30000000000005A3\",\"path\":[\"20000000000003A4:main\"],"
                       "\"kind\":\"switch\",\"info\":\"4B\",\"outputs_on\":[false,false],"
@@ -160,7 +160,7 @@ TEST_F(TresselBusRead, SaysWhyWhenTheDeviceDoesNotAnswer) {
         SCOPED_TRACE(c.says);
         std::vector<std::string> args = {"read"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const ToolRun run = Run(kNetwork, args);
+        const Finished run = Run(kNetwork, args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
@@ -168,7 +168,7 @@ TEST_F(TresselBusRead, SaysWhyWhenTheDeviceDoesNotAnswer) {
 }
 
 TEST_F(TresselBusRead, SearchAllListsTheDemoWithThePathsBehindEveryBranch) {
-    const ToolRun run = Run(nullptr, {"search", "--all"});
+    const Finished run = Run(nullptr, {"search", "--all"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "30000000003A07A4\n"
                        "AE000000000D52A2 30000000003A07A4:main\n"
@@ -183,7 +183,7 @@ TEST_F(TresselBusRead, SearchAllListsTheDemoWithThePathsBehindEveryBranch) {
 }
 
 TEST_F(TresselBusRead, SearchAllFollowsNestedBranches) {
-    const ToolRun run = Run(kNetwork, {"search", "--all"});
+    const Finished run = Run(kNetwork, {"search", "--all"});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string out = run.out;
     EXPECT_NE(out.find(std::string(kSwitch) + " " + Via(kCoupler, "main") + "\n"),

@@ -1,5 +1,5 @@
 // Runs the built tressel-bus against simulated networks described in scratch network files.
-#include "tool_run.h"
+#include "tests/support/child_process.h"
 
 #include "bus/crc.h"
 #include "tests/support/small_network.h"
@@ -38,15 +38,15 @@ std::vector<unsigned char> Bytes(const std::string& text) {
 // Each test runs the tool on its own network file, with its own folder for the port locks.
 class TresselBus : public ::testing::Test {
   protected:
-    ToolRun Run(const std::string& network, const std::vector<std::string>& args) {
-        const std::string path = dir_.Write("network.toml", Bytes(network));
+    Finished Run(const std::string& network, const std::vector<std::string>& args) {
+        const std::string path = dir_.WriteBytes("network.toml", Bytes(network));
         setenv("ZOLT_NETWORK", path.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", dir_.Path().c_str(), 1);
         unsetenv("ZOLT_PORT");
-        return RunTool(kTool, args);
+        return RunChild(kTool, args);
     }
 
-    ScratchDir dir_;
+    ScratchFolder dir_;
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -83,26 +83,26 @@ std::string Block(const char* rom, const std::string& hex) {
 const std::string kReadScratchpad = "BE" + std::string(18, 'F');
 
 TEST_F(TresselBus, SearchListsTheReachableDevicesInSearchOrder) {
-    const ToolRun run = Run(kNetwork, {"search"});
+    const Finished run = Run(kNetwork, {"search"});
     EXPECT_EQ(run.status, 0) << run.err;
     // Bit 0 of the first byte decides first: 28 and 12 (bit 0 clear) before 1F; then bit 1.
     EXPECT_EQ(run.out, std::string(kThermometer) + "\n" + kSwitch + "\n" + kCoupler + "\n");
 }
 
 TEST_F(TresselBus, SearchWithoutASessionSaysWhy) {
-    const ToolRun unavailable = Run("[bus]\nunavailable_ports = [1]\n", {"search"});
+    const Finished unavailable = Run("[bus]\nunavailable_ports = [1]\n", {"search"});
     EXPECT_EQ(unavailable.status, 1);
     EXPECT_NE(unavailable.err.find("not available"), std::string::npos) << unavailable.err;
     EXPECT_EQ(unavailable.out, "");
 
-    const ToolRun broken = Run("[[device]]\nrom = \"XYZ\"\n", {"search"});
+    const Finished broken = Run("[[device]]\nrom = \"XYZ\"\n", {"search"});
     EXPECT_EQ(broken.status, 1);
     EXPECT_NE(broken.err.find("network.toml"), std::string::npos) << broken.err;
 }
 
 TEST_F(TresselBus, RawReadsAScratchpadAfterAConversion) {
-    const ToolRun run = Run(kNetwork, {"raw", Block(kThermometer, "44"), "wait:500",
-                                       Block(kThermometer, kReadScratchpad)});
+    const Finished run = Run(kNetwork, {"raw", Block(kThermometer, "44"), "wait:500",
+                                        Block(kThermometer, kReadScratchpad)});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
@@ -118,7 +118,7 @@ TEST_F(TresselBus, RawReadsAScratchpadAfterAConversion) {
 }
 
 TEST_F(TresselBus, RawShowsASwitchChannelAccessWithItsCrc) {
-    const ToolRun run = Run(kNetwork, {"raw", Block(kSwitch, "F5D5FFFFFFFFFF")});
+    const Finished run = Run(kNetwork, {"raw", Block(kSwitch, "F5D5FFFFFFFFFF")});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto bytes = HexLineBytes(Lines(run.out).at(0));
     ASSERT_EQ(bytes.size(), 7u);
@@ -132,12 +132,12 @@ TEST_F(TresselBus, RawShowsASwitchChannelAccessWithItsCrc) {
 
 TEST_F(TresselBus, RawSwitchesACouplerBranchOnForTheStepsAfterIt) {
     // Before the branch is on, the device behind it leaves the bus high.
-    const ToolRun off = Run(kNetwork, {"raw", Block(kHidden, kReadScratchpad)});
+    const Finished off = Run(kNetwork, {"raw", Block(kHidden, kReadScratchpad)});
     ASSERT_EQ(off.status, 0) << off.err;
     EXPECT_EQ(Lines(off.out).at(0), "BE FF FF FF FF FF FF FF FF FF");
 
-    const ToolRun on = Run(kNetwork, {"raw", Block(kCoupler, "33FFFFFF"), Block(kHidden, "44"),
-                                      "wait:500", Block(kHidden, kReadScratchpad)});
+    const Finished on = Run(kNetwork, {"raw", Block(kCoupler, "33FFFFFF"), Block(kHidden, "44"),
+                                       "wait:500", Block(kHidden, kReadScratchpad)});
     ASSERT_EQ(on.status, 0) << on.err;
     const auto lines = Lines(on.out);
     ASSERT_EQ(lines.size(), 3u) << on.out;
@@ -154,13 +154,13 @@ TEST_F(TresselBus, RawSwitchesACouplerBranchOnForTheStepsAfterIt) {
 }
 
 TEST_F(TresselBus, RawReadsAllOnesFromADeviceThatIsNotThere) {
-    const ToolRun run = Run(kNetwork, {"raw", Block(kNowhere, kReadScratchpad)});
+    const Finished run = Run(kNetwork, {"raw", Block(kNowhere, kReadScratchpad)});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "BE FF FF FF FF FF FF FF FF FF\n");
 }
 
 TEST_F(TresselBus, RawFailsWhenNoDeviceAnswersTheSelect) {
-    const ToolRun run = Run("[bus]\nseed = 1\n", {"raw", "wait:1", Block(kNowhere, "BEFF")});
+    const Finished run = Run("[bus]\nseed = 1\n", {"raw", "wait:1", Block(kNowhere, "BEFF")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("step 2"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
@@ -182,7 +182,7 @@ TEST_F(TresselBus, BadUsage) {
         {"search", "extra"},
     };
     for (const auto& args : cases) {
-        const ToolRun run = Run(kNetwork, args);
+        const Finished run = Run(kNetwork, args);
         EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args.back());
         EXPECT_EQ(run.out, "") << (args.empty() ? "" : args.back());
         EXPECT_FALSE(run.err.empty());
@@ -190,7 +190,7 @@ TEST_F(TresselBus, BadUsage) {
 }
 
 TEST_F(TresselBus, HelpGoesToStandardOutput) {
-    const ToolRun run = Run(kNetwork, {"--help"});
+    const Finished run = Run(kNetwork, {"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("raw STEP..."), std::string::npos);
     EXPECT_NE(run.out.find("search"), std::string::npos);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tool_run.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -23,25 +23,26 @@ std::vector<unsigned char> ReadFile(const std::string& path) {
 }
 
 TEST(TresselTagBuild, WritesTheImageBesideTheSourceOrWhereAsked) {
-    ScratchDir dir;
-    const std::string source = dir.Write("room.tagsrc", Text("ParseData {\n    ClusterRev 5\n}\n"));
+    ScratchFolder dir;
+    const std::string source =
+        dir.WriteBytes("room.tagsrc", Text("ParseData {\n    ClusterRev 5\n}\n"));
     const std::vector<unsigned char> image = {0xC2, 0xCF, 0x02, 0x17, 0x01, 0x05, 0xFF};
 
-    ToolRun beside = RunTool(kTool, {"build", source});
+    Finished beside = RunChild(kTool, {"build", source});
     EXPECT_EQ(beside.status, 0) << beside.err;
     EXPECT_EQ(beside.err, "");
     EXPECT_EQ(ReadFile(dir.Path() + "/room.tagd"), image);
 
-    ToolRun asked = RunTool(kTool, {"build", source, "-o", dir.Path() + "/TAGD.0"});
+    Finished asked = RunChild(kTool, {"build", source, "-o", dir.Path() + "/TAGD.0"});
     EXPECT_EQ(asked.status, 0);
     EXPECT_EQ(ReadFile(dir.Path() + "/TAGD.0"), image);
 }
 
 TEST(TresselTagBuild, ErrorsGoToStderrWithTheirPlaceAndNothingIsWritten) {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string source =
-        dir.Write("bad.tagsrc", Text("ParseData {\n    AccessMethod 256 (1 byte)\n"));
-    ToolRun run = RunTool(kTool, {"build", source, "-o", dir.Path() + "/out"});
+        dir.WriteBytes("bad.tagsrc", Text("ParseData {\n    AccessMethod 256 (1 byte)\n"));
+    Finished run = RunChild(kTool, {"build", source, "-o", dir.Path() + "/out"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, source +
@@ -52,24 +53,24 @@ TEST(TresselTagBuild, ErrorsGoToStderrWithTheirPlaceAndNothingIsWritten) {
 }
 
 TEST(TresselTagBuild, UsageAndUnreadableSourceAreStatus2) {
-    ScratchDir dir;
+    ScratchFolder dir;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"build"},
                                                  {"build", dir.Path() + "/missing.tagsrc"},
                                                  {"build", "a", "b"},
                                                  {"source"},
                                                  {"source", dir.Path() + "/missing"}}) {
-        ToolRun run = RunTool(kTool, args);
+        Finished run = RunChild(kTool, args);
         EXPECT_EQ(run.status, 2) << args.back();
         EXPECT_NE(run.err, "");
     }
 }
 
 TEST(TresselTagSource, PrintsATagThatBuildsBackToTheSameBytes) {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::vector<unsigned char> image = {0xC2, 0xCF, 0x80, 0x2B, 0x03, 0x05, 0x02, 0x41, 0x22,
                                               0x02, 0x16, 0x01, 0x01, 0x34, 0x01, 0x08, 0xA2, 0x11,
                                               0x47, 0x00, 0x00, 0x00, 0x00, 0xD6, 0xFF, 0xFF, 0x12};
-    ToolRun printed = RunTool(kTool, {"source", dir.Write("TAGD.0", image)});
+    Finished printed = RunChild(kTool, {"source", dir.WriteBytes("TAGD.0", image)});
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(printed.out, "// 27 bytes\n"
                            "ParseData {\n"
@@ -80,15 +81,15 @@ TEST(TresselTagSource, PrintsATagThatBuildsBackToTheSameBytes) {
                            "    }\n"
                            "}\n"
                            "trailing 12\n");
-    const std::string source = dir.Write("back.tagsrc", Text(printed.out));
-    ToolRun built = RunTool(kTool, {"build", source});
+    const std::string source = dir.WriteBytes("back.tagsrc", Text(printed.out));
+    Finished built = RunChild(kTool, {"build", source});
     EXPECT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(ReadFile(dir.Path() + "/back.tagd"), image);
 }
 
 TEST(TresselTagSource, AnImageThatIsNoCompleteTagIsStatus1WithTheReason) {
-    ScratchDir dir;
-    ToolRun run = RunTool(kTool, {"source", dir.Write("cut", {0xC2, 0xCF, 0x80, 0x2D})});
+    ScratchFolder dir;
+    Finished run = RunChild(kTool, {"source", dir.WriteBytes("cut", {0xC2, 0xCF, 0x80, 0x2D})});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("2 group(s) still open"), std::string::npos) << run.err;

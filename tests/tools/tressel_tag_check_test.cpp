@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tagsource/tag_compiler.h"
-#include "tool_run.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -95,14 +95,15 @@ TEST(TresselTagCheck, FindsOneThingPerTag) {
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchDir dir;
-        const std::string tag = dir.Write("TAGD.0", Build("ParseData {\n" + c.body + "}\n"));
+        ScratchFolder dir;
+        const std::string tag = dir.WriteBytes("TAGD.0", Build("ParseData {\n" + c.body + "}\n"));
         std::vector<std::string> args = {"check", tag};
         if (c.withNetwork) {
             args.push_back("--network");
-            args.push_back(dir.Write("net.toml", {std::begin(kNetwork), std::end(kNetwork) - 1}));
+            args.push_back(
+                dir.WriteBytes("net.toml", {std::begin(kNetwork), std::end(kNetwork) - 1}));
         }
-        const ToolRun run = RunTool(kTool, args);
+        const Finished run = RunChild(kTool, args);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.out.rfind(c.finding, 0), 0u) << run.out;
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
@@ -110,38 +111,38 @@ TEST(TresselTagCheck, FindsOneThingPerTag) {
 }
 
 TEST(TresselTagCheck, ABranchSwitchedOnReachesItsDevicesCleanly) {
-    ScratchDir dir;
-    const std::string tag =
-        dir.Write("TAGD.0", Build("ParseData {\n"
-                                  "    ClusterNum 01\n    ClusterRev 1\n"
-                                  "    TsCluster {\n" +
-                                  Sensor("Description \"Room\"\nAccessMethod 1\n"
-                                         "TsNetAddress D6000000004711A2\n") +
-                                  "        Description \"Freezer branch\"\n"
-                                  "        TsNetAddress 30000000003A07A4\n        AccessMethod 8\n"
-                                  "        ChannelMask 3\n        ChannelState 1\n"
-                                  "        TsBranch {\n" +
-                                  Sensor("AccessMethod 1\nTsNetAddress AE000000000D52A2\n") +
-                                  "        }\n    }\n}\n"));
+    ScratchFolder dir;
+    const std::string tag = dir.WriteBytes(
+        "TAGD.0",
+        Build("ParseData {\n"
+              "    ClusterNum 01\n    ClusterRev 1\n"
+              "    TsCluster {\n" +
+              Sensor("Description \"Room\"\nAccessMethod 1\n"
+                     "TsNetAddress D6000000004711A2\n") +
+              "        Description \"Freezer branch\"\n"
+              "        TsNetAddress 30000000003A07A4\n        AccessMethod 8\n"
+              "        ChannelMask 3\n        ChannelState 1\n"
+              "        TsBranch {\n" +
+              Sensor("AccessMethod 1\nTsNetAddress AE000000000D52A2\n") + "        }\n    }\n}\n"));
     const std::string network =
-        dir.Write("net.toml", {std::begin(kNetwork), std::end(kNetwork) - 1});
-    const ToolRun run = RunTool(kTool, {"check", tag, "--network", network});
+        dir.WriteBytes("net.toml", {std::begin(kNetwork), std::end(kNetwork) - 1});
+    const Finished run = RunChild(kTool, {"check", tag, "--network", network});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "no findings\n");
 }
 
 TEST(TresselTagCheck, UnreadableInputIsStatus2) {
-    ScratchDir dir;
-    const std::string tag = dir.Write("TAGD.0", Build("ParseData {\n}\n"));
+    ScratchFolder dir;
+    const std::string tag = dir.WriteBytes("TAGD.0", Build("ParseData {\n}\n"));
     const std::vector<std::vector<std::string>> cases = {
         {"check"},
         {"check", dir.Path() + "/missing"},
-        {"check", dir.Write("zeros", {0x00, 0x00, 0x00})},
+        {"check", dir.WriteBytes("zeros", {0x00, 0x00, 0x00})},
         {"check", tag, "--network", dir.Path() + "/missing.toml"},
-        {"check", tag, "--network", dir.Write("bad.toml", {'[', '[', 'x'})},
+        {"check", tag, "--network", dir.WriteBytes("bad.toml", {'[', '[', 'x'})},
     };
     for (const auto& args : cases) {
-        const ToolRun run = RunTool(kTool, args);
+        const Finished run = RunChild(kTool, args);
         EXPECT_EQ(run.status, 2) << args.back();
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err, "");

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tool_run.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ using Bytes = std::vector<unsigned char>;
 const std::string kTool = TRESSEL_TAG_PATH;
 const std::string kExamples = TRESSEL_EXAMPLE_TAGS_DIR;
 
-ToolRun Tag(const std::vector<std::string>& args) {
-    return RunTool(kTool, args);
+Finished Tag(const std::vector<std::string>& args) {
+    return RunChild(kTool, args);
 }
 
 const char kSampleClusterListing[] = "RAW TAG: (size 39)\n"
@@ -53,30 +53,30 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 } // namespace
 
 TEST(TresselTagList, ListsTheSampleExactly) {
-    ToolRun run = Tag({"list", kExamples + "/sample-cluster.tagd"});
+    Finished run = Tag({"list", kExamples + "/sample-cluster.tagd"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kSampleClusterListing);
     EXPECT_EQ(run.err, "");
 }
 
 TEST(TresselTagList, TrailingZerosAreDroppedAndOnlyTheFirst1024BytesRead) {
-    ScratchDir dir;
+    ScratchFolder dir;
     const Bytes sample = {0xC2, 0xCF, 0x80, 0x2D, 0x01, 0x07, 0x02, 0x31, 0x32, 0xFF, 0x00, 0xFF};
-    ToolRun padded = Tag({"list", dir.Write("padded", Concat({sample, Bytes(500, 0)}))});
+    Finished padded = Tag({"list", dir.WriteBytes("padded", Concat({sample, Bytes(500, 0)}))});
     EXPECT_EQ(padded.status, 0);
     EXPECT_EQ(padded.out.substr(0, 19), "RAW TAG: (size 12)\n");
 
     // A byte past the first 1024 is never read, so the zeros before it are trailing.
     Bytes beyond = Concat({sample, Bytes(1100, 0)});
     beyond[1050] = 0xFF;
-    ToolRun cut = Tag({"list", dir.Write("beyond", beyond)});
+    Finished cut = Tag({"list", dir.WriteBytes("beyond", beyond)});
     EXPECT_EQ(cut.status, 0);
     EXPECT_EQ(cut.out.substr(0, 19), "RAW TAG: (size 12)\n");
 
     Bytes full(1500, 0xFF);
     full[0] = 0xC2;
     full[1] = 0xCF;
-    ToolRun big = Tag({"list", dir.Write("big", full)});
+    Finished big = Tag({"list", dir.WriteBytes("big", full)});
     EXPECT_EQ(big.status, 0);
     EXPECT_EQ(big.out.substr(0, 21), "RAW TAG: (size 1024)\n");
 }
@@ -92,12 +92,12 @@ TEST(TresselTagList, RefusedImagesGiveAReasonAndNoListing) {
         {Bytes(1024, 0), "first byte is 0"},
         {{0xC2, 0x00, 0xFF}, "second byte is 0"},
     };
-    ScratchDir dir;
+    ScratchFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        const std::string path = dir.Write("refused", c.bytes);
+        const std::string path = dir.WriteBytes("refused", c.bytes);
         for (const char* command : {"list", "walk"}) {
-            ToolRun run = Tag({command, path});
+            Finished run = Tag({command, path});
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, "");
             EXPECT_EQ(run.err, "tressel-tag: " + path + ": not a tag image: " + c.reason + "\n");
@@ -106,38 +106,40 @@ TEST(TresselTagList, RefusedImagesGiveAReasonAndNoListing) {
 }
 
 TEST(TresselTagList, WhatDoesNotListIsPrintedAsListedWithStatus1) {
-    ScratchDir dir;
+    ScratchFolder dir;
     // Not a tag at all: a message, no listing.
-    const std::string notTagPath = dir.Write("not-a-tag", {0x01, 0x02, 0x03});
-    ToolRun notTag = Tag({"list", notTagPath});
+    const std::string notTagPath = dir.WriteBytes("not-a-tag", {0x01, 0x02, 0x03});
+    Finished notTag = Tag({"list", notTagPath});
     EXPECT_EQ(notTag.status, 1);
     EXPECT_EQ(notTag.out, "");
     EXPECT_EQ(notTag.err,
               "tressel-tag: " + notTagPath + ": not a tag: it does not start with C2 CF\n");
 
     // A data element of length 0 stops the listing after the lines before it.
-    ToolRun empty = Tag({"list", dir.Write("empty-value", {0xC2, 0xCF, 0x03, 0x05, 0x00, 0xFF})});
+    Finished empty =
+        Tag({"list", dir.WriteBytes("empty-value", {0xC2, 0xCF, 0x03, 0x05, 0x00, 0xFF})});
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.out, "RAW TAG: (size 6)\nC2 CF 03 05 00 FF \n\n{G: ParseData}[\n");
 
     // 500 nested groups need more room than the listing has.
     Bytes deep = Concat({{0xC2, 0xCF}, Repeat({0x80, 0x2A}, 500), Repeat({0xFF}, 21)});
-    ToolRun tooDeep = Tag({"list", dir.Write("deep", deep)});
+    Finished tooDeep = Tag({"list", dir.WriteBytes("deep", deep)});
     EXPECT_EQ(tooDeep.status, 1);
     EXPECT_LT(tooDeep.out.size(), 14096u);
     EXPECT_EQ(tooDeep.out.back(), '\n');
 }
 
 TEST(TresselTagList, TruncatedTagListsWhatIsWhole) {
-    ScratchDir dir;
-    ToolRun run = Tag({"list", dir.Write("cut", {0xC2, 0xCF, 0x80, 0x2D, 0x03, 0x05, 0x03, 0x61})});
+    ScratchFolder dir;
+    Finished run =
+        Tag({"list", dir.WriteBytes("cut", {0xC2, 0xCF, 0x80, 0x2D, 0x03, 0x05, 0x03, 0x61})});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "RAW TAG: (size 8)\nC2 CF 80 2D 03 05 03 61 \n\n"
                        "{G: ParseData}[\n   {G: TsCluster}[\n");
 }
 
 TEST(TresselTagWalk, WalkExampleCallByCall) {
-    ToolRun run = Tag({"walk", kExamples + "/walk-example.tagd"});
+    Finished run = Tag({"walk", kExamples + "/walk-example.tagd"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "call 4 1 TsCluster\n"
                        "call 8 2 TsSensor\n"
@@ -172,17 +174,17 @@ TEST(TresselTagWalk, IncompleteWalks) {
              return out + "result 0\ncluster-id -\ncluster-rev -1\n";
          }()},
     };
-    ScratchDir dir;
+    ScratchFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ToolRun run = Tag({"walk", dir.Write(c.name, c.bytes)});
+        Finished run = Tag({"walk", dir.WriteBytes(c.name, c.bytes)});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, c.out);
     }
 }
 
 TEST(TresselTagName, NamesAndFallbacks) {
-    ToolRun run = Tag({"name", "0x2A80", "2a80", "0X00FF", "8082", "0", "3080", "0x0B34"});
+    Finished run = Tag({"name", "0x2A80", "2a80", "0X00FF", "8082", "0", "3080", "0x0B34"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "TsBranch\nTsBranch\nGroupEnd\nAccess Control, Security\nno lookup #0000\n"
                        "no lookup #3080, System Control, administration\n"
@@ -193,7 +195,7 @@ TEST(TresselTagName, NamesAndFallbacks) {
 TEST(TresselTagName, CodeThatIsNotHexOrTooBigIsBadUsage) {
     for (const char* code : {"xyz", "10000", "0x", "", "0x1FFFF", "-1", "2A80h", "0x2A 80"}) {
         SCOPED_TRACE(code);
-        ToolRun run = Tag({"name", "2A80", code});
+        Finished run = Tag({"name", "2A80", code});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("not a hex code"), std::string::npos);
@@ -223,7 +225,7 @@ TEST(TresselTag, UsageHelpAndUnreadableFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
-        ToolRun run = Tag(c.args);
+        Finished run = Tag(c.args);
         EXPECT_EQ(run.status, c.status);
         if (c.helpOnStdout) {
             EXPECT_EQ(run.out.rfind("Usage: tressel-tag", 0), 0u);
