@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/zolt/network_loader.h"
+#include "platform/zolt/zolt.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool IsErrorLine(const std::string& error) {
 // the bus questions that follow parents end.
 void CheckNetwork(const zolt::SimNetwork& network) {
     const int count = static_cast<int>(network.devices.size());
-    Check(count <= zolt::kMaxDevices);
+    Check(count <= kZoltMaxNetworkDevices);
     for (int i = 0; i < count; ++i) {
         const zolt::SimDevice& device = network.devices[static_cast<std::size_t>(i)];
         Check(zolt::FindDevice(network, device.rom) == i);
