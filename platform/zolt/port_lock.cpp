@@ -67,10 +67,12 @@ void WriteHolder(int file) {
 
 // Takes the lock, waiting a little while another process holds it: a session start that finds
 // the port busy is tried again at once, so waiting here keeps that from spinning a core, and
-// returning soon keeps the key that aborts the wait answering. errno tells why when false.
+// returning soon keeps the key that aborts the wait and the program's windows answering (the
+// caller may be the window's thread, which is never to stall past 25 ms). errno tells why when
+// false.
 bool WaitForLock(int file) {
-    constexpr int kAttempts = 5;
-    constexpr long kPauseNs = 10L * 1000 * 1000; // 10 ms: at most 50 ms a start
+    constexpr int kAttempts = 3;
+    constexpr long kPauseNs = 10L * 1000 * 1000; // 10 ms: at most 20 ms a start
     for (int attempt = 1;; ++attempt) {
         if (flock(file, LOCK_EX | LOCK_NB) == 0) {
             return true;

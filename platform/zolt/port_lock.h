@@ -8,7 +8,7 @@ namespace zolt {
 enum class LockResult { Acquired, InUse, Unavailable };
 
 // Locks `port`; on success `*fd` holds the lock file. While another process holds it, waits up
-// to 50 ms for it before saying InUse. Unavailable comes with a message on stderr (once per
+// to 20 ms for it before saying InUse. Unavailable comes with a message on stderr (once per
 // distinct problem).
 LockResult AcquirePortLock(int port, int* fd);
 

@@ -36,7 +36,7 @@ std::int16_t ZTReadDefaultPort(std::int16_t* portNum, std::int16_t* portType);
 // driver has no sub-driver for that type.
 std::int16_t ZTGetTypeVersion(std::int16_t portType, char* version);
 
-// > 0: a session handle; 0: the port is in use by another process (after waiting up to 50 ms
+// > 0: a session handle; 0: the port is in use by another process (after waiting up to 20 ms
 // for it, so a caller may try again at once without spinning); < 0: not available.
 std::int32_t ZTExtendedStartSession(std::int16_t portNum, std::int16_t portType, void* reserved);
 
