@@ -3,10 +3,10 @@
 #include "bus/bus_globals.h"
 #include "bus/crc.h"
 #include "core/byte_order.h"
+#include "core/descriptor_code.h"
 #include "core/rom.h"
 #include "platform/zolt/zolt.h"
 #include "registry/variable_registry.h"
-#include "tag/descriptor_code.h"
 
 namespace {
 

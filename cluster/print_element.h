@@ -1,7 +1,7 @@
 // One line that shows a group's name, or a tag variable by name with its stored value.
 #pragma once
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 
 // A group code prints its name line ("TsSensor: "), a data code the variable's stored value
 // ("Description:  Office"), in the name form at `depth`, at level 2. A variable without value, or

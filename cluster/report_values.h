@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 
 // Room for a copy of UnitName (at most 255 bytes) and its NUL.
 inline constexpr int kUnitNameCopySize = 256;

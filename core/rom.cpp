@@ -18,6 +18,12 @@ int PrintRom(const std::uint8_t* busOrder, char* text, int size) {
     return n;
 }
 
+std::string RomText(const std::uint8_t* busOrder) {
+    char text[kRomTextSize] = {};
+    PrintRom(busOrder, text, sizeof text);
+    return text;
+}
+
 Rom Rom::FromBytes(const std::uint8_t* busOrder) {
     Rom rom;
     for (int i = 0; busOrder != nullptr && i < kRomSize; ++i) {

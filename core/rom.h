@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace core {
@@ -17,6 +18,9 @@ inline constexpr int kRomTextSize = kRomTextLength + 1;
 // Writes the printed form of the 8 bytes (bus order) and a NUL into `text` of `size` characters;
 // returns 16, or 0 with nothing written when `size` is below kRomTextSize.
 int PrintRom(const std::uint8_t* busOrder, char* text, int size);
+
+// The printed form of the 8 bytes (bus order), as a string.
+std::string RomText(const std::uint8_t* busOrder);
 
 struct Rom {
     // Bus order. A C array rather than std::array: the simulated network indexes and fills it

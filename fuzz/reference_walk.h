@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 
 struct ObservedCall {
     int flag;

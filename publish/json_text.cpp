@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -93,23 +92,4 @@ void AppendJsonNumber(std::string* out, double value) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     out->append(text, result.ptr);
-}
-
-std::string IsoTimeUtc(std::int64_t timeMs) {
-    std::int64_t seconds = timeMs / 1000;
-    std::int64_t millis = timeMs % 1000;
-    if (millis < 0) {
-        millis += 1000;
-        seconds -= 1;
-    }
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    char text[48];
-    if (gmtime_r(&time, &parts) == nullptr) {
-        return "1970-01-01T00:00:00.000Z";
-    }
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                  static_cast<int>(millis));
-    return text;
 }

@@ -9,5 +9,3 @@
 void AppendJsonString(std::string* out, std::string_view text);
 // Appends the shortest text that reads back as `value`; null when it is not finite.
 void AppendJsonNumber(std::string* out, double value);
-// "2024-03-01T08:00:00.000Z" for milliseconds since 1970, UTC.
-std::string IsoTimeUtc(std::int64_t timeMs);

@@ -1,5 +1,6 @@
 #include "publish/payloads.h"
 
+#include "core/utc_time.h"
 #include "publish/json_text.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::string StateTopic(const MqttSettings& settings, const std::string& sensorKe
 MqttMessage StateMessage(const MqttSettings& settings, const Reading& reading) {
     std::string json = "{";
     AppendKey(&json, "time");
-    AppendJsonString(&json, IsoTimeUtc(reading.timeMs));
+    AppendJsonString(&json, core::FormatUtcTime(reading.timeMs));
     json += ',';
     AppendKey(&json, "sensor");
     AppendJsonString(&json, reading.sensorKey);
@@ -114,7 +115,7 @@ MqttMessage StateMessage(const MqttSettings& settings, const Reading& reading) {
 MqttMessage AlarmMessage(const MqttSettings& settings, const AlarmEvent& event) {
     std::string json = "{";
     AppendKey(&json, "time");
-    AppendJsonString(&json, IsoTimeUtc(event.timeMs));
+    AppendJsonString(&json, core::FormatUtcTime(event.timeMs));
     json += ',';
     AppendKey(&json, "sensor");
     AppendJsonString(&json, event.sensorKey);
@@ -139,7 +140,7 @@ MqttMessage DroppedMessage(const MqttSettings& settings, std::int64_t timeMs,
                            std::uint64_t dropped) {
     std::string json = "{";
     AppendKey(&json, "time");
-    AppendJsonString(&json, IsoTimeUtc(timeMs));
+    AppendJsonString(&json, core::FormatUtcTime(timeMs));
     json += ',';
     AppendKey(&json, "dropped");
     json += std::to_string(dropped);

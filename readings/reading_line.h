@@ -6,16 +6,14 @@
 // (a failed reading's reason follows as the rest of the line).
 #pragma once
 
+#include "core/utc_time.h"
 #include "readings/reading.h"
 
-#include <cstdint>
 #include <string>
 
-// "2024-03-01T08:00:01.234Z": ISO 8601, UTC, milliseconds.
-std::string FormatUtcTime(std::int64_t timeMs);
-// Parses the forms FormatUtcTime writes, also without the milliseconds, without "Z", with a blank
-// for "T", or a date alone (midnight). false for anything else.
-bool ParseUtcTime(const std::string& text, std::int64_t* timeMs);
+// The time field: "2024-03-01T08:00:01.234Z".
+using core::FormatUtcTime;
+using core::ParseUtcTime;
 
 // The shortest decimal text that reads back as `value` ("21.5", "600", "-0.9").
 std::string FormatReadingNumber(double value);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 
 // Called as handler(flag, depth): flag CallAtStart or CallAtEnd, depth the number of registered
 // groups that enclose the group. The walker does not use the result.

@@ -1,7 +1,7 @@
 // Turns any element code into a printable name text.
 #pragma once
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 
 // Room for the longest text the table can give (117 characters) and its NUL.
 inline constexpr int kDescriptorNameTextSize = 118;

@@ -1,7 +1,7 @@
 // Finding the name row of an element code without scanning the whole table each time.
 #pragma once
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 #include "tag/descriptor_name_table.h"
 
 // The row a scan of DescriptorNameTable in table order would find first for `code` (so 0x8082

@@ -1,7 +1,7 @@
 // The fixed table that names the known element codes.
 #pragma once
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 
 struct DescriptorNameRow {
     DescriptorCode code;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 
 // Three blanks per level; a level count of 0 or less gives none.
 inline constexpr int kIndentPerLevel = 3;

@@ -2,7 +2,7 @@
 // those calls without running any handler.
 #pragma once
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 #include "tag/tag_record.h"
 
 // Calls the handler of the registered group `code` with (flag, the tag's depth) when the group's

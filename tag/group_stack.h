@@ -2,7 +2,7 @@
 // when the depth was d (the outer ParseData in entry 0). Process-wide; walks never interleave.
 #pragma once
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 
 inline constexpr int kGroupStackSize = 50;
 

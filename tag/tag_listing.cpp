@@ -1,8 +1,8 @@
 #include "tag/tag_listing.h"
 
+#include "core/descriptor_code.h"
 #include "core/hex_text.h"
 #include "tag/bounded_text.h"
-#include "tag/descriptor_code.h"
 #include "tag/element_format.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 
 namespace tagsource {
 

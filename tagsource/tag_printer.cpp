@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "core/descriptor_code.h"
 #include "registry/variable_registry.h"
-#include "tag/descriptor_code.h"
 #include "tagsource/element_names.h"
 #include "tagsource/value_forms.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 #include "tagsource/source_lexer.h"
 
 namespace tagsource {

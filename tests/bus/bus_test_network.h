@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 #include "tests/support/small_network.h"
 
 namespace bus_test {

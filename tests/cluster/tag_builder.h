@@ -2,7 +2,7 @@
 // groups nested inside the outer ParseData group.
 #pragma once
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 #include "tag/tag_record.h"
 
 #include <cstdint>

@@ -88,7 +88,6 @@ TEST(MqttPayloads, NumbersReadBackExactlyAndNeverBreakTheJson) {
     std::string control;
     AppendJsonString(&control, std::string("a\x01\x7f\xC3\xA9\xE2\x82", 7));
     EXPECT_EQ(control, "\"a\\u0001\\u007f\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\"");
-    EXPECT_EQ(IsoTimeUtc(-1), "1969-12-31T23:59:59.999Z");
 }
 
 TEST(MqttPayloads, DiscoveryAnnouncesEachValueWithItsUnitAndAvailability) {

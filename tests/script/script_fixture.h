@@ -5,8 +5,8 @@
 
 #include "transcript.h"
 
+#include "core/descriptor_code.h"
 #include "script/script_step.h"
-#include "tag/descriptor_code.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 
 #include <gtest/gtest.h>
 

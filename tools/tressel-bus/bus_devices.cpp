@@ -1,5 +1,7 @@
 #include "tools/tressel-bus/bus_devices.h"
 
+#include "core/rom.h"
+
 #include "bus/device_transactions.h"
 #include "registry/variable_registry.h"
 #include "tools/tressel-bus/hex_text.h"
@@ -59,12 +61,6 @@ const char* BusDeviceKindName(BusDeviceKind kind) {
         break;
     }
     return "other";
-}
-
-std::string RomText(const RomBytes& rom) {
-    char text[17];
-    RomToHex(text, rom.data());
-    return text;
 }
 
 std::optional<RomBytes> ParseRomText(std::string_view text) {
@@ -131,18 +127,20 @@ std::optional<BranchStep> ParseBranchStep(std::string_view text) {
 std::string BranchStepText(const BranchStep& step) {
     const char* branch = step.kind == BusDeviceKind::Coupler ? (step.branch == 0 ? "main" : "aux")
                                                              : (step.branch == 0 ? "0" : "1");
-    return RomText(step.rom) + ":" + branch;
+    return core::RomText(step.rom.data()) + ":" + branch;
 }
 
 int OpenBranch(const BranchStep& step, bool exclusive, SavedOutputs* saved, std::string* why) {
-    const std::string name = std::string(BusDeviceKindName(step.kind)) + " " + RomText(step.rom);
+    const std::string name =
+        std::string(BusDeviceKindName(step.kind)) + " " + core::RomText(step.rom.data());
     if (!SelectRom(step.rom)) {
         *why = name + " does not answer";
         return 0;
     }
     const auto on = OutputsOn(step.kind);
     if (!on) {
-        *why = RomText(step.rom) + " does not answer as a " + BusDeviceKindName(step.kind);
+        *why = core::RomText(step.rom.data()) + " does not answer as a " +
+               BusDeviceKindName(step.kind);
         return 0;
     }
     saved->on = *on;

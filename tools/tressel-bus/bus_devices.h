@@ -16,9 +16,6 @@ enum class BusDeviceKind { Temperature, Switch, Coupler, Counter, Other };
 // "temperature", "switch", "coupler", "counter" or "other".
 const char* BusDeviceKindName(BusDeviceKind kind);
 
-// The ROM as printed: 16 hex digits, last byte first.
-std::string RomText(const RomBytes& rom);
-
 // A printed ROM to its bytes; nothing when the text is not 16 hex digits.
 std::optional<RomBytes> ParseRomText(std::string_view text);
 

@@ -1,5 +1,7 @@
 #include "tools/tressel-bus/device_reading.h"
 
+#include "core/rom.h"
+
 #include "bus/bus_globals.h"
 #include "bus/device_transactions.h"
 #include "platform/os/os_clock.h"
@@ -96,7 +98,7 @@ std::string Bools(bool first, bool second) {
 
 int ReadDeviceValue(DeviceReading* reading, std::string* why) {
     const std::string device =
-        std::string(BusDeviceKindName(reading->kind)) + " " + RomText(reading->rom);
+        std::string(BusDeviceKindName(reading->kind)) + " " + core::RomText(reading->rom.data());
     switch (reading->kind) {
     case BusDeviceKind::Temperature:
         if (ReadTemperatureAfterConversion(&reading->celsius)) {
@@ -129,7 +131,7 @@ int ReadDeviceValue(DeviceReading* reading, std::string* why) {
     case BusDeviceKind::Other:
         break;
     }
-    *why = "device " + RomText(reading->rom) +
+    *why = "device " + core::RomText(reading->rom.data()) +
            " answers, but not as a temperature device, switch, coupler or counter (a memory "
            "device holds files, not a value)";
     return 0;
@@ -153,7 +155,7 @@ std::string ReadingValueLine(const DeviceReading& reading, TemperatureUnit unit)
 }
 
 std::string ReadingJson(const DeviceReading& reading, TemperatureUnit unit) {
-    std::string json = "{\"rom\":\"" + RomText(reading.rom) + "\",\"path\":[";
+    std::string json = "{\"rom\":\"" + core::RomText(reading.rom.data()) + "\",\"path\":[";
     for (std::size_t i = 0; i < reading.path.size(); ++i) {
         json += (i ? ",\"" : "\"") + BranchStepText(reading.path[i]) + "\"";
     }

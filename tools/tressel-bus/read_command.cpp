@@ -1,5 +1,7 @@
 #include "tools/tressel-bus/read_command.h"
 
+#include "core/rom.h"
+
 #include "registry/variable_registry.h"
 #include "tools/tool_conventions.h"
 #include "tools/tressel-bus/bus_session.h"
@@ -111,11 +113,11 @@ int ParseOptions(int argc, char** argv, ReadOptions* options) {
         return BadUsage("expects the ROM of the device to read");
     // The driver takes a ROM whose first byte is 0 as a request to read the current one.
     if (options->rom[0] == 0)
-        return BadUsage("ROM " + RomText(options->rom) +
+        return BadUsage("ROM " + core::RomText(options->rom.data()) +
                         " cannot be selected: its first byte (the last two digits) is 00");
     for (const BranchStep& step : options->path) {
         if (step.rom[0] == 0)
-            return BadUsage("ROM " + RomText(step.rom) +
+            return BadUsage("ROM " + core::RomText(step.rom.data()) +
                             " cannot be selected: its first byte (the last two digits) is 00");
     }
     return 0;
@@ -141,7 +143,8 @@ int ReadWithinSession(const ReadOptions& options, DeviceReading* reading, std::s
         saved.push_back(outputs);
     }
     if (ok && !SelectRom(options.rom)) {
-        *why = "device " + RomText(options.rom) + PathText(options.path) + " does not answer";
+        *why = "device " + core::RomText(options.rom.data()) + PathText(options.path) +
+               " does not answer";
         if (options.path.empty())
             *why += " (is it behind a branch? tressel-bus search --all shows the paths)";
         ok = 0;

@@ -1,5 +1,7 @@
 #include "tools/tressel-bus/search_command.h"
 
+#include "core/rom.h"
+
 #include "bus/bus_globals.h"
 #include "bus/device_transactions.h"
 #include "platform/zolt/zolt.h"
@@ -48,7 +50,7 @@ std::vector<RomBytes> SearchNow() {
 }
 
 void PrintDevice(const RomBytes& rom, const std::vector<BranchStep>& path) {
-    std::string line = RomText(rom);
+    std::string line = core::RomText(rom.data());
     for (const BranchStep& step : path)
         line += " " + BranchStepText(step);
     std::printf("%s\n", line.c_str());

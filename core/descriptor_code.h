@@ -1,6 +1,6 @@
 // Element codes of a tag. A code is stored low byte first; the low byte alone decides the kind of
 // element, so the kind tests take the first byte of an element as well as a whole code.
-// Header-only: the registry includes it without linking the tag library.
+// Header-only, in core/ so that both the registry and the tag library stand on it.
 #pragma once
 
 #include <cstdint>
