@@ -1,6 +1,5 @@
 #include "cluster/branch_stack.h"
 
-#include "cluster/branch_stack_test_support.h"
 #include "registry/variable_registry.h"
 
 namespace {
@@ -33,8 +32,4 @@ int BranchStackPop() {
     WriteVariable(ChannelMask, &entry.channelMask, 1);
     WriteVariable(AccessMethod, &entry.accessMethod, 1);
     return 1;
-}
-
-void ResetBranchStackForTests() {
-    stack = {};
 }

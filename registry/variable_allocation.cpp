@@ -4,20 +4,16 @@
 #include <new>
 
 #include "registry/registry_rows.h"
-#include "registry/registry_test_support.h"
 
 namespace {
 
-int failAllocations = 0;
-
 std::uint8_t* NewVariableBuffer(int size) {
-    if (failAllocations != 0) {
-        return nullptr;
-    }
     return new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)];
 }
 
 } // namespace
+
+VariableBufferAllocator AllocateVariableBuffer = NewVariableBuffer;
 
 void AllocateVariableBuffers() {
     for (RegistryEntry* row = RegistryRows; row->code != 0; ++row) {
@@ -25,7 +21,7 @@ void AllocateVariableBuffers() {
             continue;
         }
         const int size = row->maxLength + 2;
-        std::uint8_t* buffer = NewVariableBuffer(size);
+        std::uint8_t* buffer = AllocateVariableBuffer(size);
         if (buffer == nullptr) {
             // Nothing can be walked without the buffers; end at once, printing nothing.
             std::_Exit(kVariableAllocationFailedExitCode);
@@ -33,8 +29,4 @@ void AllocateVariableBuffers() {
         std::memset(buffer, 0, static_cast<std::size_t>(size));
         row->buffer = buffer;
     }
-}
-
-void FailVariableAllocationForTests(int fail) {
-    failAllocations = fail;
 }

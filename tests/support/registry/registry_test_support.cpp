@@ -20,3 +20,17 @@ void ReleaseVariableBuffersForTests() {
     }
     RestoreInitialGroupBindings();
 }
+
+namespace {
+
+std::uint8_t* FailedAllocation(int) {
+    return nullptr;
+}
+
+const VariableBufferAllocator programAllocator = AllocateVariableBuffer;
+
+} // namespace
+
+void FailVariableAllocationForTests(int fail) {
+    AllocateVariableBuffer = fail != 0 ? FailedAllocation : programAllocator;
+}

@@ -1,5 +1,5 @@
-// FOR TESTS ONLY. The registry is one process-wide instance that the program never resets; these
-// give a test a known state. Nothing in the program calls them.
+// The registry is one process-wide instance that the program never resets; these give a test a
+// known state. Compiled into the tests only (library registry_test_support).
 #pragma once
 
 // Every variable without value (stored length 0, value bytes zeroed), buffers kept; the group
