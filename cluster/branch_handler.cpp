@@ -2,6 +2,7 @@
 
 #include "cluster/branch_stack.h"
 #include "cluster/group_handlers.h"
+#include "cluster/group_variables.h"
 #include "cluster/print_element.h"
 #include "cluster/report_line.h"
 #include "cluster/result_bytes.h"
@@ -15,12 +16,8 @@ namespace {
 constexpr int kSwitchBranchMethod = 5;
 constexpr int kCouplerBranchMethod = 8;
 
-constexpr DescriptorCode kRequired[] = {TsNetAddress, ChannelState, ChannelMask, AccessMethod};
-constexpr DescriptorCode kCleared[] = {TsNetAddress, AccessMethod, Description, ChannelMask,
-                                       ChannelState};
-
 bool AnyMissing() {
-    for (DescriptorCode code : kRequired) {
+    for (DescriptorCode code : kBranchRequired) {
         if (IsVariableMissing(code) != 0) {
             return true;
         }
@@ -84,7 +81,7 @@ int BranchHandler(int flag, int depth) {
         return 0; // nothing cleared: the settings stay for a later call
     }
     SwitchBranch(depth);
-    for (DescriptorCode code : kCleared) {
+    for (DescriptorCode code : kBranchCleared) {
         ClearVariable(code);
     }
     return 0;

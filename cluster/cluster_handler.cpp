@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <iterator>
+
 #include "cluster/group_handlers.h"
+#include "cluster/group_variables.h"
 #include "cluster/report_line.h"
 #include "cluster/sensor_readings.h"
 #include "registry/variable_registry.h"
@@ -6,11 +10,6 @@
 #include "tag/element_format.h"
 
 namespace {
-
-// What the heading shows, in this order; the same seven are cleared after every call.
-constexpr DescriptorCode kClusterVariables[] = {
-    Description, ClusterNum, ClusterRev, Manufacturer, ManufacturerCode, Enum, SecondsSince1970,
-};
 
 void PrintHeading(int depth) {
     OutputRouter(kTextLevel,
@@ -26,7 +25,8 @@ void PrintHeading(int depth) {
 
 int ClusterHandler(int flag, int depth) {
     if (flag == CallAtStart) {
-        if (IsVariableMissing(ClusterNum) != 0 || IsVariableMissing(ClusterRev) != 0) {
+        if (std::any_of(std::begin(kClusterRequired), std::end(kClusterRequired),
+                        [](DescriptorCode code) { return IsVariableMissing(code) != 0; })) {
             PrintMissingVariables(depth);
             return 0; // nothing cleared: ClusterNum waits for a later call
         }

@@ -17,43 +17,85 @@ void ReportTemperatureResult(const std::uint8_t* result, int size, int depth) {
     ReportTemperature(celsius, depth);
 }
 
-constexpr SensorAccess kSensorAccess[] = {
-    {0, 1, {InitState}, 0, RomSwitchScript, kRomSwitchResultSize, ReportOnList},
-    {1, 1, {TsNetAddress}, 1, TemperatureScript, kTemperatureResultSize, ReportTemperatureResult},
-    {3, 2, {TsNetAddress, InitState}, 1, VelocityScript, kCounterResultSize, ReportVelocity},
-    {4, 2, {TsNetAddress, InitState}, 1, CountScript, kCounterResultSize, ReportCount},
-    {6,
-     3,
-     {TsNetAddress, ChannelState, ChannelMask},
-     1,
-     SwitchLevelScript,
-     kChannelStateResultSize,
-     ReportLevel},
-    {7,
-     2,
-     {TsNetAddress, ChannelMask},
-     1,
-     SwitchActivityScript,
-     kChannelStateResultSize,
-     ReportActivity},
-    {9,
-     3,
-     {TsNetAddress, ChannelState, ChannelMask},
-     1,
-     CouplerLevelScript,
-     kChannelStateResultSize,
-     ReportLevel},
-    {10,
-     2,
-     {TsNetAddress, ChannelMask},
-     1,
-     CouplerActivityScript,
-     kChannelStateResultSize,
-     ReportActivity},
+constexpr SensorMethod kSensorMethods[] = {
+    {.accessMethod = 0,
+     .name = "ROM-switch list",
+     .required = {{InitState}},
+     .showsAddress = false,
+     .script = RomSwitchScript,
+     .resultSize = kRomSwitchResultSize,
+     .report = ReportOnList,
+     .reading = ReadingKind::OnList,
+     .device = DeviceRole::None},
+    {.accessMethod = 1,
+     .name = "temperature",
+     .required = {{TsNetAddress}},
+     .showsAddress = true,
+     .script = TemperatureScript,
+     .resultSize = kTemperatureResultSize,
+     .report = ReportTemperatureResult,
+     .reading = ReadingKind::Temperature,
+     .device = DeviceRole::Temperature},
+    {.accessMethod = 3,
+     .name = "counter velocity",
+     .required = {{TsNetAddress, InitState}},
+     .alsoRead = {{ScaleFactorM, ScaleFactorD, UnitName}},
+     .showsAddress = true,
+     .script = VelocityScript,
+     .resultSize = kCounterResultSize,
+     .report = ReportVelocity,
+     .reading = ReadingKind::Velocity,
+     .device = DeviceRole::Counter},
+    {.accessMethod = 4,
+     .name = "counter count",
+     .required = {{TsNetAddress, InitState}},
+     .alsoRead = {{ScaleFactorM, ScaleFactorD, UnitName}},
+     .showsAddress = true,
+     .script = CountScript,
+     .resultSize = kCounterResultSize,
+     .report = ReportCount,
+     .reading = ReadingKind::Count,
+     .device = DeviceRole::Counter},
+    {.accessMethod = 6,
+     .name = "switch level",
+     .required = {{TsNetAddress, ChannelState, ChannelMask}},
+     .showsAddress = true,
+     .script = SwitchLevelScript,
+     .resultSize = kChannelStateResultSize,
+     .report = ReportLevel,
+     .reading = ReadingKind::Level,
+     .device = DeviceRole::Switch},
+    {.accessMethod = 7,
+     .name = "switch activity",
+     .required = {{TsNetAddress, ChannelMask}},
+     .showsAddress = true,
+     .script = SwitchActivityScript,
+     .resultSize = kChannelStateResultSize,
+     .report = ReportActivity,
+     .reading = ReadingKind::Activity,
+     .device = DeviceRole::Switch},
+    {.accessMethod = 9,
+     .name = "coupler level",
+     .required = {{TsNetAddress, ChannelState, ChannelMask}},
+     .showsAddress = true,
+     .script = CouplerLevelScript,
+     .resultSize = kChannelStateResultSize,
+     .report = ReportLevel,
+     .reading = ReadingKind::Level,
+     .device = DeviceRole::Coupler},
+    {.accessMethod = 10,
+     .name = "coupler activity",
+     .required = {{TsNetAddress, ChannelMask}},
+     .showsAddress = true,
+     .script = CouplerActivityScript,
+     .resultSize = kChannelStateResultSize,
+     .report = ReportActivity,
+     .reading = ReadingKind::Activity,
+     .device = DeviceRole::Coupler},
 };
 
 constexpr bool ResultsFit() {
-    for (const SensorAccess& row : kSensorAccess) {
+    for (const SensorMethod& row : kSensorMethods) {
         if (row.resultSize > kSensorResultCapacity) {
             return false;
         }
@@ -64,8 +106,12 @@ static_assert(ResultsFit(), "a sensor's result must fit the handler's buffer");
 
 } // namespace
 
-const SensorAccess* FindSensorAccess(int accessMethod) {
-    for (const SensorAccess& row : kSensorAccess) {
+std::span<const SensorMethod> SensorMethods() {
+    return kSensorMethods;
+}
+
+const SensorMethod* FindSensorMethod(int accessMethod) {
+    for (const SensorMethod& row : kSensorMethods) {
         if (row.accessMethod == accessMethod) {
             return &row;
         }

@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "cluster/group_handlers.h"
+#include "cluster/group_variables.h"
 #include "cluster/print_element.h"
 #include "cluster/report_line.h"
 #include "cluster/sensor_access.h"
@@ -11,14 +12,9 @@
 
 namespace {
 
-// Cleared after every call, whatever happened, so that the next sensor starts clean.
-constexpr DescriptorCode kCleared[] = {TsNetAddress, AccessMethod, Description,
-                                       InitState,    ChannelMask,  ChannelState,
-                                       ScaleFactorM, ScaleFactorD, UnitName};
-
-bool AnyMissing(const SensorAccess& access) {
-    for (int i = 0; i < access.requiredCount; ++i) {
-        if (IsVariableMissing(access.required[i]) != 0) {
+bool AnyMissing(const SensorMethod& method) {
+    for (DescriptorCode code : method.required) {
+        if (IsVariableMissing(code) != 0) {
             return true;
         }
     }
@@ -28,25 +24,24 @@ bool AnyMissing(const SensorAccess& access) {
 // The text of the missing-variable line, as a failed reading's reason.
 constexpr const char* kMissingVariablesReason = "all required MIB variables not present";
 
-void ReadSensor(const SensorAccess& access, int depth) {
-    ReadingKind kind = ReadingKind::Temperature;
-    ReadingKindOfAccessMethod(access.accessMethod, &kind);
-    if (AnyMissing(access)) {
+void ReadSensor(const SensorMethod& method, int depth) {
+    const ReadingKind kind = method.reading;
+    if (AnyMissing(method)) {
         PrintMissingVariables(depth);
         EmitFailedSensorReading(kind, kMissingVariablesReason);
         return;
     }
-    if (access.showsAddress != 0) {
+    if (method.showsAddress) {
         PrintElement(TsNetAddress, depth);
     }
     std::uint8_t result[kSensorResultCapacity];
-    if (RunScript(access.script, result, access.resultSize) != 1) {
+    if (RunScript(method.script, result, method.resultSize) != 1) {
         // The runner has said why; no RESULT line, but the failure is data too.
         EmitFailedSensorReading(kind, LastScriptAbortReason());
         return;
     }
     // The whole result goes to the report: the ROM list has a bit for each of up to 31 ROMs.
-    access.report(result, access.resultSize, depth);
+    method.report(result, method.resultSize, depth);
 }
 
 } // namespace
@@ -57,14 +52,14 @@ int SensorHandler(int, int depth) {
     std::uint8_t method = 0;
     if (ReadVariable(AccessMethod, &method, 1) == 1) {
         PrintElement(Description, depth);
-        const SensorAccess* access = FindSensorAccess(method);
-        if (access != nullptr) {
-            ReadSensor(*access, depth);
+        const SensorMethod* row = FindSensorMethod(method);
+        if (row != nullptr) {
+            ReadSensor(*row, depth);
         } else {
             PrintAccessMethodUnknown(depth);
         }
     }
-    for (DescriptorCode code : kCleared) {
+    for (DescriptorCode code : kSensorCleared) {
         ClearVariable(code);
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "cluster/sensor_readings.h"
 
 #include "bus/device_transactions.h"
+#include "core/hex_text.h"
 #include "platform/os/os_utc_time.h"
 #include "readings/reading_sink.h"
 #include "readings/sensor_key.h"
@@ -23,16 +24,6 @@ struct ReadingContext {
 };
 
 ReadingContext context;
-
-std::string HexOf(const std::uint8_t* bytes, int n) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (int i = 0; i < n; ++i) {
-        hex += kDigits[bytes[i] >> 4];
-        hex += kDigits[bytes[i] & 0x0F];
-    }
-    return hex;
-}
 
 int StoredUnsigned(DescriptorCode code) {
     std::uint8_t bytes[4] = {};
@@ -82,7 +73,7 @@ void BeginTagReadings() {
 void BeginClusterReadings() {
     std::uint8_t id[kClusterNumCopySize];
     const int n = ReadVariable(ClusterNum, id, sizeof id);
-    context.clusterId = HexOf(id, n);
+    context.clusterId = core::HexText(id, static_cast<std::size_t>(n));
     context.clusterRev = StoredUnsigned(ClusterRev);
     context.place = 0;
 }
@@ -93,33 +84,6 @@ void EndClusterReadings() {
 
 void BeginSensorReading() {
     ++context.place;
-}
-
-bool ReadingKindOfAccessMethod(int accessMethod, ReadingKind* kind) {
-    switch (accessMethod) {
-    case 0:
-        *kind = ReadingKind::OnList;
-        return true;
-    case 1:
-        *kind = ReadingKind::Temperature;
-        return true;
-    case 3:
-        *kind = ReadingKind::Velocity;
-        return true;
-    case 4:
-        *kind = ReadingKind::Count;
-        return true;
-    case 6:
-    case 9:
-        *kind = ReadingKind::Level;
-        return true;
-    case 7:
-    case 10:
-        *kind = ReadingKind::Activity;
-        return true;
-    default:
-        return false;
-    }
 }
 
 void EmitSensorReading(ReadingKind kind, std::vector<ReadingValue> values,

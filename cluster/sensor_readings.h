@@ -21,9 +21,6 @@ void EndClusterReadings();
 // A TsSensor group ends: it takes the next place. Called once per sensor group, whatever follows.
 void BeginSensorReading();
 
-// The kind of reading an AccessMethod yields; false for methods the program does not know.
-bool ReadingKindOfAccessMethod(int accessMethod, ReadingKind* kind);
-
 // The current sensor's reading, stamped now, to the sink (nothing when none is set).
 void EmitSensorReading(ReadingKind kind, std::vector<ReadingValue> values,
                        std::vector<std::string> roms = {});

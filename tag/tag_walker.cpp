@@ -10,6 +10,15 @@
 namespace {
 
 bool variableBuffersAllocated = false;
+WalkObserver* observer = nullptr;
+
+// The walk stops at the element that starts at `offset`.
+int Stopped(WalkStop why, int offset) {
+    if (observer != nullptr) {
+        observer->WalkStopped(why, offset);
+    }
+    return kWalkStopped;
+}
 
 bool BeginsAsTag(const TagRecord& tag) {
     return TagImageSize(tag) >= 2 && tag.image[0] == kTagFirstByte &&
@@ -28,6 +37,10 @@ void StoreClusterId(TagRecord& tag, const std::uint8_t* value, int n, int maxLen
 }
 
 } // namespace
+
+void SetWalkObserver(WalkObserver* newObserver) {
+    observer = newObserver;
+}
 
 int StoreTagVariable(TagRecord& tag, DescriptorCode code, int n) {
     const RegistryEntry* entry = FindRegistryEntry(code);
@@ -77,6 +90,10 @@ int SkipGroup(TagRecord& tag) {
             if (tag.position >= size) {
                 return 0;
             }
+            if (observer != nullptr) {
+                observer->GroupInsidePassedOver(MakeDescriptorCode(b, tag.image[tag.position]),
+                                                tag.position - 1);
+            }
             ++tag.position;
             ++tag.depth;
         }
@@ -90,7 +107,7 @@ int WalkTag(TagRecord& tag, int restart, int noPause) {
         variableBuffersAllocated = true;
     }
     if (!BeginsAsTag(tag)) {
-        return kWalkStopped;
+        return Stopped(WalkStop::NotATag, 0);
     }
     if (restart != 0) {
         tag.position = 0;
@@ -98,22 +115,29 @@ int WalkTag(TagRecord& tag, int restart, int noPause) {
     }
     const int size = TagImageSize(tag);
     while (tag.position >= 0 && tag.position < size) {
+        const int start = tag.position;
         const std::uint8_t b = tag.image[tag.position++];
 
         if (IsDataElement(b)) {
             if (tag.position + 2 > size) {
-                return kWalkStopped; // high byte or length byte cut off
+                return Stopped(WalkStop::CutOff, start); // high byte or length byte cut off
             }
             const DescriptorCode code = MakeDescriptorCode(b, tag.image[tag.position]);
             const int n = tag.image[tag.position + 1];
             tag.position += 2;
             if (IsRegistered(code) == 0) {
                 if (tag.position + n > size) {
-                    return kWalkStopped; // value cut off
+                    return Stopped(WalkStop::CutOff, start); // value cut off
                 }
                 tag.position += n;
-            } else if (n > 0 && StoreTagVariable(tag, code, n) == 0) {
-                return kWalkStopped;
+            } else if (n > 0) {
+                if (StoreTagVariable(tag, code, n) == 0) {
+                    return Stopped(tag.position + n > size ? WalkStop::CutOff : WalkStop::TooLong,
+                                   start);
+                }
+                if (observer != nullptr) {
+                    observer->VariableStored(code, start, n);
+                }
             }
         } else if (IsGroupEnd(b)) {
             --tag.depth;
@@ -124,24 +148,33 @@ int WalkTag(TagRecord& tag, int restart, int noPause) {
                 return kWalkStopped; // a cursor this walk never made: no code to end
             }
             const DescriptorCode code = GroupStack[tag.depth];
+            if (observer != nullptr) {
+                observer->GroupEnded(code, start);
+            }
             if (CallGroupHandler(CallAtEnd, code, tag) == 1 && noPause == 0) {
                 return kWalkPaused;
             }
         } else {
             if (tag.position >= size) {
-                return kWalkStopped; // high byte cut off
+                return Stopped(WalkStop::CutOff, start); // high byte cut off
             }
             const DescriptorCode code = MakeDescriptorCode(b, tag.image[tag.position]);
             ++tag.position;
             if (IsRegistered(code) == 0) {
+                if (observer != nullptr) {
+                    observer->GroupPassedOver(code, start);
+                }
                 if (SkipGroup(tag) == 0) {
-                    return kWalkStopped;
+                    return Stopped(WalkStop::CutOff, start);
                 }
                 continue;
             }
             // No room to remember this group, or no group around it: stop before its handler.
             if (tag.depth < 0 || tag.depth >= kGroupStackSize) {
-                return kWalkStopped;
+                return Stopped(WalkStop::TooDeep, start);
+            }
+            if (observer != nullptr) {
+                observer->GroupStarted(code, start);
             }
             const int called = CallGroupHandler(CallAtStart, code, tag);
             GroupStack[tag.depth] = code;
@@ -151,5 +184,5 @@ int WalkTag(TagRecord& tag, int restart, int noPause) {
             }
         }
     }
-    return kWalkStopped;
+    return Stopped(WalkStop::CutOff, tag.position);
 }

@@ -3,7 +3,7 @@
 // group at its start and end (see "tag/group_call.h").
 #pragma once
 
-#include "tag/descriptor_code.h"
+#include "core/descriptor_code.h"
 #include "tag/tag_record.h"
 
 // Results of WalkTag.
@@ -18,6 +18,35 @@ inline constexpr int kWalkPaused = -1; // a handler was called; walk again with 
 // kGroupStackSize codes, before that group's handler is called, and at one met outside every
 // group (a cursor resumed after the outer group closed).
 int WalkTag(TagRecord& tag, int restart, int noPause);
+
+// What a walk meets, for a tool that follows a walk without handlers of its own (tressel-tag
+// check). The program installs none. Offsets are those of the element's first byte.
+enum class WalkStop {
+    NotATag, // the image does not begin with ParseData
+    CutOff,  // the image ends inside an element or before the outer group is closed
+    TooLong, // a registered variable's value is longer than the variable holds
+    TooDeep, // a registered group starts with kGroupStackSize groups open (or outside them all)
+};
+
+class WalkObserver {
+  public:
+    virtual ~WalkObserver() = default;
+    // The value of a registered variable, `n` (> 0) bytes, was stored.
+    virtual void VariableStored(DescriptorCode code, int offset, int n) = 0;
+    // A registered group starts, before its handler is called.
+    virtual void GroupStarted(DescriptorCode code, int offset) = 0;
+    // A registered group other than the outer one ends, before its handler is called.
+    virtual void GroupEnded(DescriptorCode code, int offset) = 0;
+    // An unregistered group is passed over, with all it holds.
+    virtual void GroupPassedOver(DescriptorCode code, int offset) = 0;
+    // A group start inside a group that is passed over, at any depth.
+    virtual void GroupInsidePassedOver(DescriptorCode code, int offset) = 0;
+    // The walk stops; `offset` is the image's size when it ran out of bytes between elements.
+    virtual void WalkStopped(WalkStop why, int offset) = 0;
+};
+
+// Installs `observer` for the walks that follow (null removes it).
+void SetWalkObserver(WalkObserver* observer);
 
 // With `position` at the first value byte of a registered data element of `n` bytes: stores the
 // value into the variable (and the cluster id or revision into the tag) and passes over it.

@@ -1,6 +1,8 @@
 #include "tag/tag_walker.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -323,4 +325,76 @@ TEST_F(WalkTest, WithoutAnObserverTheBoundHandlerRuns) {
     EXPECT_EQ(tag.position, 31);
     EXPECT_EQ(WalkTag(tag, 0, 0), 1);
     EXPECT_TRUE(calls.empty());
+}
+
+namespace {
+
+// What a walk observer is told, one text an event.
+class EventLog : public WalkObserver {
+  public:
+    void VariableStored(DescriptorCode code, int offset, int n) override {
+        Add("stored", code, offset, " n" + std::to_string(n));
+    }
+    void GroupStarted(DescriptorCode code, int offset) override { Add("start", code, offset); }
+    void GroupEnded(DescriptorCode code, int offset) override { Add("end", code, offset); }
+    void GroupPassedOver(DescriptorCode code, int offset) override {
+        Add("passed over", code, offset);
+    }
+    void GroupInsidePassedOver(DescriptorCode code, int offset) override {
+        Add("inside", code, offset);
+    }
+    void WalkStopped(WalkStop why, int offset) override {
+        const char* names[] = {"not a tag", "cut off", "too long", "too deep"};
+        events.push_back(std::string("stop ") + names[static_cast<int>(why)] + " @" +
+                         std::to_string(offset));
+    }
+
+    std::vector<std::string> events;
+
+  private:
+    void Add(const char* what, DescriptorCode code, int offset, const std::string& more = "") {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", code);
+        events.push_back(std::string(what) + " " + hex + " @" + std::to_string(offset) + more);
+    }
+};
+
+} // namespace
+
+TEST_F(WalkTest, ObserverIsToldWhatTheWalkMeetsAndWhereItStops) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> image;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"not a tag", {0xC2}, {"stop not a tag @0"}},
+        {"a whole walk",
+         Concat({kParseDataStart, kClusterStart, {0x02, 0x16, 0x01, 0x01}, kEnd, kEnd}),
+         {"start CFC2 @0", "start 2D80 @2", "stored 1602 @4 n1", "end 2D80 @8"}},
+        {"unregistered group, with a registered one inside",
+         Concat({kParseDataStart, kUnknownStart, kSensorStart, kEnd, kEnd, kEnd}),
+         {"start CFC2 @0", "passed over 3080 @2", "inside 2B80 @4"}},
+        {"value longer than its variable",
+         Concat({kParseDataStart, {0x02, 0x14, 0x05, 1, 2, 3, 4, 5}, kEnd}),
+         {"start CFC2 @0", "stop too long @2"}},
+        {"value cut off",
+         Concat({kParseDataStart, {0x02, 0x16, 0x05, 0x01}}),
+         {"start CFC2 @0", "stop cut off @2"}},
+        {"outer group never closed",
+         Concat({kParseDataStart, kClusterStart, kEnd}),
+         {"start CFC2 @0", "start 2D80 @2", "end 2D80 @4", "stop cut off @5"}},
+        {"image ends inside a group passed over",
+         Concat({kParseDataStart, kUnknownStart}),
+         {"start CFC2 @0", "passed over 3080 @2", "stop cut off @2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventLog log;
+        SetWalkObserver(&log);
+        TagRecord tag = MakeTag(c.image);
+        WalkTag(tag, 1, 1);
+        SetWalkObserver(nullptr);
+        EXPECT_EQ(log.events, c.events);
+    }
 }

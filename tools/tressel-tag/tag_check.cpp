@@ -1,76 +1,41 @@
 #include "tag_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
 
+#include "cluster/branch_stack.h"
+#include "cluster/group_variables.h"
+#include "core/descriptor_code.h"
 #include "core/rom.h"
 #include "registry/variable_registry.h"
-#include "tag/descriptor_code.h"
 #include "tag/group_stack.h"
+#include "tag/tag_record.h"
+#include "tag/tag_walker.h"
 #include "tagsource/element_names.h"
 
 namespace {
 
-// The branch stack of the program holds this many branches.
-constexpr int kBranchStackSize = 9;
+// The variables the handlers read and clear, in code order; Location, which none reads, is not
+// among them.
+const std::set<DescriptorCode>& HandlerVariables() {
+    static const std::set<DescriptorCode> codes = [] {
+        std::set<DescriptorCode> all(std::begin(kClusterVariables), std::end(kClusterVariables));
+        all.insert(std::begin(kBranchCleared), std::end(kBranchCleared));
+        all.insert(std::begin(kSensorCleared), std::end(kSensorCleared));
+        return all;
+    }();
+    return codes;
+}
 
-// The variables the handlers read and clear; Location, which none reads, is not among them.
-const DescriptorCode kHandlerVariables[] = {
-    TsNetAddress, Description,      InitState,    UnitName,         ClusterNum,
-    Manufacturer, ManufacturerCode, ScaleFactorM, ScaleFactorD,     ChannelMask,
-    ChannelState, AccessMethod,     ClusterRev,   SecondsSince1970, Enum};
-const DescriptorCode kClusterVariables[] = {
-    Description, ClusterNum, ClusterRev, Manufacturer, ManufacturerCode, Enum, SecondsSince1970};
-const DescriptorCode kBranchVariables[] = {TsNetAddress, AccessMethod, Description, ChannelMask,
-                                           ChannelState};
-const DescriptorCode kBranchRequired[] = {TsNetAddress, ChannelState, ChannelMask, AccessMethod};
-const DescriptorCode kSensorVariables[] = {TsNetAddress, AccessMethod, Description,
-                                           InitState,    ChannelMask,  ChannelState,
-                                           ScaleFactorM, ScaleFactorD, UnitName};
-
-// What each sensor access method needs, reads, and what device it talks to.
-struct SensorMethod {
-    int method;
-    const char* what;
-    std::vector<DescriptorCode> required;
-    std::vector<DescriptorCode> alsoRead;
-    bool hasDevice;
-    DeviceRole role;
-};
-
-const std::vector<SensorMethod>& SensorMethods() {
-    static const std::vector<SensorMethod> methods = {
-        {0, "ROM-switch list", {InitState}, {}, false, DeviceRole::Memory},
-        {1, "temperature", {TsNetAddress}, {}, true, DeviceRole::Temperature},
-        {3,
-         "counter velocity",
-         {TsNetAddress, InitState},
-         {ScaleFactorM, ScaleFactorD, UnitName},
-         true,
-         DeviceRole::Counter},
-        {4,
-         "counter count",
-         {TsNetAddress, InitState},
-         {ScaleFactorM, ScaleFactorD, UnitName},
-         true,
-         DeviceRole::Counter},
-        {6,
-         "switch level",
-         {TsNetAddress, ChannelState, ChannelMask},
-         {},
-         true,
-         DeviceRole::Switch},
-        {7, "switch activity", {TsNetAddress, ChannelMask}, {}, true, DeviceRole::Switch},
-        {9,
-         "coupler level",
-         {TsNetAddress, ChannelState, ChannelMask},
-         {},
-         true,
-         DeviceRole::Coupler},
-        {10, "coupler activity", {TsNetAddress, ChannelMask}, {}, true, DeviceRole::Coupler},
-    };
-    return methods;
+// "0, 1, 3, 4, 6, 7, 9, 10"
+std::string KnownSensorMethods() {
+    std::string list;
+    for (const SensorMethod& method : SensorMethods()) {
+        list += (list.empty() ? "" : ", ") + std::to_string(method.accessMethod);
+    }
+    return list;
 }
 
 const char* RoleName(DeviceRole role) {
@@ -85,14 +50,10 @@ const char* RoleName(DeviceRole role) {
         return "branch coupler";
     case DeviceRole::Counter:
         return "counter";
+    case DeviceRole::None:
+        break;
     }
     return "device";
-}
-
-std::string RomText(const std::uint8_t* rom) {
-    char text[core::kRomTextSize];
-    core::PrintRom(rom, text, sizeof text);
-    return text;
 }
 
 struct Variable {
@@ -115,22 +76,85 @@ struct OpenGroup {
     std::map<std::string, int> childCounts;
 };
 
-class Checker {
+// Follows the program's own walk of the tag (tag/tag_walker.h) and plays the handlers' part on
+// what it meets.
+class Checker : public WalkObserver {
   public:
     Checker(const std::uint8_t* image, int size, const std::vector<NetworkDevice>* network)
-        : image_(image), size_(size), network_(network) {}
+        : network_(network) {
+        tag_.size = std::clamp(size, 0, kTagImageCapacity);
+        std::copy(image, image + tag_.size, tag_.image);
+    }
 
     std::vector<CheckFinding> Run() {
-        Walk();
-        for (DescriptorCode code : kHandlerVariables) {
+        SetWalkObserver(this);
+        WalkTag(tag_, 1, 1);
+        SetWalkObserver(nullptr);
+        for (DescriptorCode code : HandlerVariables()) {
             ReportIfUnread(code, "no group reads it before the tag ends");
         }
         return findings_;
     }
 
+    void VariableStored(DescriptorCode code, int offset, int n) override {
+        const std::string place = ChildPlace(tagsource::NameForCode(code), false);
+        Store(code, tag_.image + offset + 3, n, offset, place);
+    }
+
+    void GroupStarted(DescriptorCode code, int offset) override {
+        const std::string place =
+            open_.empty() ? "" : ChildPlace(tagsource::NameForCode(code), true);
+        StartGroup(code, offset, place);
+        open_.push_back({code, offset, place, {}});
+    }
+
+    void GroupEnded(DescriptorCode, int) override { CloseGroup(); }
+
+    void GroupPassedOver(DescriptorCode code, int) override {
+        passedOver_ = ChildPlace(tagsource::NameForCode(code), true);
+    }
+
+    void GroupInsidePassedOver(DescriptorCode code, int offset) override {
+        if (IsRegistered(code) != 0 && code != ParseData) {
+            Find(offset, passedOver_,
+                 tagsource::NameForCode(code) + " inside " + passedOver_ +
+                     " is passed over: the walk does not enter a group it does not know");
+        }
+    }
+
+    void WalkStopped(WalkStop why, int offset) override {
+        switch (why) {
+        case WalkStop::NotATag:
+            Find(0, "", "not a tag: it does not begin with C2 CF (ParseData)");
+            return;
+        case WalkStop::CutOff:
+            Find(offset, "", "the image ends before ParseData is closed: the walk stops");
+            return;
+        case WalkStop::TooLong: {
+            const DescriptorCode code = ElementCode(offset);
+            const std::string name = tagsource::NameForCode(code);
+            const RegistryEntry* entry = FindRegistryEntry(code);
+            Find(offset, ChildPlace(name, false),
+                 name + " holds at most " + std::to_string(entry->maxLength) +
+                     " bytes; this one has " + std::to_string(tag_.image[offset + 2]) +
+                     ": the walk stops");
+            return;
+        }
+        case WalkStop::TooDeep:
+            Find(offset, ChildPlace(tagsource::NameForCode(ElementCode(offset)), true),
+                 "registered groups nest deeper than " + std::to_string(kGroupStackSize) +
+                     " here: the walk stops");
+            return;
+        }
+    }
+
   private:
     void Find(int offset, const std::string& place, std::string message) {
         findings_.push_back({offset, place, std::move(message)});
+    }
+
+    DescriptorCode ElementCode(int offset) const {
+        return MakeDescriptorCode(tag_.image[offset], tag_.image[offset + 1]);
     }
 
     std::string ChildPlace(const std::string& name, bool indexed) {
@@ -146,111 +170,9 @@ class Checker {
         return place;
     }
 
-    void Walk() {
-        if (size_ < 2 || image_[0] != kTagFirstByte || image_[1] != kTagSecondByte) {
-            Find(0, "", "not a tag: it does not begin with C2 CF (ParseData)");
-            return;
-        }
-        int position = 0;
-        while (position < size_) {
-            const std::uint8_t low = image_[position];
-            if (IsGroupEnd(low)) {
-                CloseGroup(position);
-                ++position;
-                if (open_.empty()) {
-                    return;
-                }
-                continue;
-            }
-            if (position + 2 > size_) {
-                break;
-            }
-            const DescriptorCode code = MakeDescriptorCode(low, image_[position + 1]);
-            const std::string name = tagsource::NameForCode(code);
-            if (IsGroupStart(low)) {
-                if (IsRegistered(code) == 0 && !open_.empty()) {
-                    const std::string place = ChildPlace(name, true);
-                    const int end = SkipGroup(position + 2, place);
-                    if (end < 0) {
-                        break;
-                    }
-                    position = end;
-                    continue;
-                }
-                if (static_cast<int>(open_.size()) >= kGroupStackSize) {
-                    Find(position, ChildPlace(name, true),
-                         "registered groups nest deeper than " + std::to_string(kGroupStackSize) +
-                             " here: the walk stops");
-                    return;
-                }
-                const std::string place = open_.empty() ? "" : ChildPlace(name, true);
-                StartGroup(code, position, place);
-                open_.push_back({code, position, place, {}});
-                position += 2;
-                continue;
-            }
-            if (position + 3 > size_ || position + 3 + image_[position + 2] > size_) {
-                break;
-            }
-            const int n = image_[position + 2];
-            const std::string place = ChildPlace(name, false);
-            const RegistryEntry* entry = FindRegistryEntry(code);
-            if (entry != nullptr && n > 0) {
-                if (n > entry->maxLength) {
-                    Find(position, place,
-                         name + " holds at most " + std::to_string(entry->maxLength) +
-                             " bytes; this one has " + std::to_string(n) + ": the walk stops");
-                    return;
-                }
-                Store(code, image_ + position + 3, n, position, place);
-            }
-            position += 3 + n;
-        }
-        Find(position, "", "the image ends before ParseData is closed: the walk stops");
-    }
-
-    // Passes over an unregistered group as the walk does; -1 when the image ends inside it.
-    int SkipGroup(int position, const std::string& place) {
-        int depth = 0;
-        const int start = position - 2;
-        while (position < size_) {
-            const std::uint8_t b = image_[position++];
-            if (IsDataElement(b)) {
-                if (position + 2 > size_) {
-                    break;
-                }
-                position += 2 + image_[position + 1];
-            } else if (IsGroupEnd(b)) {
-                if (depth == 0) {
-                    return position <= size_ ? position : -1;
-                }
-                --depth;
-            } else {
-                const DescriptorCode code =
-                    MakeDescriptorCode(b, position < size_ ? image_[position] : std::uint8_t{0});
-                if (IsRegistered(code) != 0 && IsGroupStartCode(code) && code != ParseData) {
-                    Find(position - 1, place,
-                         tagsource::NameForCode(code) + " inside " + place +
-                             " is passed over: the walk does not enter a group it does not know");
-                }
-                ++position;
-                ++depth;
-            }
-        }
-        (void)start;
-        return -1;
-    }
-
     Variable& Var(DescriptorCode code) { return variables_[code]; }
 
-    bool HandlerReads(DescriptorCode code) {
-        for (DescriptorCode c : kHandlerVariables) {
-            if (c == code) {
-                return true;
-            }
-        }
-        return false;
-    }
+    bool HandlerReads(DescriptorCode code) { return HandlerVariables().count(code) != 0; }
 
     void ReportIfUnread(DescriptorCode code, const std::string& why) {
         Variable& v = Var(code);
@@ -288,7 +210,7 @@ class Checker {
 
     int FirstByte(DescriptorCode code) { return Missing(code) ? -1 : Var(code).value[0]; }
 
-    std::string MissingList(const std::vector<DescriptorCode>& codes) {
+    template <typename Codes> std::string MissingList(const Codes& codes) {
         std::string list;
         for (DescriptorCode code : codes) {
             if (Missing(code)) {
@@ -301,7 +223,7 @@ class Checker {
     void StartGroup(DescriptorCode code, int offset, const std::string& place) {
         const OpenGroup group{code, offset, place, {}};
         if (code == TsCluster) {
-            const std::string missing = MissingList({ClusterNum, ClusterRev});
+            const std::string missing = MissingList(kClusterRequired);
             if (!missing.empty()) {
                 Find(offset, place,
                      "TsCluster starts without " + missing +
@@ -315,17 +237,16 @@ class Checker {
                 Clear(c, group, "start");
             }
         } else if (code == TsBranch) {
-            if (static_cast<int>(branches_.size()) >= kBranchStackSize) {
+            if (static_cast<int>(branches_.size()) >= kBranchStackCapacity) {
                 Find(offset, place,
-                     "branches nest deeper than " + std::to_string(kBranchStackSize) +
+                     "branches nest deeper than " + std::to_string(kBranchStackCapacity) +
                          ": the program's branch stack is full");
             } else {
                 branches_.push_back(
                     {Var(TsNetAddress).value, Var(AccessMethod).value, Var(ChannelMask).value});
             }
             Read(Description);
-            const std::string missing = MissingList(std::vector<DescriptorCode>(
-                std::begin(kBranchRequired), std::end(kBranchRequired)));
+            const std::string missing = MissingList(kBranchRequired);
             if (!missing.empty()) {
                 Find(offset, place,
                      "TsBranch starts without " + missing +
@@ -333,21 +254,19 @@ class Checker {
                 return;
             }
             SwitchBranch(group, true);
-            for (DescriptorCode c : kBranchVariables) {
+            for (DescriptorCode c : kBranchCleared) {
                 Clear(c, group, "start");
             }
         }
     }
 
-    void CloseGroup(int position) {
-        if (open_.empty()) {
+    // A group other than the outer one ends (the outer group's end runs no handler).
+    void CloseGroup() {
+        if (open_.size() < 2) {
             return;
         }
         const OpenGroup group = open_.back();
         open_.pop_back();
-        if (open_.empty()) {
-            return; // the outer group's end: the walk is over, no handler runs
-        }
         if (group.code == TsCluster) {
             for (DescriptorCode c : kClusterVariables) {
                 Clear(c, group, "end");
@@ -361,11 +280,9 @@ class Checker {
                 Set(ChannelMask, entry.mask);
             }
             Set(ChannelState, {0});
-            if (MissingList(std::vector<DescriptorCode>(std::begin(kBranchRequired),
-                                                        std::end(kBranchRequired)))
-                    .empty()) {
+            if (MissingList(kBranchRequired).empty()) {
                 SwitchBranch(group, false);
-                for (DescriptorCode c : kBranchVariables) {
+                for (DescriptorCode c : kBranchCleared) {
                     Clear(c, group, "end");
                 }
             }
@@ -373,13 +290,12 @@ class Checker {
             EndSensor(group);
         } else if (group.code == TsActuator) {
             // The actuator takes what it holds, although it does nothing with it yet.
-            for (DescriptorCode c : kHandlerVariables) {
+            for (DescriptorCode c : HandlerVariables()) {
                 if (Var(c).set && Var(c).offset > group.offset) {
                     Read(c);
                 }
             }
         }
-        (void)position;
     }
 
     void EndSensor(const OpenGroup& group) {
@@ -390,21 +306,17 @@ class Checker {
         } else {
             Read(AccessMethod);
             Read(Description);
-            const SensorMethod* row = nullptr;
-            for (const SensorMethod& m : SensorMethods()) {
-                if (m.method == method) {
-                    row = &m;
-                }
-            }
+            const SensorMethod* row = FindSensorMethod(method);
             if (row == nullptr) {
                 Find(Var(AccessMethod).offset, Var(AccessMethod).place,
                      "AccessMethod " + std::to_string(method) +
-                         " is not one the program knows for a sensor (0, 1, 3, 4, 6, 7, 9, 10)");
+                         " is not one the program knows for a sensor (" + KnownSensorMethods() +
+                         ")");
             } else {
                 const std::string missing = MissingList(row->required);
                 if (!missing.empty()) {
                     Find(group.offset, group.place,
-                         "AccessMethod " + std::to_string(method) + " (" + row->what + ") needs " +
+                         "AccessMethod " + std::to_string(method) + " (" + row->name + ") needs " +
                              missing + ", which this sensor does not set");
                 } else {
                     for (DescriptorCode c : row->required) {
@@ -420,11 +332,11 @@ class Checker {
         }
         if (!handled) {
             // The cause is reported; what the sensor held is not reported again as unread.
-            for (DescriptorCode c : kSensorVariables) {
+            for (DescriptorCode c : kSensorCleared) {
                 Read(c);
             }
         }
-        for (DescriptorCode c : kSensorVariables) {
+        for (DescriptorCode c : kSensorCleared) {
             Clear(c, group, "end");
         }
     }
@@ -442,7 +354,7 @@ class Checker {
             return -1;
         }
         const int index = FindDevice(address.value.data());
-        const std::string rom = RomText(address.value.data());
+        const std::string rom = core::RomText(address.value.data());
         if (index < 0) {
             Find(address.offset, address.place, "ROM " + rom + " is not on the network");
             return -1;
@@ -479,8 +391,8 @@ class Checker {
                         ? (d.channel == 0 ? "main branch" : "auxiliary branch")
                         : "channel " + std::to_string(d.channel);
                 Find(address.offset, address.place,
-                     RomText(device.rom.data()) + " is behind the " + channel + " of " +
-                         RoleName(parent.role) + " " + RomText(parent.rom.data()) +
+                     core::RomText(device.rom.data()) + " is behind the " + channel + " of " +
+                         RoleName(parent.role) + " " + core::RomText(parent.rom.data()) +
                          ", which the tag has not switched on here");
                 return;
             }
@@ -488,7 +400,7 @@ class Checker {
     }
 
     void SensorOnNetwork(const SensorMethod& row, const OpenGroup&) {
-        if (!row.hasDevice) {
+        if (row.device == DeviceRole::None) {
             const Variable& list = Var(InitState);
             if (network_ == nullptr) {
                 return;
@@ -496,20 +408,20 @@ class Checker {
             for (std::size_t i = 0; i + 8 <= list.value.size(); i += 8) {
                 if (FindDevice(list.value.data() + i) < 0) {
                     Find(list.offset, list.place,
-                         "ROM " + RomText(list.value.data() + i) +
+                         "ROM " + core::RomText(list.value.data() + i) +
                              " of the list is not on the "
                              "network");
                 }
             }
             return;
         }
-        const int index = DeviceFor(row.role, row.what, row.method);
+        const int index = DeviceFor(row.device, row.name, row.accessMethod);
         if (index < 0) {
             return;
         }
-        if (row.method == 6 || row.method == 9) {
+        if (row.reading == ReadingKind::Level) {
             SetChannels(index, FirstByte(ChannelMask), FirstByte(ChannelState));
-        } else if (row.method == 10) {
+        } else if (row.device == DeviceRole::Coupler && row.reading == ReadingKind::Activity) {
             on_.erase({index, 0}); // the activity read ends with every branch off
             on_.erase({index, 1});
         }
@@ -576,9 +488,9 @@ class Checker {
         }
     }
 
-    const std::uint8_t* image_;
-    int size_;
+    TagRecord tag_;
     const std::vector<NetworkDevice>* network_;
+    std::string passedOver_; // the place of the group being passed over
     std::vector<CheckFinding> findings_;
     std::vector<OpenGroup> open_;
     std::map<DescriptorCode, Variable> variables_;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-enum class DeviceRole { Memory, Temperature, Switch, Coupler, Counter };
+#include "cluster/sensor_access.h"
 
 struct NetworkDevice {
     std::array<std::uint8_t, 8> rom; // ROM byte order, as a tag stores it
