@@ -21,6 +21,7 @@
 #include "bus/tag_file_search.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim_control.h"
+#include "tests/support/scratch_folder.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -135,9 +136,8 @@ bool Overlaps(const Interval& gap, const std::vector<Interval>& stalls) {
 }
 
 void BM_EventLoopGapWhileScanning(benchmark::State& state) {
-    std::string lockFolder =
-        (std::filesystem::temp_directory_path() / "tressel-gap-XXXXXX").string();
-    if (mkdtemp(lockFolder.data()) == nullptr) {
+    const ScratchFolder lockFolder("tressel-gap");
+    if (lockFolder.Path().empty()) {
         state.SkipWithError("no temporary folder for the port locks");
         return;
     }
@@ -155,7 +155,7 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
     int passesDone = 0;
     for (auto _ : state) {
         OsUseRealClock();
-        SimSetLockDirectory(lockFolder.c_str());
+        SimSetLockDirectory(lockFolder.Path().c_str());
         SimLoadDemoNetwork();
         ResetDeviceAttemptsForTests();
         ResetScanCycle();
@@ -222,8 +222,6 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
     state.counters["passes"] = passesDone;
     state.counters["seconds_per_pass"] = secondsPerPass;
     SimSetLockDirectory(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(lockFolder, ignored);
 }
 
 BENCHMARK(BM_EventLoopGapWhileScanning)->Arg(5)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);

@@ -15,12 +15,14 @@
 #include "platform/zolt/sim_control.h"
 #include "platform/zolt/zolt.h"
 #include "router/output_router.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/tressel-history/export_format.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -36,11 +38,6 @@ class Recorder : public ReadingSink {
     std::vector<Reading> readings;
     int passes = 0;
 };
-
-std::string TempFolder() {
-    std::string folder = (std::filesystem::temp_directory_path() / "tressel-hbench-XXXXXX");
-    return mkdtemp(folder.data()) != nullptr ? folder : "";
-}
 
 // One real pass of the demo network's scan cycle (no windows): its readings.
 std::vector<Reading> DemoPassReadings(const std::string& lockFolder) {
@@ -86,17 +83,16 @@ void WritePass(HistoryStore& store, const std::vector<Reading>& demo, int n) {
 std::vector<Reading>& Demo() {
     static std::vector<Reading> demo;
     if (demo.empty()) {
-        const std::string locks = TempFolder();
-        demo = DemoPassReadings(locks);
-        std::filesystem::remove_all(locks);
+        const ScratchFolder locks("tressel-hbench");
+        demo = DemoPassReadings(locks.Path());
     }
     return demo;
 }
 
 void BM_HistoryStoreCpuPerDemoPass(benchmark::State& state) {
-    const std::string folder = TempFolder();
+    const ScratchFolder folder("tressel-hbench");
     std::string error;
-    auto store = HistoryStore::Open(folder + "/h.sqlite", kDefaultKeepDays, &error);
+    auto store = HistoryStore::Open(folder.File("h.sqlite"), kDefaultKeepDays, &error);
     if (!store) {
         state.SkipWithError(error.c_str());
         return;
@@ -109,21 +105,25 @@ void BM_HistoryStoreCpuPerDemoPass(benchmark::State& state) {
     state.counters["readings_per_pass"] = static_cast<double>(Demo().size());
     state.counters["cpu_ms_per_pass"] = (ProcessCpuMilliseconds() - cpuBefore) / n;
     store.reset();
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_HistoryStoreCpuPerDemoPass)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // The day's store, kept for the export and stats below.
-std::string DayFolder;
+std::unique_ptr<ScratchFolder> DayFolder;
+
+// The day's store file; none before BM_HistoryStoreDay has run.
+std::string DayStore() {
+    return DayFolder ? DayFolder->File("h.sqlite") : "";
+}
 
 void BM_HistoryStoreDay(benchmark::State& state) {
-    DayFolder = TempFolder();
+    DayFolder = std::make_unique<ScratchFolder>("tressel-hbench");
     std::string error;
     std::int64_t heapAt1000 = 0;
     std::int64_t heapAtHalf = 0;
     std::int64_t heapAtEnd = 0;
     for (auto _ : state) {
-        auto store = HistoryStore::Open(DayFolder + "/h.sqlite", kDefaultKeepDays, &error);
+        auto store = HistoryStore::Open(DayStore(), kDefaultKeepDays, &error);
         if (!store) {
             state.SkipWithError(error.c_str());
             return;
@@ -139,7 +139,7 @@ void BM_HistoryStoreDay(benchmark::State& state) {
         heapAtEnd = HeapInUseKilobytes();
     }
     std::uintmax_t bytes = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(DayFolder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(DayFolder->Path())) {
         bytes += entry.file_size();
     }
     state.counters["passes"] = kDayPasses;
@@ -155,7 +155,7 @@ const std::string kOneSensor = "44454D4F01-01-D6000000004711A2";
 
 void BM_ExportOneSensorDayCsv(benchmark::State& state) {
     std::string error;
-    auto reader = HistoryReader::Open(DayFolder + "/h.sqlite", &error);
+    auto reader = HistoryReader::Open(DayStore(), &error);
     if (!reader) {
         state.SkipWithError(error.c_str());
         return;
@@ -182,7 +182,7 @@ BENCHMARK(BM_ExportOneSensorDayCsv)->Unit(benchmark::kMillisecond);
 
 void BM_StatsOneSensorDay(benchmark::State& state) {
     std::string error;
-    auto reader = HistoryReader::Open(DayFolder + "/h.sqlite", &error);
+    auto reader = HistoryReader::Open(DayStore(), &error);
     if (!reader) {
         state.SkipWithError(error.c_str());
         return;
@@ -204,8 +204,6 @@ int main(int argc, char** argv) {
     Demo(); // the demo pass is made once, outside every measurement
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!DayFolder.empty()) {
-        std::filesystem::remove_all(DayFolder);
-    }
+    DayFolder.reset();
     return 0;
 }

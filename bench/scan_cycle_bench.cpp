@@ -10,6 +10,7 @@
 #include "cluster/handler_binding.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim_control.h"
+#include "tests/support/scratch_folder.h"
 
 #include <QApplication>
 
@@ -33,9 +34,8 @@ void StartAfresh(const std::string& lockFolder) {
 }
 
 void BM_ScanCycleDemoNetwork(benchmark::State& state) {
-    std::string lockFolder =
-        (std::filesystem::temp_directory_path() / "tressel-bench-XXXXXX").string();
-    if (mkdtemp(lockFolder.data()) == nullptr) {
+    const ScratchFolder lockFolder("tressel-bench");
+    if (lockFolder.Path().empty()) {
         state.SkipWithError("no temporary folder for the port locks");
         return;
     }
@@ -48,7 +48,7 @@ void BM_ScanCycleDemoNetwork(benchmark::State& state) {
     int ticks = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        StartAfresh(lockFolder);
+        StartAfresh(lockFolder.Path());
         TerminateRequest terminate;
         TSensorMainForm form(terminate);
         SensorMainForm = &form;
@@ -81,8 +81,6 @@ void BM_ScanCycleDemoNetwork(benchmark::State& state) {
         static_cast<double>(heapAtLastPass - heapAtEarlyPass);
     state.counters["peak_rss_kb"] = static_cast<double>(PeakResidentKilobytes());
     SimSetLockDirectory(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(lockFolder, ignored);
 }
 
 // 100 passes as the goal is stated; 1000 to show that memory stays flat over a longer run.

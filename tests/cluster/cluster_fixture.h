@@ -1,11 +1,11 @@
 // A handler test: the real group handlers bound, a simulated network on the virtual clock, an
-// empty registry and branch stack, the router at its start state with a TextRecorder as its
+// empty registry and branch stack, the router at its start state with a RouterRecorder as its
 // target, no key pressed, and port locks in a folder of this test process's own.
 #pragma once
 
 #include "tag_builder.h"
+#include "tests/support/router_recorder.h"
 #include "tests/support/small_network.h"
-#include "text_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ class ClusterTest : public ::testing::Test {
     Bytes Variable(DescriptorCode code) const;
     void SetVariable(DescriptorCode code, const Bytes& value);
 
-    TextRecorder recorder;
+    RouterRecorder recorder;
 };
 
 // The text lines a sensor or branch prints before its script's messages, as "   " * depth + text.

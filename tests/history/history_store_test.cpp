@@ -6,6 +6,7 @@
 #include "history/history_series.h"
 #include "history/history_store.h"
 #include "history/value_detail.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -24,13 +25,8 @@ constexpr std::int64_t kStart = 1709280000000; // 2024-03-01T08:00:00Z
 
 class HistoryStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = std::filesystem::temp_directory_path() / "tressel-history-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::string File(const char* name) const { return folder_ + "/" + name; }
+    void SetUp() override { ASSERT_FALSE(scratch_.Path().empty()); }
+    std::string File(const char* name) const { return scratch_.File(name); }
 
     std::vector<Reading> ReadBack(const std::string& path, const ReadingFilter& filter = {}) {
         std::string error;
@@ -50,7 +46,7 @@ class HistoryStoreTest : public ::testing::Test {
         return readings;
     }
 
-    std::string folder_;
+    ScratchFolder scratch_{"tressel-history"};
 };
 
 Reading Make(const std::string& key, ReadingKind kind, std::int64_t timeMs,

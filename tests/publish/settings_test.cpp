@@ -1,33 +1,26 @@
 // The [mqtt] table and the broker URL: what each setting does, and the one-line error naming a
 // bad one.
 #include "publish/mqtt_settings.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
 class MqttSettingsFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tressel-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        ASSERT_FALSE(folder_.Path().empty());
         unsetenv("TRESSEL_MQTT_PASSWORD");
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = folder_ + "/" + name;
-        std::ofstream(path) << text;
-        return path;
+        return folder_.Write(name, text);
     }
 
-    std::string folder_;
+    ScratchFolder folder_{"tressel-settings"};
 };
 
 TEST_F(MqttSettingsFile, ReadsEverySetting) {
@@ -69,7 +62,7 @@ TEST_F(MqttSettingsFile, ReadsEverySetting) {
 TEST_F(MqttSettingsFile, OffUnlessABrokerIsNamedAndDefaultsOtherwise) {
     MqttSettings settings;
     std::string error;
-    ASSERT_TRUE(LoadMqttSettingsFile(folder_ + "/missing.toml", &settings, &error));
+    ASSERT_TRUE(LoadMqttSettingsFile(folder_.File("missing.toml"), &settings, &error));
     ASSERT_TRUE(LoadMqttSettingsFile(Write("a.toml", "[mqtt]\nqos = 0\n"), &settings, &error));
     EXPECT_FALSE(settings.enabled);
 
@@ -130,9 +123,9 @@ TEST_F(MqttSettingsFile, PasswordComesFromAFileOrTheEnvironmentOnly) {
         error,
         "mqtt: password_env: the environment variable TRESSEL_TEST_NO_SUCH_VARIABLE is not set");
     settings.passwordVariable.clear();
-    settings.passwordFile = folder_ + "/none";
+    settings.passwordFile = folder_.File("none");
     EXPECT_FALSE(FinishMqttSettings(&settings, &error));
-    EXPECT_EQ(error, "mqtt: password_file: cannot read " + folder_ + "/none");
+    EXPECT_EQ(error, "mqtt: password_file: cannot read " + folder_.File("none"));
 }
 
 TEST(MqttUrl, AcceptsHostPortAndUserButNeverAPassword) {

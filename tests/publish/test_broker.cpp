@@ -100,34 +100,27 @@ bool RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
     return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TestBroker::TestBroker(std::string extraConfig) : extraConfig_(std::move(extraConfig)) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tressel-broker-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-        folder_ = pattern;
-    }
-}
+TestBroker::TestBroker(std::string extraConfig)
+    : folder_("tressel-broker"), extraConfig_(std::move(extraConfig)) {}
 
 TestBroker::~TestBroker() {
     Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 bool TestBroker::Start() {
-    if (pid_ > 0 || folder_.empty()) {
+    if (pid_ > 0 || folder_.Path().empty()) {
         return pid_ > 0;
     }
     if (port_ == 0) {
         port_ = FreeLoopbackPort();
     }
-    const std::string config = folder_ + "/mosquitto.conf";
+    const std::string config = folder_.File("mosquitto.conf");
     {
         std::ofstream file(config);
         // Only the loopback address; a subscriber that lags must not lose QoS 1 messages.
         file << "listener " << port_ << " 127.0.0.1\n"
              << "persistence true\n"
-             << "persistence_location " << folder_ << "/\n"
+             << "persistence_location " << folder_.Path() << "/\n"
              << "max_queued_messages 1000000\n"
              << "max_inflight_messages 0\n"
              << "log_dest stderr\n"
@@ -135,7 +128,7 @@ bool TestBroker::Start() {
              << "user " << UserName() << "\n"
              << extraConfig_;
     }
-    pid_ = Spawn({kBrokerPath, "-c", config}, folder_ + "/broker.log");
+    pid_ = Spawn({kBrokerPath, "-c", config}, folder_.File("broker.log"));
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {

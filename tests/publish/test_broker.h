@@ -2,6 +2,8 @@
 // file the test writes, and is stopped (and may be started again on the same port) by the test.
 #pragma once
 
+#include "tests/support/scratch_folder.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -27,11 +29,11 @@ class TestBroker {
 
     int Port() const { return port_; }
     // A scratch folder of the test's own, removed at the end.
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return folder_.Path(); }
     std::string Url() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
 
   private:
-    std::string folder_;
+    ScratchFolder folder_;
     std::string extraConfig_;
     int port_ = 0;
     pid_t pid_ = -1;

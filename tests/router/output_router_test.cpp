@@ -1,6 +1,6 @@
 #include "router/output_router.h"
 
-#include "recording_target.h"
+#include "router_fixture_state.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ class OutputRouterTest : public ::testing::Test {
 TEST_F(OutputRouterTest, MainWindowGetsLinesAndStatusWithoutPasses) {
     OutputRouter(2, "first\nsecond\n");
     OutputRouter(0, "busy");
-    EXPECT_EQ(calls(), (Calls{"main text: first", "main text: second", "main status: busy"}));
+    EXPECT_EQ(calls(), (Calls{"text: first", "text: second", "status: busy"}));
 }
 
 TEST_F(OutputRouterTest, StatusRepeatMarkLeavesStatusStanding) {
@@ -38,7 +38,7 @@ TEST_F(OutputRouterTest, StatusRepeatMarkLeavesStatusStanding) {
             OutputRouter(0, c.text);
             Calls expected;
             if (c.replaces) {
-                expected.push_back(target == -1 ? std::string("main status: ") + c.text
+                expected.push_back(target == -1 ? std::string("status: ") + c.text
                                                 : std::string("status 4: ") + c.text);
             }
             EXPECT_EQ(calls(), expected) << "target " << target << " text '" << c.text << "'";
@@ -96,7 +96,7 @@ TEST_F(OutputRouterTest, SwitchingTagsCreatesNewWindowBeforeClosingOldPass) {
     OutputRouter(2, "d");
     EXPECT_EQ(calls(), (Calls{"create 0: Tressel Tag: #0", "start 0", "add 0: a",
                               "create 1: Tressel Tag: #1", "end 0", "start 1", "add 1: b", "end 1",
-                              "start 0", "add 0: c", "end 0", "main text: d"}));
+                              "start 0", "add 0: c", "end 0", "text: d"}));
 }
 
 TEST_F(OutputRouterTest, LongTagLinesArePiecedIntoTheWorkingPane) {
@@ -114,9 +114,8 @@ TEST_F(OutputRouterTest, CurrentTagOutsideTheWindowSlotsGoesToTheMainWindow) {
         OutputRouter(2, "stray");
         OutputRouter(0, "stray status");
     }
-    EXPECT_EQ(calls(), (Calls{"main text: stray", "main status: stray status", "main text: stray",
-                              "main status: stray status", "main text: stray",
-                              "main status: stray status"}));
+    EXPECT_EQ(calls(), (Calls{"text: stray", "status: stray status", "text: stray",
+                              "status: stray status", "text: stray", "status: stray status"}));
     EXPECT_EQ(TagWindowExists(100), 0);
     EXPECT_EQ(TagWindowExists(-1), 0);
 }
@@ -150,12 +149,13 @@ TEST(OutputRouterNoTarget, StateStillMovesWithoutATarget) {
     EXPECT_EQ(LastTarget, 5);
     EXPECT_EQ(TagWindowExists(5), 1);
 
-    // A target installed later gets the pass close for the tag it never saw open.
-    RecordingTarget late;
-    SetOutputTarget(&late);
-    CurrentTag = -1;
-    OutputRouter(2, "");
-    EXPECT_EQ(late.calls, (Calls{"end 5", "show 5"}));
+    {
+        // A target installed later gets the pass close for the tag it never saw open.
+        RouterRecorder late;
+        CurrentTag = -1;
+        OutputRouter(2, "");
+        EXPECT_EQ(late.calls, (Calls{"end 5", "show 5"}));
+    }
     SetOutputTarget(before);
     ResetOutputRouter();
 }

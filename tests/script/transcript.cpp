@@ -8,13 +8,17 @@ Transcript* Active = nullptr;
 
 Transcript::Transcript() {
     Active = this;
-    before_ = SetOutputTarget(this);
+    onCall = [this](const std::string& entry) {
+        callUnanswered_ = false;
+        if (onEntry) {
+            onEntry(entry);
+        }
+    };
     SetProcessMessagesCallback(Pump);
 }
 
 Transcript::~Transcript() {
     SetProcessMessagesCallback(nullptr);
-    SetOutputTarget(before_);
     Active = nullptr;
 }
 
@@ -24,7 +28,7 @@ void Transcript::Pump() {
         return;
     }
     if (t->callUnanswered_) {
-        t->entries_.push_back(".");
+        t->calls.push_back(".");
     }
     t->callUnanswered_ = true;
     ++t->outputCalls_;
@@ -35,50 +39,15 @@ void Transcript::Pump() {
 
 const std::vector<std::string>& Transcript::Entries() {
     if (callUnanswered_) {
-        entries_.push_back(".");
+        calls.push_back(".");
         callUnanswered_ = false;
     }
-    return entries_;
+    return calls;
 }
 
 void Transcript::Clear() {
-    entries_.clear();
+    RouterRecorder::Clear();
     callUnanswered_ = false;
-}
-
-void Transcript::Record(std::string entry) {
-    callUnanswered_ = false;
-    entries_.push_back(entry);
-    if (onEntry) {
-        onEntry(entry);
-    }
-}
-
-void Transcript::AppendMainLine(const char* line) {
-    Record(std::string("text: ") + line);
-}
-void Transcript::SetMainStatus(const char* text) {
-    Record(std::string("status: ") + text);
-}
-// Scripts run with the main window as target; tag windows are the router's business and are
-// recorded only so that a stray switch would show.
-void Transcript::CreateTagWindow(int tag, const char*) {
-    Record("create " + std::to_string(tag));
-}
-void Transcript::StartOutput(int tag) {
-    Record("start " + std::to_string(tag));
-}
-void Transcript::AddOutput(int tag, const char* line) {
-    Record("text " + std::to_string(tag) + ": " + line);
-}
-void Transcript::EndOutput(int tag) {
-    Record("end " + std::to_string(tag));
-}
-void Transcript::ShowTagWindow(int tag) {
-    Record("show " + std::to_string(tag));
-}
-void Transcript::SetTagStatus(int tag, const char* text) {
-    Record("status " + std::to_string(tag) + ": " + text);
 }
 
 std::vector<std::string> Shown(const std::vector<StepShown>& steps) {

@@ -2,17 +2,18 @@
 //   "status: TEXT"  a status text (level 0)
 //   "text: LINE"    one line of text (level 2)
 //   "."             an output call that reached no window: the runner's repeat mark
-// The router drops the repeat mark before any target sees it, so it is recorded from the
+// (tag windows as the router recorder writes them down, so that a stray switch would show). The
+// router drops the repeat mark before any target sees it, so it is recorded from the
 // process-messages callback that precedes every output call.
 #pragma once
 
-#include "router/output_router.h"
+#include "tests/support/router_recorder.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-class Transcript : public OutputTarget {
+class Transcript : public RouterRecorder {
   public:
     Transcript();  // installs itself as the router's target and message pump
     ~Transcript(); // uninstalls
@@ -28,23 +29,11 @@ class Transcript : public OutputTarget {
     // Called before every output call with the number of calls so far, this one included.
     std::function<void(int outputCalls)> onOutputCall;
 
-    void AppendMainLine(const char* line) override;
-    void SetMainStatus(const char* text) override;
-    void CreateTagWindow(int tag, const char* caption) override;
-    void StartOutput(int tag) override;
-    void AddOutput(int tag, const char* line) override;
-    void EndOutput(int tag) override;
-    void ShowTagWindow(int tag) override;
-    void SetTagStatus(int tag, const char* text) override;
-
   private:
     static void Pump();
-    void Record(std::string entry);
 
-    std::vector<std::string> entries_;
     bool callUnanswered_ = false;
     int outputCalls_ = 0;
-    OutputTarget* before_ = nullptr;
 };
 
 // Expected entries of steps that each show their text and one message:

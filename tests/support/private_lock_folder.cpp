@@ -1,33 +1,27 @@
 #include "tests/support/private_lock_folder.h"
 
 #include "platform/zolt/sim_control.h"
+#include "tests/support/scratch_folder.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <memory>
 
 namespace {
 
 class PrivateLockFolder : public ::testing::Environment {
   public:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tressel-test-locks-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-            SimSetLockDirectory(path_.c_str());
+        folder_ = std::make_unique<ScratchFolder>("tressel-test-locks");
+        if (!folder_->Path().empty()) {
+            SimSetLockDirectory(folder_->Path().c_str());
         }
     }
     void TearDown() override {
         SimSetLockDirectory(nullptr);
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
+        folder_.reset();
     }
 
   private:
-    std::string path_;
+    std::unique_ptr<ScratchFolder> folder_;
 };
 
 } // namespace

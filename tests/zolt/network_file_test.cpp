@@ -1,12 +1,13 @@
 // Network files: every problem is reported with the file, the place (line:column) and what is
 // wrong; a bad file loads nothing; relative tag image paths start at the network file.
 #include "platform/zolt/sim_control.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/zolt/sim_test_support.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -201,40 +202,15 @@ TEST(NetworkFile, AFailedLoadKeepsTheNetworkThatWasThere) {
     EXPECT_EQ(view.kind, zolt::DeviceKind::Switch);
 }
 
-// A folder of files for one test, removed at its end.
-class TempFolder {
+// A folder of files for one test, removed at its end; Folder() adds a folder inside it.
+class TempFolder : public ScratchFolder {
   public:
-    TempFolder() {
-        char pattern[] = "/tmp/zolt-net-XXXXXX";
-        path_ = mkdtemp(pattern) ? pattern : "";
-    }
-    ~TempFolder() {
-        for (const std::string& file : files_) {
-            unlink(file.c_str());
-        }
-        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
-            rmdir(it->c_str());
-        }
-        rmdir(path_.c_str());
-    }
-    std::string Write(const std::string& name, const std::string& content) {
-        const std::string file = path_ + "/" + name;
-        std::ofstream(file, std::ios::binary) << content;
-        files_.push_back(file);
-        return file;
-    }
-    std::string Folder(const std::string& name) {
-        const std::string folder = path_ + "/" + name;
-        mkdir(folder.c_str(), 0700);
-        folders_.push_back(folder);
+    TempFolder() : ScratchFolder("zolt-net") {}
+    std::string Folder(const std::string& name) const {
+        const std::string folder = File(name);
+        std::filesystem::create_directory(folder);
         return folder;
     }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-    std::vector<std::string> files_;
-    std::vector<std::string> folders_;
 };
 
 TEST(NetworkFile, TagImagePathsStartAtTheNetworkFilesFolder) {

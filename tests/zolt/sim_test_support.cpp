@@ -3,46 +3,17 @@
 #include "core/rom.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim_control.h"
+#include "tests/support/scratch_folder.h"
 
 #include <cstdlib>
-#include <dirent.h>
 #include <unistd.h>
 
 namespace zolt_test {
 
-namespace {
-
-std::string& LockDirectoryName() {
-    static std::string name;
-    return name;
-}
-
-void RemoveLockDirectory() {
-    const std::string& directory = LockDirectoryName();
-    if (DIR* folder = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(folder)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                unlink((directory + "/" + name).c_str());
-            }
-        }
-        closedir(folder);
-    }
-    rmdir(directory.c_str());
-}
-
-} // namespace
-
 const std::string& PrivateLockDirectory() {
-    std::string& directory = LockDirectoryName();
-    if (directory.empty()) {
-        char pattern[] = "/tmp/zolt-test-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            directory = pattern;
-            std::atexit(RemoveLockDirectory);
-        }
-    }
-    return directory;
+    // One folder for the whole test program, removed when it ends.
+    static const ScratchFolder folder("zolt-test");
+    return folder.Path();
 }
 
 std::uint8_t Crc8(const std::uint8_t* bytes, std::size_t count) {
