@@ -4,8 +4,8 @@
 // and stats under 50 ms each.
 #include "process_usage.h"
 
-#include "app/scan_cycle.h"
-#include "app/tag_table.h"
+#include "app/program/scan_cycle.h"
+#include "app/program/tag_table.h"
 #include "bus/bus_globals.h"
 #include "bus/tag_file_search.h"
 #include "cluster/handler_binding.h"
