@@ -53,13 +53,12 @@ std::vector<Reading> DemoPassReadings(const std::string& lockFolder) {
     OutputTarget* before = SetOutputTarget(nullptr);
     ZTReadDefaultPort(&PortNum, &PortType); // the port the session steps open
     Recorder recorder;
-    SetReadingSink(&recorder);
     // The first pass finds the tag; the second walks it from the start.
     while (recorder.passes < 2) {
         OsAdvanceClock(100);
-        ScanTick(table, [](int) {});
+        ScanTick(
+            table, [](int) {}, &recorder);
     }
-    SetReadingSink(nullptr);
     SetOutputTarget(before);
     SimSetLockDirectory(nullptr);
     std::vector<Reading> pass;

@@ -1,68 +1,50 @@
 #include "app/headless/headless_run.h"
 
-#include "app/program/local_tag_files.h"
-#include "app/program/program_header.h"
+#include "app/program/application_arguments.h"
 #include "app/program/program_publisher.h"
 #include "app/program/program_readings.h"
-#include "app/program/program_texts.h"
-#include "app/program/scan_cycle.h"
+#include "app/program/scan_driver.h"
+#include "app/program/startup_checks.h"
 #include "app/program/startup_outcome.h"
 #include "app/program/stderr_target.h"
 #include "app/program/stop_signals.h"
 #include "app/program/tag_table.h"
-#include "bus/bus_globals.h"
-#include "platform/os/os_clock.h"
-#include "platform/zolt/zolt.h"
 #include "router/output_router.h"
-#include "script/script_catalogue.h"
-#include "script/script_runner.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <clocale>
 #include <cstdio>
 
 namespace {
 
-constexpr int kScanIntervalMs = 100;
-
-void StartupFailure(const char* text) {
-    std::fprintf(stderr, "tressel-sensor: %s\n", text);
-    NoteStartupCheckFailed();
-}
-
-// The windows' start-up, with its boxes as lines on stderr; every step runs, as there.
-void RunStartup(TagTable& table) {
-    if (ZTReadDefaultPort(&PortNum, &PortType) == 0) {
-        StartupFailure(kPortNotReadText);
+// The outputs of the run go to stderr, and back to where they went before at its end.
+class StderrOutputs {
+  public:
+    StderrOutputs() {
+        ResetOutputRouter();
+        before_ = SetOutputTarget(&target_);
     }
-    if (PrintHeader(kProgramTitle) == 0) {
-        StartupFailure(kVersionNotReadText);
-    }
-    if (RunScript(StartupScript, nullptr, kStartupResultSize) == 0) {
-        StartupFailure(kNetNotSetUpText);
-    }
-    GetLocalTag(table);
-}
+    ~StderrOutputs() { SetOutputTarget(before_); }
+    StderrOutputs(const StderrOutputs&) = delete;
+    StderrOutputs& operator=(const StderrOutputs&) = delete;
 
-// No windows to hide: superseded tags simply stop being walked.
-void NoWindowToHide(int) {}
+  private:
+    StderrTarget target_;
+    OutputTarget* before_ = nullptr;
+};
 
 } // namespace
 
-int RunHeadless(const CommandLine& line, const RunSwitches& switches) {
-    char programName[] = "tressel-sensor";
-    int qtArgc = 1;
-    char* qtArgv[] = {programName, nullptr};
-    QCoreApplication application(qtArgc, qtArgv);
-    std::setlocale(LC_NUMERIC, "C");
+int RunHeadless(const ProgramStart& start) {
+    PrepareProgramCore(start.switches);
+    ApplicationArguments arguments;
+    QCoreApplication application(arguments.argc, arguments.argv);
+    KeepNumbersInCLocale();
     InstallStopSignals();
 
-    StderrTarget target;
-    ResetOutputRouter();
-    OutputTarget* before = SetOutputTarget(&target);
-    ProgramReadings readings(line, true);
+    StderrOutputs outputs;
+    ProgramReadings readings(start.line, true);
     ProgramPublisher publisher;
     std::string error;
     // Every change of the publisher's state, one line on stderr, from its own thread.
@@ -71,45 +53,36 @@ int RunHeadless(const CommandLine& line, const RunSwitches& switches) {
             MqttStatusText(status, publisher.Settings().host, publisher.Settings().port);
         std::fprintf(stderr, "tressel-sensor: %s\n", text.c_str());
     };
-    if (!publisher.Start(line, &readings, statusToStderr, &error)) {
+    if (!publisher.Start(start.line, &readings, statusToStderr, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
-        SetOutputTarget(before);
         return kExitBadUsage;
     }
 
     TagTable table;
-    RunStartup(table);
-    if (StartupCheckFailed()) {
-        SetOutputTarget(before);
+    // The windows' start-up, with its boxes as lines on stderr.
+    const StartupReport report{
+        [](const char* text) { std::fprintf(stderr, "tressel-sensor: %s\n", text); }, {}};
+    if (!RunStartupChecks(table, report)) {
         return kExitStartupFailed;
     }
 
-    int passesDone = 0;
+    // No windows to hide: superseded tags simply stop being walked.
+    ScanDriver driver(
+        table, [](int) {}, StopRequested, ScanDriver::StopRule::AfterPass);
+    driver.SetReadingSink(&readings.Sink());
+    driver.SetPassLimit(start.switches.passLimit);
     QTimer timer;
     timer.setSingleShot(true);
-    // On the virtual clock the interval passes in virtual time, so the timer need not wait.
-    timer.setInterval(OsVirtualClockOn() ? 0 : kScanIntervalMs);
+    timer.setInterval(ScanDriver::IntervalMs());
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        // Between passes a stop takes effect at once; within one, after its end is written.
-        if (StopRequested() && ScanState == Discover) {
+        if (!driver.Elapsed()) {
             QCoreApplication::quit();
             return;
-        }
-        if (OsVirtualClockOn()) {
-            OsAdvanceClock(kScanIntervalMs);
-        }
-        if (ScanTick(table, NoWindowToHide) == EndPass) {
-            ++passesDone;
-            if (StopRequested() || (switches.passLimit > 0 && passesDone >= switches.passLimit)) {
-                QCoreApplication::quit();
-                return;
-            }
         }
         timer.start();
     });
     timer.start();
     QCoreApplication::exec();
     publisher.Stop(); // what is queued, then "offline"
-    SetOutputTarget(before);
     return 0;
 }

@@ -20,12 +20,10 @@ ProgramReadings::ProgramReadings(const CommandLine& line, bool linesToStdout) {
                          error.c_str());
         }
     }
-    if (history_ != nullptr) {
-        fanOut_.Add(history_.get());
-    }
+    flow_.SetStore(history_.get());
     if (linesToStdout) {
         lines_ = std::make_unique<ReadingLineSink>(stdout);
-        fanOut_.Add(lines_.get());
+        flow_.Add(lines_.get());
     }
     alarmsPath_ = DefaultAlarmsPath();
     AlarmsFileResult loaded = LoadAlarmsFile(alarmsPath_);
@@ -35,7 +33,6 @@ ProgramReadings::ProgramReadings(const CommandLine& line, bool linesToStdout) {
         alarmsError_ = loaded.error;
         std::fprintf(stderr, "tressel-sensor: %s; no alarms are evaluated\n", loaded.error.c_str());
     }
-    SetReadingSink(&alarming_);
 }
 
 std::string ProgramReadings::HistoryPath() const {
@@ -44,13 +41,7 @@ std::string ProgramReadings::HistoryPath() const {
 
 void ProgramReadings::ApplyAlarmRules(const std::vector<AlarmRule>& rules, std::int64_t timeMs) {
     alarmsError_.clear();
-    for (const AlarmEvent& event : alarms_.SetRules(rules, timeMs)) {
-        fanOut_.AlarmChanged(event);
-    }
+    flow_.ApplyAlarmRules(rules, timeMs);
 }
 
-ProgramReadings::~ProgramReadings() {
-    if (CurrentReadingSink() == &alarming_) {
-        SetReadingSink(nullptr);
-    }
-}
+ProgramReadings::~ProgramReadings() = default;

@@ -1,13 +1,12 @@
-// Where the program's readings go, set up once at start for either mode: a fan-out to the history
-// store (unless --no-history) and, headless, to stdout, behind the alarms of alarms.toml. Other
-// consumers (the publisher, the readings window) join with AddSink. Installs the fan-out as the
-// process's reading sink and removes it again when destroyed.
+// Where the program's readings go, set up once at start for either mode: the reading flow with the
+// alarms of alarms.toml, the history store (unless --no-history) first and, headless, stdout after
+// it. Other consumers (the publisher, the readings window) join with AddSink. The scan driver is
+// handed Sink().
 #pragma once
 
 #include "app/program/command_line.h"
 #include "readings/alarm_evaluator.h"
-#include "readings/alarming_sink.h"
-#include "readings/fan_out_sink.h"
+#include "readings/reading_flow.h"
 
 #include <memory>
 #include <string>
@@ -24,8 +23,10 @@ class ProgramReadings {
     ProgramReadings(const ProgramReadings&) = delete;
     ProgramReadings& operator=(const ProgramReadings&) = delete;
 
-    // Not owned; gets every reading after the history and stdout.
-    void AddSink(ReadingSink* sink) { fanOut_.Add(sink); }
+    // What the scan hands each pass's readings to.
+    ReadingSink& Sink() { return flow_; }
+    // Not owned; gets every pass after the history and stdout.
+    void AddSink(ReadingSink* sink) { flow_.Add(sink); }
     bool HasHistory() const { return history_ != nullptr; }
     // The history file in use; empty without history.
     std::string HistoryPath() const;
@@ -38,9 +39,8 @@ class ProgramReadings {
     void ApplyAlarmRules(const std::vector<AlarmRule>& rules, std::int64_t timeMs);
 
   private:
-    FanOutSink fanOut_;
     AlarmEvaluator alarms_;
-    AlarmingSink alarming_{alarms_, fanOut_}; // what the scan feeds: alarms join the stream here
+    ReadingFlow flow_{alarms_};
     std::string alarmsPath_;
     std::string alarmsError_;
     std::unique_ptr<HistoryStore> history_;

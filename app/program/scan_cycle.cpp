@@ -40,26 +40,32 @@ void NextTagTick(const TagTable& table) {
     }
 }
 
-void WalkTick(const TagTable& table) {
+void WalkTick(const TagTable& table, ReadingSink* sink) {
     TagRecord* tag = table.Tag(CurrentTag);
     if (FirstWalk != 0) {
         BeginTagReadings();
     }
     const int result = tag != nullptr ? WalkTag(*tag, FirstWalk, 0) : kWalkStopped;
     FirstWalk = 0;
+    // The step's readings, in the order the walk yielded them.
+    for (const Reading& reading : TakeSensorReadings()) {
+        if (sink != nullptr) {
+            sink->Accept(reading);
+        }
+    }
     if (result != kWalkPaused) {
         ++CurrentTag;
         ScanState = NextTag;
     }
 }
 
-void EndPassTick(TagTable& table, const HideTagWindowFn& hideWindow) {
+void EndPassTick(TagTable& table, const HideTagWindowFn& hideWindow, ReadingSink* sink) {
     CurrentTag = kMainWindowTarget;
     // Moving the target back to the main window closes the last tag window's pass.
     OutputRouter(kTextLevel, "");
     CheckTagRevs(table, hideWindow);
     // The pass's readings are complete: a store commits them as one.
-    if (ReadingSink* sink = CurrentReadingSink()) {
+    if (sink != nullptr) {
         sink->PassEnded(OsUtcMilliseconds());
     }
     ScanState = Discover;
@@ -67,7 +73,7 @@ void EndPassTick(TagTable& table, const HideTagWindowFn& hideWindow) {
 
 } // namespace
 
-std::int32_t ScanTick(TagTable& table, const HideTagWindowFn& hideWindow) {
+std::int32_t ScanTick(TagTable& table, const HideTagWindowFn& hideWindow, ReadingSink* sink) {
     const std::int32_t state = ScanState;
     switch (state) {
     case Discover:
@@ -77,10 +83,10 @@ std::int32_t ScanTick(TagTable& table, const HideTagWindowFn& hideWindow) {
         NextTagTick(table);
         break;
     case Walk:
-        WalkTick(table);
+        WalkTick(table, sink);
         break;
     case EndPass:
-        EndPassTick(table, hideWindow);
+        EndPassTick(table, hideWindow, sink);
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class ReadingSink;
 class TagTable;
 
 // The scan states.
@@ -20,10 +21,10 @@ extern std::int32_t ScanState;
 extern std::int32_t FirstWalk;
 
 // Does the work of one tick by ScanState over the tags of `table` and moves it on. `hideWindow`
-// hides the windows of
-// superseded tags at the end of a pass. Result: the state whose work was done (a value outside
-// 0 to 3 does nothing and is given back).
-std::int32_t ScanTick(TagTable& table, const HideTagWindowFn& hideWindow);
+// hides the windows of superseded tags at the end of a pass. The readings a walk step yields and
+// the pass's end go to `sink` (none: dropped). Result: the state whose work was done (a value
+// outside 0 to 3 does nothing and is given back).
+std::int32_t ScanTick(TagTable& table, const HideTagWindowFn& hideWindow, ReadingSink* sink);
 
 // Back to the state at program start: Discover, FirstWalk 0. Tests and benchmarks only.
 void ResetScanCycle();

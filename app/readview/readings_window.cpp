@@ -1,11 +1,11 @@
 #include "app/readview/readings_window.h"
 
 #include "app/readview/alarm_settings_dialog.h"
-#include "app/windows/app_settings.h"
 #include "app/readview/elided_text_delegate.h"
 #include "app/readview/plot_window.h"
 #include "app/readview/reading_time_delegate.h"
 #include "app/readview/sparkline_delegate.h"
+#include "app/windows/app_settings.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,27 +1,21 @@
 #include "app/windows/main_window.h"
 
-#include "app/windows/app_settings.h"
-#include "app/windows/event_loop_wait.h"
 #include "app/program/local_tag_files.h"
-#include "app/windows/message_boxes.h"
 #include "app/program/program_header.h"
 #include "app/program/program_texts.h"
-#include "app/program/scan_cycle.h"
-#include "app/program/startup_outcome.h"
+#include "app/program/startup_checks.h"
 #include "app/program/tag_heading.h"
 #include "app/program/tag_revisions.h"
 #include "app/program/tag_table.h"
-#include "app/windows/terminate_request.h"
 #include "app/program/transcript_target.h"
+#include "app/windows/app_settings.h"
+#include "app/windows/event_loop_wait.h"
+#include "app/windows/message_boxes.h"
+#include "app/windows/terminate_request.h"
 #include "app/windows/window_fonts.h"
 #include "app/windows/window_placement.h"
 #include "app/windows/window_targets.h"
-#include "bus/bus_globals.h"
-#include "platform/os/os_clock.h"
-#include "platform/zolt/zolt.h"
 #include "router/output_router.h"
-#include "script/script_catalogue.h"
-#include "script/script_runner.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -66,14 +60,16 @@ void ProcessPendingMessages() {
 } // namespace
 
 TSensorMainForm::TSensorMainForm(TerminateRequest& terminate, QWidget* parent)
-    : QMainWindow(parent), terminate_(terminate) {
+    : QMainWindow(parent), terminate_(terminate),
+      driver_(
+          tags_, [this](int tag) { windows_->HideVisibleTagWindow(tag); },
+          [this] { return terminate_.Requested(); }, ScanDriver::StopRule::AtOnce) {
     setWindowTitle(QString::fromLatin1(kProgramTitle));
     setFont(FormFont());
 
     ScanTimer = new QTimer(this);
     ScanTimer->setObjectName(QStringLiteral("ScanTimer"));
-    // On the virtual clock the interval passes in virtual time, so the timer need not wait.
-    ScanTimer->setInterval(OsVirtualClockOn() ? 0 : kScanIntervalMs);
+    ScanTimer->setInterval(ScanDriver::IntervalMs());
     connect(ScanTimer, &QTimer::timeout, this, &TSensorMainForm::ScanTimerElapsed);
 
     auto* client = new QWidget(this);
@@ -142,47 +138,33 @@ TSensorMainForm::~TSensorMainForm() {
 }
 
 void TSensorMainForm::ScanTimerTimer() {
-    ScanTimer->stop();
-    // Ticks never nest: the outputs of this one serve the event queue, but the timer is off.
-    if (ScanTick(tags_, [this](int tag) { windows_->HideVisibleTagWindow(tag); }) == EndPass) {
-        ++passesDone_;
-        if (passLimit_ > 0 && passesDone_ >= passLimit_) {
-            terminate_.Request();
-        }
-    }
-    ScanTimer->start();
+    RunScanTick([this] { return driver_.Tick(); });
 }
 
 void TSensorMainForm::ScanTimerElapsed() {
     if (terminate_.Requested()) {
         return; // the program is ending; no further tick starts
     }
-    if (OsVirtualClockOn()) {
-        OsAdvanceClock(kScanIntervalMs);
+    RunScanTick([this] { return driver_.Elapsed(); });
+}
+
+void TSensorMainForm::RunScanTick(const std::function<bool()>& tick) {
+    ScanTimer->stop();
+    // Ticks never nest: the outputs of this one serve the event queue, but the timer is off.
+    if (!tick()) {
+        terminate_.Request();
     }
-    ScanTimerTimer();
+    ScanTimer->start();
 }
 
 void TSensorMainForm::FormShow() {
     // A failed step asks the program to end, and start-up still runs to its last step.
-    if (ZTReadDefaultPort(&PortNum, &PortType) == 0) {
-        ShowMessageBox(nullptr, kPortNotReadText, BoxIcon::Warning);
-        NoteStartupCheckFailed();
-        terminate_.Request();
-    }
-    const int headerOk = PrintHeader(kProgramTitle);
-    WidenToHeaderLines();
-    if (headerOk == 0) {
-        ShowMessageBox(nullptr, kVersionNotReadText, BoxIcon::Warning);
-        NoteStartupCheckFailed();
-        terminate_.Request();
-    }
-    if (RunScript(StartupScript, nullptr, kStartupResultSize) == 0) {
-        ShowMessageBox(nullptr, kNetNotSetUpText, BoxIcon::Warning);
-        NoteStartupCheckFailed();
-        terminate_.Request();
-    }
-    GetLocalTag();
+    const StartupReport report{[this](const char* text) {
+                                   ShowMessageBox(nullptr, text, BoxIcon::Warning);
+                                   terminate_.Request();
+                               },
+                               [this] { WidenToHeaderLines(); }};
+    RunStartupChecks(tags_, report);
     ScanTimer->start();
 }
 

@@ -1,16 +1,18 @@
 // The program's main window: the header and general text (local tags, discovery messages) in its
-// text area, progress in its status bar, File > Exit and About in its menu. Its first show starts
-// the program (port, header, start-up check, local tags, scan timer); its scan timer drives the
-// scan cycle from then on.
+// text area, progress in its status bar, File > Exit and About in its menu. Its first show runs the
+// program's start-up checks and starts its scan timer, which drives the program's scan driver from
+// then on.
 #pragma once
 
-#include "app/windows/line_memo.h"
+#include "app/program/scan_driver.h"
 #include "app/program/tag_table.h"
+#include "app/windows/line_memo.h"
 #include "tag/tag_record.h"
 
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class OutputTarget;
@@ -21,13 +23,13 @@ class QMenu;
 class QMenuBar;
 class QStatusBar;
 class QTimer;
+class ReadingSink;
 class TerminateRequest;
 class TranscriptTarget;
 class WindowTargets;
 
 inline constexpr int kMainFormWidth = 281;
 inline constexpr int kMainFormHeight = 352;
-inline constexpr int kScanIntervalMs = 100;
 // The text area keeps this many of the latest lines, so weeks of running cannot fill memory.
 inline constexpr int kMainTextMaxLines = 100000;
 
@@ -40,9 +42,9 @@ class TSensorMainForm : public QMainWindow {
     explicit TSensorMainForm(TerminateRequest& terminate, QWidget* parent = nullptr);
     ~TSensorMainForm() override;
 
-    // One tick of the scan cycle, with the timer off while it runs.
+    // One tick of the scan driver, with the timer off while it runs.
     void ScanTimerTimer();
-    // The start-up, run on the first show.
+    // The program's start-up checks, with their boxes, run on the first show.
     void FormShow();
     int PrintHeader(const char* title);
     int AddTag(const std::uint8_t* bytes, std::int32_t length);
@@ -57,13 +59,15 @@ class TSensorMainForm : public QMainWindow {
     void ExitMenuClick();
     void AboutMenuClick();
 
-    // What the scan timer calls: on the virtual clock it first moves time on by the timer's
-    // interval (the timer itself then fires at once), then runs one tick. Nothing once the
-    // program is ending.
+    // What the scan timer calls: the driver's Elapsed (on the virtual clock time first moves on
+    // by the scan interval, and the timer itself fires at once). Nothing once the program is
+    // ending.
     void ScanTimerElapsed();
     // Ends the program after `passes` passes of the scan cycle; 0 runs on for ever.
-    void SetPassLimit(int passes) { passLimit_ = passes; }
-    int PassesDone() const { return passesDone_; }
+    void SetPassLimit(int passes) { driver_.SetPassLimit(passes); }
+    int PassesDone() const { return driver_.PassesDone(); }
+    // Where the readings of each pass go (not owned); none drops them.
+    void SetReadingSink(ReadingSink* sink) { driver_.SetReadingSink(sink); }
 
     // What View > Readings shows (and raises); not owned. None: the menu item does nothing.
     void SetReadingsWindow(QWidget* window) { readingsWindow_ = window; }
@@ -86,6 +90,9 @@ class TSensorMainForm : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Runs `tick` with the timer off; its false asks the program to end.
+    void RunScanTick(const std::function<bool()>& tick);
+
     QTimer* ScanTimer; // off until start-up has finished
     LineMemo* ShowMemo;
     QFrame* TopPanel;
@@ -101,8 +108,7 @@ class TSensorMainForm : public QMainWindow {
     TerminateRequest& terminate_;
     TagTable tags_;
     bool shown_ = false;
-    int passLimit_ = 0;
-    int passesDone_ = 0;
+    ScanDriver driver_;
     std::unique_ptr<WindowTargets> windows_;
     std::unique_ptr<TranscriptTarget> transcript_;
     OutputTarget* targetBefore_ = nullptr;

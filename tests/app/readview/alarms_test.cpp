@@ -1,8 +1,8 @@
 // Alarms: limits with hysteresis on a value that crosses and dithers, the no-reading alarm, the
 // rules' file (round trip, errors with their place, a broken file never overwritten).
 #include "readings/alarm_evaluator.h"
-#include "readings/alarming_sink.h"
 #include "readings/alarms_file.h"
+#include "readings/reading_flow.h"
 
 #include <gtest/gtest.h>
 
@@ -142,29 +142,73 @@ TEST(AlarmNoReading, ASensorNeverSeenCountsFromTheFirstPass) {
 }
 
 namespace {
+// Writes what it gets into `log`, each entry after `name` (none: the entry alone).
 class RecordingSink : public ReadingSink {
   public:
-    void Accept(const Reading& reading) override { log.push_back("reading " + reading.sensorKey); }
-    void PassEnded(std::int64_t) override { log.push_back("pass"); }
+    RecordingSink() : log_(&log) {}
+    RecordingSink(std::vector<std::string>* shared, std::string name)
+        : log_(shared), name_(std::move(name) + " ") {}
+    void Accept(const Reading& reading) override { Add("reading " + reading.sensorKey); }
+    void PassEnded(std::int64_t) override { Add("pass"); }
     void AlarmChanged(const AlarmEvent& event) override {
-        log.push_back(std::string(event.raised ? "raised " : "cleared ") + event.sensorKey);
+        Add(std::string(event.raised ? "raised " : "cleared ") + event.sensorKey);
     }
     std::vector<std::string> log;
+
+  private:
+    void Add(const std::string& entry) { log_->push_back(name_ + entry); }
+    std::vector<std::string>* log_;
+    std::string name_;
 };
 } // namespace
 
-TEST(AlarmingSink, EventsTravelTheStreamAfterTheirReadingAndBeforeThePassEnd) {
+TEST(ReadingFlow, EventsTravelTheStreamAfterTheirReadingAndBeforeThePassEnd) {
     AlarmRule stale;
     stale.sensorKey = "b";
     stale.noReadingSeconds = 1;
     AlarmEvaluator evaluator({Limits("a", 0, 10, 0), stale});
     RecordingSink recorder;
-    AlarmingSink sink(evaluator, recorder);
-    sink.Accept(Temperature("a", 0, 11));
-    sink.PassEnded(0);
-    sink.PassEnded(2000);
+    ReadingFlow flow(evaluator);
+    flow.Add(&recorder);
+    flow.Accept(Temperature("a", 0, 11));
+    flow.PassEnded(0);
+    flow.PassEnded(2000);
     EXPECT_EQ(recorder.log,
               (std::vector<std::string>{"reading a", "raised a", "pass", "raised b", "pass"}));
+}
+
+TEST(ReadingFlow, TheStoreHasTheWholePassBeforeAnyConsumerSeesIt) {
+    AlarmEvaluator evaluator({Limits("a", 0, 10, 0)});
+    std::vector<std::string> log;
+    RecordingSink store(&log, "store"), lines(&log, "lines"), window(&log, "window");
+    ReadingFlow flow(evaluator);
+    flow.Add(&lines);
+    flow.SetStore(&store);
+    flow.Add(&window);
+    flow.Accept(Temperature("a", 0, 11));
+    flow.Accept(Temperature("b", 0, 5));
+    EXPECT_TRUE(log.empty()) << "nothing goes out before the pass ends";
+    flow.PassEnded(0);
+    // The whole pass to the store; then each item to every other consumer in the order added.
+    std::vector<std::string> expected;
+    for (const char* entry : {"reading a", "raised a", "reading b", "pass"}) {
+        expected.push_back(std::string("store ") + entry);
+    }
+    for (const char* entry : {"reading a", "raised a", "reading b", "pass"}) {
+        expected.push_back(std::string("lines ") + entry);
+        expected.push_back(std::string("window ") + entry);
+    }
+    EXPECT_EQ(log, expected);
+
+    // A change of the rules belongs to no pass: its events go out at once, the store first.
+    log.clear();
+    flow.ApplyAlarmRules({}, 100);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"store cleared a", "lines cleared a", "window cleared a"}));
+    // A pass that never ends (the program stopped within it) reaches no one.
+    log.clear();
+    flow.Accept(Temperature("a", 200, 5));
+    EXPECT_TRUE(log.empty());
 }
 
 namespace {

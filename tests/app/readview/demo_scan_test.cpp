@@ -1,9 +1,9 @@
 // The readings window's model and the alarms on the demo network's real scan cycle, on the
 // virtual clock: the outdoor thermometer's day curve crosses the limits, a sensor that vanishes
 // fails, raises the no-reading alarm and comes back; the events land in a real history file.
-#include "app/readview/readings_model.h"
 #include "app/program/scan_cycle.h"
 #include "app/program/tag_table.h"
+#include "app/readview/readings_model.h"
 #include "bus/bus_globals.h"
 #include "bus/tag_file_search.h"
 #include "cluster/handler_binding.h"
@@ -13,8 +13,7 @@
 #include "platform/zolt/sim_control.h"
 #include "platform/zolt/zolt.h"
 #include "readings/alarm_evaluator.h"
-#include "readings/alarming_sink.h"
-#include "readings/fan_out_sink.h"
+#include "readings/reading_flow.h"
 #include "router/output_router.h"
 
 #include <gtest/gtest.h>
@@ -44,12 +43,10 @@ class DemoScanTest : public ::testing::Test {
         std::string error;
         store_ = HistoryStore::Open(folder_ + "/h.sqlite", kDefaultKeepDays, &error);
         ASSERT_NE(store_, nullptr) << error;
-        fanOut_.Add(store_.get());
-        fanOut_.Add(&model_);
-        SetReadingSink(&alarming_);
+        flow_.SetStore(store_.get());
+        flow_.Add(&model_);
     }
     void TearDown() override {
-        SetReadingSink(nullptr);
         SetOutputTarget(before_);
         SimSetLockDirectory(nullptr);
         OsUseRealClock();
@@ -60,7 +57,8 @@ class DemoScanTest : public ::testing::Test {
     void ScanFor(int seconds) {
         for (int tick = 0; tick < seconds * 10; ++tick) {
             OsAdvanceClock(100);
-            ScanTick(table_, [](int) {});
+            ScanTick(
+                table_, [](int) {}, &flow_);
         }
     }
     int RowOfRom(const char* rom) const {
@@ -92,9 +90,8 @@ class DemoScanTest : public ::testing::Test {
     OutputTarget* before_ = nullptr;
     TagTable table_;
     ReadingsModel model_;
-    FanOutSink fanOut_;
     AlarmEvaluator evaluator_;
-    AlarmingSink alarming_{evaluator_, fanOut_};
+    ReadingFlow flow_{evaluator_};
     std::unique_ptr<HistoryStore> store_;
 };
 

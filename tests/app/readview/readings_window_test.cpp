@@ -2,11 +2,11 @@
 // a failed sensor and one that comes back, sort and filter, selection and scroll kept across
 // passes, rows copied as text, the column layout remembered, and the alarm settings dialog.
 #include "app/readview/alarm_settings_dialog.h"
-#include "app/windows/app_settings.h"
-#include "app/windows/tag_window.h"
 #include "app/readview/plot_window.h"
 #include "app/readview/reading_time_delegate.h"
 #include "app/readview/readings_window.h"
+#include "app/windows/app_settings.h"
+#include "app/windows/tag_window.h"
 #include "app/windows/window_placement.h"
 #include "readings/alarms_file.h"
 

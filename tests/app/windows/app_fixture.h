@@ -7,9 +7,9 @@
 // shown: show() runs its start-up.
 #pragma once
 
-#include "app/windows/tag_window.h"
-#include "app/windows/message_boxes.h"
 #include "app/windows/main_window.h"
+#include "app/windows/message_boxes.h"
+#include "app/windows/tag_window.h"
 #include "app/windows/terminate_request.h"
 
 #include <gtest/gtest.h>

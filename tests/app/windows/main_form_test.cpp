@@ -2,9 +2,9 @@
 // Esc as the key press a script tests for, and the end of the program on request.
 #include "app_fixture.h"
 
-#include "app/windows/escape_key_filter.h"
 #include "app/program/program_texts.h"
 #include "app/program/scan_cycle.h"
+#include "app/windows/escape_key_filter.h"
 #include "platform/os/os_keyboard.h"
 #include "router/output_router.h"
 

@@ -1,8 +1,8 @@
 // The transcript: what each kind of output writes, and that each line is in the file at once.
 #include "app_fixture.h"
 
-#include "app/windows/message_boxes.h"
 #include "app/program/transcript_file.h"
+#include "app/windows/message_boxes.h"
 #include "router/output_router.h"
 
 #include <string>
