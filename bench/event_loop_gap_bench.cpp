@@ -15,9 +15,9 @@
 // own gaps that overlap none of them, which only the program can have caused. The host may hold
 // one virtual processor and not the other, so both threads are kept on the one the benchmark
 // starts on.
-#include "app/scan_cycle.h"
-#include "app/sensor_main_form.h"
-#include "app/terminate_request.h"
+#include "app/program/scan_cycle.h"
+#include "app/windows/main_window.h"
+#include "app/windows/terminate_request.h"
 #include "bus/tag_file_search.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim_control.h"

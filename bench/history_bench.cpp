@@ -4,8 +4,8 @@
 // and stats under 50 ms each.
 #include "process_usage.h"
 
-#include "app/scan_cycle.h"
-#include "app/tag_table.h"
+#include "app/program/scan_cycle.h"
+#include "app/program/tag_table.h"
 #include "bus/bus_globals.h"
 #include "bus/tag_file_search.h"
 #include "cluster/handler_binding.h"
@@ -50,13 +50,12 @@ std::vector<Reading> DemoPassReadings(const std::string& lockFolder) {
     OutputTarget* before = SetOutputTarget(nullptr);
     ZTReadDefaultPort(&PortNum, &PortType); // the port the session steps open
     Recorder recorder;
-    SetReadingSink(&recorder);
     // The first pass finds the tag; the second walks it from the start.
     while (recorder.passes < 2) {
         OsAdvanceClock(100);
-        ScanTick(table, [](int) {});
+        ScanTick(
+            table, [](int) {}, &recorder);
     }
-    SetReadingSink(nullptr);
     SetOutputTarget(before);
     SimSetLockDirectory(nullptr);
     std::vector<Reading> pass;

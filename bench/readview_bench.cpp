@@ -2,8 +2,8 @@
 // readings model (with the sort and filter proxy of the window, and a full hour in every
 // sparkline), opening a plot of 7 days of one sensor at one reading per 5 s (120,960 points),
 // and a live point arriving in that open plot. Goals: 0.5 ms, 300 ms and 5 ms.
-#include "app/plot_window.h"
-#include "app/readings_window.h"
+#include "app/readview/plot_window.h"
+#include "app/readview/readings_window.h"
 #include "readings/recent_readings.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 // Goal: under 5 ms of CPU a pass, and no growth from pass 10 to pass 100.
 #include "process_usage.h"
 
-#include "app/scan_cycle.h"
-#include "app/sensor_main_form.h"
-#include "app/terminate_request.h"
+#include "app/program/scan_cycle.h"
+#include "app/windows/main_window.h"
+#include "app/windows/terminate_request.h"
 #include "bus/tag_file_search.h"
 #include "cluster/handler_binding.h"
 #include "platform/os/os_clock.h"

@@ -3,7 +3,6 @@
 #include "bus/device_transactions.h"
 #include "core/hex_text.h"
 #include "platform/os/os_utc_time.h"
-#include "readings/reading_sink.h"
 #include "readings/sensor_key.h"
 #include "registry/variable_registry.h"
 
@@ -24,6 +23,8 @@ struct ReadingContext {
 };
 
 ReadingContext context;
+// What the walk step under way yielded.
+std::vector<Reading> yielded;
 
 int StoredUnsigned(DescriptorCode code) {
     std::uint8_t bytes[4] = {};
@@ -68,6 +69,7 @@ Reading ContextReading(ReadingKind kind) {
 
 void BeginTagReadings() {
     context = ReadingContext{};
+    yielded.clear();
 }
 
 void BeginClusterReadings() {
@@ -88,25 +90,23 @@ void BeginSensorReading() {
 
 void EmitSensorReading(ReadingKind kind, std::vector<ReadingValue> values,
                        std::vector<std::string> roms) {
-    ReadingSink* sink = CurrentReadingSink();
-    if (sink == nullptr) {
-        return;
-    }
     Reading reading = ContextReading(kind);
     reading.values = std::move(values);
     reading.roms = std::move(roms);
-    sink->Accept(reading);
+    yielded.push_back(std::move(reading));
 }
 
 void EmitFailedSensorReading(ReadingKind kind, const char* reason) {
-    ReadingSink* sink = CurrentReadingSink();
-    if (sink == nullptr) {
-        return;
-    }
     Reading reading = ContextReading(kind);
     reading.status = ReadingStatus::Failed;
     reading.reason = reason != nullptr && reason[0] != '\0' ? reason : "aborted";
-    sink->Accept(reading);
+    yielded.push_back(std::move(reading));
+}
+
+std::vector<Reading> TakeSensorReadings() {
+    std::vector<Reading> taken;
+    taken.swap(yielded);
+    return taken;
 }
 
 double FloatAsDecimal(float value) {

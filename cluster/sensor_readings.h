@@ -1,5 +1,6 @@
-// The typed readings the sensor reports yield beside their RESULT lines, handed to the process's
-// reading sink (readings/reading_sink.h). The printed texts do not depend on anything here.
+// The typed readings the sensor reports yield beside their RESULT lines. The readings of one
+// WalkTag call are kept until its caller takes them and hands them on to the consumers it was
+// given; this layer knows none. The printed texts do not depend on anything here.
 //
 // A reading's context comes from the walk: the cluster id and revision from the TsCluster start
 // call, the sensor's place from the count of TsSensor groups since that start, its description
@@ -21,11 +22,14 @@ void EndClusterReadings();
 // A TsSensor group ends: it takes the next place. Called once per sensor group, whatever follows.
 void BeginSensorReading();
 
-// The current sensor's reading, stamped now, to the sink (nothing when none is set).
+// The current sensor's reading, stamped now, kept for TakeSensorReadings.
 void EmitSensorReading(ReadingKind kind, std::vector<ReadingValue> values,
                        std::vector<std::string> roms = {});
 // The current sensor yielded nothing: status Failed with `reason` (one line).
 void EmitFailedSensorReading(ReadingKind kind, const char* reason);
+// The readings yielded since the last call (or the tag's start), in the order yielded; the caller
+// of WalkTag takes them after each call.
+std::vector<Reading> TakeSensorReadings();
 
 // The decimal a 32-bit float stands for ("-18.2", not -18.200000762939453).
 double FloatAsDecimal(float value);

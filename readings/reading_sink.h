@@ -1,6 +1,6 @@
-// Where readings go. The program sets up one sink at start (a fan-out to the history store, the
-// readings model, the alarms, the publisher and headless mode's stdout); the cluster reports hand
-// every reading to it. Nothing here knows Qt, SQLite or MQTT.
+// Where readings go. The program sets up one reading flow at start (readings/reading_flow.h: the
+// alarms, the history store, then headless mode's stdout, the publisher and the readings model),
+// and the scan driver hands each pass's readings to it. Nothing here knows Qt, SQLite or MQTT.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,3 @@ class ReadingSink {
     // An alarm raised or cleared; sinks that do not keep alarms ignore it.
     virtual void AlarmChanged(const AlarmEvent& event) { (void)event; }
 };
-
-// The process's sink; none (readings dropped) until the program sets one. Not owned.
-void SetReadingSink(ReadingSink* sink);
-ReadingSink* CurrentReadingSink();

@@ -81,9 +81,6 @@ TEST(FanOutSink, HandsEverythingToEachSinkInTheOrderAdded) {
     fan.Remove(&a);
     fan.Accept(Reading{});
     EXPECT_EQ(log, "abABb");
-    SetReadingSink(&fan);
-    EXPECT_EQ(CurrentReadingSink(), &fan);
-    SetReadingSink(nullptr);
 }
 
 } // namespace

@@ -245,7 +245,7 @@ TEST(NetworkFile, AMissingFileIsNamed) {
 }
 
 // Only a regular file is read, as the network file or as a tag image (a FIFO, which would block
-// the read for good, is tried on the real program in tests/app).
+// the read for good, is tried on the real program in tests/app/windows).
 TEST(NetworkFile, AnythingButARegularFileIsRefusedUnread) {
     const std::string folder = zolt_test::PrivateLockDirectory();
     for (const std::string& path : {folder, std::string("/dev/null")}) {

@@ -1,0 +1,88 @@
+#include "app/headless/headless_run.h"
+
+#include "app/program/application_arguments.h"
+#include "app/program/program_publisher.h"
+#include "app/program/program_readings.h"
+#include "app/program/scan_driver.h"
+#include "app/program/startup_checks.h"
+#include "app/program/startup_outcome.h"
+#include "app/program/stderr_target.h"
+#include "app/program/stop_signals.h"
+#include "app/program/tag_table.h"
+#include "router/output_router.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// The outputs of the run go to stderr, and back to where they went before at its end.
+class StderrOutputs {
+  public:
+    StderrOutputs() {
+        ResetOutputRouter();
+        before_ = SetOutputTarget(&target_);
+    }
+    ~StderrOutputs() { SetOutputTarget(before_); }
+    StderrOutputs(const StderrOutputs&) = delete;
+    StderrOutputs& operator=(const StderrOutputs&) = delete;
+
+  private:
+    StderrTarget target_;
+    OutputTarget* before_ = nullptr;
+};
+
+} // namespace
+
+int RunHeadless(const ProgramStart& start) {
+    PrepareProgramCore(start.switches);
+    ApplicationArguments arguments;
+    QCoreApplication application(arguments.argc, arguments.argv);
+    KeepNumbersInCLocale();
+    InstallStopSignals();
+
+    StderrOutputs outputs;
+    ProgramReadings readings(start.line, true);
+    ProgramPublisher publisher;
+    std::string error;
+    // Every change of the publisher's state, one line on stderr, from its own thread.
+    const auto statusToStderr = [&publisher](const MqttStatus& status) {
+        const std::string text =
+            MqttStatusText(status, publisher.Settings().host, publisher.Settings().port);
+        std::fprintf(stderr, "tressel-sensor: %s\n", text.c_str());
+    };
+    if (!publisher.Start(start.line, &readings, statusToStderr, &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
+        return kExitBadUsage;
+    }
+
+    TagTable table;
+    // The windows' start-up, with its boxes as lines on stderr.
+    const StartupReport report{
+        [](const char* text) { std::fprintf(stderr, "tressel-sensor: %s\n", text); }, {}};
+    if (!RunStartupChecks(table, report)) {
+        return kExitStartupFailed;
+    }
+
+    // No windows to hide: superseded tags simply stop being walked.
+    ScanDriver driver(
+        table, [](int) {}, StopRequested, ScanDriver::StopRule::AfterPass);
+    driver.SetReadingSink(&readings.Sink());
+    driver.SetPassLimit(start.switches.passLimit);
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(ScanDriver::IntervalMs());
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!driver.Elapsed()) {
+            QCoreApplication::quit();
+            return;
+        }
+        timer.start();
+    });
+    timer.start();
+    QCoreApplication::exec();
+    publisher.Stop(); // what is queued, then "offline"
+    return 0;
+}

@@ -1,0 +1,30 @@
+// Publishing to an MQTT broker, when one is configured (the [mqtt] table of the configuration file
+// or --mqtt URL): the publisher joins the program's readings as one more sink, its status goes
+// where the mode shows it, and a clean end publishes "offline".
+#pragma once
+
+#include "app/program/command_line.h"
+#include "publish/mqtt_publisher.h"
+
+#include <memory>
+#include <string>
+
+class ProgramReadings;
+
+class ProgramPublisher {
+  public:
+    // Reads the settings; false with a one-line error naming a bad one. Publishing off (no broker
+    // configured) is success with nothing started.
+    bool Start(const CommandLine& line, ProgramReadings* readings,
+               MqttPublisher::StatusCallback onStatus, std::string* error);
+    // Sends what is queued (briefly), publishes "offline" and disconnects.
+    void Stop();
+    ~ProgramPublisher() { Stop(); }
+
+    bool Active() const { return publisher_ != nullptr; }
+    const MqttSettings& Settings() const { return settings_; }
+
+  private:
+    MqttSettings settings_;
+    std::unique_ptr<MqttPublisher> publisher_;
+};

@@ -1,0 +1,47 @@
+#include "app/program/program_readings.h"
+
+#include "history/history_store.h"
+#include "readings/alarms_file.h"
+#include "readings/reading_line_sink.h"
+
+#include <cstdio>
+
+ProgramReadings::ProgramReadings(const CommandLine& line, bool linesToStdout) {
+    if (!line.noHistory) {
+        const std::string path = line.history ? *line.history : DefaultHistoryPath();
+        std::string error;
+        if (path.empty()) {
+            error = "no place for the history file (neither XDG_DATA_HOME nor HOME is set)";
+        } else {
+            history_ = HistoryStore::Open(path, line.keepDays.value_or(kDefaultKeepDays), &error);
+        }
+        if (history_ == nullptr) {
+            std::fprintf(stderr, "tressel-sensor: %s; scanning goes on without history\n",
+                         error.c_str());
+        }
+    }
+    flow_.SetStore(history_.get());
+    if (linesToStdout) {
+        lines_ = std::make_unique<ReadingLineSink>(stdout);
+        flow_.Add(lines_.get());
+    }
+    alarmsPath_ = DefaultAlarmsPath();
+    AlarmsFileResult loaded = LoadAlarmsFile(alarmsPath_);
+    if (loaded.ok) {
+        alarms_.SetRules(std::move(loaded.rules), 0);
+    } else {
+        alarmsError_ = loaded.error;
+        std::fprintf(stderr, "tressel-sensor: %s; no alarms are evaluated\n", loaded.error.c_str());
+    }
+}
+
+std::string ProgramReadings::HistoryPath() const {
+    return history_ != nullptr ? history_->Path() : std::string();
+}
+
+void ProgramReadings::ApplyAlarmRules(const std::vector<AlarmRule>& rules, std::int64_t timeMs) {
+    alarmsError_.clear();
+    flow_.ApplyAlarmRules(rules, timeMs);
+}
+
+ProgramReadings::~ProgramReadings() = default;

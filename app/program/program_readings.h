@@ -1,0 +1,48 @@
+// Where the program's readings go, set up once at start for either mode: the reading flow with the
+// alarms of alarms.toml, the history store (unless --no-history) first and, headless, stdout after
+// it. Other consumers (the publisher, the readings window) join with AddSink. The scan driver is
+// handed Sink().
+#pragma once
+
+#include "app/program/command_line.h"
+#include "readings/alarm_evaluator.h"
+#include "readings/reading_flow.h"
+
+#include <memory>
+#include <string>
+
+class HistoryStore;
+class ReadingLineSink;
+
+class ProgramReadings {
+  public:
+    // A history file that is refused, or no place for the default one, is said on stderr in one
+    // line; scanning goes on without history.
+    ProgramReadings(const CommandLine& line, bool linesToStdout);
+    ~ProgramReadings();
+    ProgramReadings(const ProgramReadings&) = delete;
+    ProgramReadings& operator=(const ProgramReadings&) = delete;
+
+    // What the scan hands each pass's readings to.
+    ReadingSink& Sink() { return flow_; }
+    // Not owned; gets every pass after the history and stdout.
+    void AddSink(ReadingSink* sink) { flow_.Add(sink); }
+    bool HasHistory() const { return history_ != nullptr; }
+    // The history file in use; empty without history.
+    std::string HistoryPath() const;
+
+    // The alarm rules of alarms.toml, loaded at start (a file with an error is said on stderr and
+    // in AlarmsError, and no alarms are evaluated), and replaced when the settings are saved.
+    const std::vector<AlarmRule>& AlarmRules() const { return alarms_.Rules(); }
+    const std::string& AlarmsPath() const { return alarmsPath_; }
+    const std::string& AlarmsError() const { return alarmsError_; }
+    void ApplyAlarmRules(const std::vector<AlarmRule>& rules, std::int64_t timeMs);
+
+  private:
+    AlarmEvaluator alarms_;
+    ReadingFlow flow_{alarms_};
+    std::string alarmsPath_;
+    std::string alarmsError_;
+    std::unique_ptr<HistoryStore> history_;
+    std::unique_ptr<ReadingLineSink> lines_;
+};

@@ -1,0 +1,80 @@
+// The readings window: every sensor's last reading in a table that can be sorted (click a
+// heading) and filtered by text, rows copied as text, failures and alarms marked in red with an
+// icon and their text. Enter or a double click on a row opens its plot; the alarm settings are
+// one button away. Selection and scroll position stay across passes (the model changes in
+// place); the geometry and column layout are remembered between runs.
+#pragma once
+
+#include "app/readview/readings_model.h"
+#include "readings/alarm_rule.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class PlotWindow;
+class QLabel;
+class QLineEdit;
+class QSortFilterProxyModel;
+class QTableView;
+class ReadingHistorySource;
+
+class ReadingsWindow : public QWidget {
+  public:
+    explicit ReadingsWindow(QWidget* parent = nullptr);
+    ~ReadingsWindow() override;
+
+    // The sink the program's fan-out feeds.
+    ReadingsModel& Model() { return *model_; }
+    QTableView* View() const { return view_; }
+    QSortFilterProxyModel* Proxy() const { return proxy_; }
+    QLineEdit* Filter() const { return filter_; }
+
+    // Where plots read their points; by default the readings of this run kept in memory.
+    void SetHistorySource(const ReadingHistorySource* source) { history_ = source; }
+    // What the alarm settings start from, where they are saved, and what applies saved rules.
+    void SetAlarmRules(std::vector<AlarmRule> rules, std::string path,
+                       std::function<void(const std::vector<AlarmRule>&)> apply);
+
+    // A line above the table (an alarms file that did not load); empty hides it.
+    void SetNotice(const QString& text);
+    QString Notice() const;
+
+    // The selected rows as text: one line per row in view order, columns (not the sparkline)
+    // separated by tabs.
+    QString SelectedRowsText() const;
+    void CopySelectedRows() const;
+    // Opens (or raises) the plot of the sensor on the view's row `viewRow`.
+    PlotWindow* OpenPlot(int viewRow);
+    void OpenAlarmSettings();
+    // The plot windows open now.
+    std::vector<PlotWindow*> Plots() const;
+
+    // Keeps the window's place and size and the column layout for the next run (also done when
+    // the window is closed).
+    void SaveLayout() const;
+    // Whether the window took a place and size saved by an earlier run.
+    bool HasSavedGeometry() const { return restoredGeometry_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void RestoreLayout();
+    void FeedPlots(const std::vector<Reading>& readings);
+
+    ReadingsModel* model_;
+    QSortFilterProxyModel* proxy_;
+    QTableView* view_;
+    QLineEdit* filter_;
+    QLabel* notice_;
+    const ReadingHistorySource* history_ = nullptr;
+    std::vector<QPointer<PlotWindow>> plots_;
+    std::vector<AlarmRule> rules_;
+    std::string alarmsPath_;
+    std::function<void(const std::vector<AlarmRule>&)> applyRules_;
+    bool restoredGeometry_ = false;
+};

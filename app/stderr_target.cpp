@@ -1,7 +1,0 @@
-#include "app/stderr_target.h"
-
-#include <cstdio>
-
-void StderrTarget::AppendMainLine(const char* line) {
-    std::fprintf(stderr, "%s\n", line != nullptr ? line : "");
-}

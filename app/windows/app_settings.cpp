@@ -1,0 +1,5 @@
+#include "app/windows/app_settings.h"
+
+std::unique_ptr<QSettings> OpenAppSettings() {
+    return std::make_unique<QSettings>(QStringLiteral("tressel"), QStringLiteral("tressel-sensor"));
+}

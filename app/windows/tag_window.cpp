@@ -1,0 +1,175 @@
+#include "app/windows/tag_window.h"
+
+#include "app/windows/window_fonts.h"
+#include "app/windows/window_placement.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kTopPanelHeight = 13;
+constexpr int kStatusBarHeight = 19;
+constexpr int kSizeLabelLeft = 64;
+constexpr int kSizeLabelWidth = 47;
+
+void SetTextColour(QPlainTextEdit* memo, const QColor& colour) {
+    QPalette palette = memo->palette();
+    palette.setColor(QPalette::Text, colour);
+    memo->setPalette(palette);
+}
+
+LineMemo* MakeMemo(QWidget* parent) {
+    auto* memo = new LineMemo(parent);
+    memo->setFont(MemoFont());
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window is as small as its designed 60 pixels until its text makes it grow.
+    memo->setMinimumSize(1, 1);
+    SetTextColour(memo, Qt::black);
+    memo->SetHoldLines(true); // a pass is written behind the front memo, unseen
+    return memo;
+}
+
+} // namespace
+
+TClusterForm::TClusterForm(QWidget* owner) : QWidget(owner, Qt::Window) {
+    setWindowTitle(QStringLiteral("Tressel Tag"));
+    setFont(FormFont());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    TopPanel = new QFrame(this);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
+    TopPanel->setFrameShape(QFrame::Panel);
+    TopPanel->setFrameShadow(QFrame::Raised);
+    TopPanel->setFixedHeight(kTopPanelHeight);
+
+    SizeLabel = new QLabel(QStringLiteral("SizeLabel"), TopPanel);
+    SizeLabel->setObjectName(QStringLiteral("SizeLabel"));
+    SizeLabel->setFont(MemoFont());
+    SizeLabel->setGeometry(kSizeLabelLeft, 0, kSizeLabelWidth,
+                           QFontMetrics(MemoFont()).lineSpacing());
+    SizeLabel->hide();
+
+    // MemoB is made first and MemoA laid over it.
+    memoArea_ = new QWidget(this);
+    memos_ = new QStackedLayout(memoArea_);
+    memos_->setContentsMargins(0, 0, 0, 0);
+    MemoB = MakeMemo(memoArea_);
+    MemoA = MakeMemo(memoArea_);
+    MemoB->setObjectName(QStringLiteral("MemoB"));
+    MemoA->setObjectName(QStringLiteral("MemoA"));
+    memos_->addWidget(MemoB);
+    memos_->addWidget(MemoA);
+    memos_->setCurrentWidget(MemoA);
+    MemoA->SetOneEmptyLine();
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setFixedHeight(kStatusBarHeight);
+    StatusBar->setSizeGripEnabled(false);
+
+    layout->addWidget(TopPanel);
+    layout->addWidget(memoArea_, 1);
+    layout->addWidget(StatusBar);
+
+    resize(kClusterFormWidth, kClusterFormHeight);
+}
+
+void TClusterForm::StartOutput() {
+    WorkingMemo()->ClearLines();
+    SetTextColour(FrontMemo(), kMaroon);
+    SetTextColour(WorkingMemo(), kNavy);
+}
+
+void TClusterForm::AddOutput(const char* text) {
+    WorkingMemo()->AddLine(text);
+}
+
+void TClusterForm::EndOutput() {
+    LineMemo* working = WorkingMemo();
+    LineMemo* front = FrontMemo();
+    // Where the person has scrolled the pass they see; the new pass is shown at the same place.
+    const int scrolledTo = front->verticalScrollBar()->value();
+    working->ReleaseLines();
+    // Shown from its first line and first column, however long its lines are.
+    working->moveCursor(QTextCursor::Start);
+    memos_->setCurrentWidget(working);
+    // The memo area's height must be the laid-out one, also for a window that is hidden.
+    if (QLayout* outer = layout()) {
+        outer->activate();
+    }
+    const int grown =
+        GrownWindowHeight(working->LineCount(), SizeLabel->height(), MemoAreaHeight(), height());
+    const int fitted =
+        FittedWindowHeight(grown, AvailableHeight(), frameGeometry().height() - height());
+    if (fitted < grown) {
+        // Lines beyond the screen's bottom are reached by scrolling.
+        MemoA->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        MemoB->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    if (fitted > height()) {
+        resize(width(), fitted);
+        KeepOnScreen();
+    }
+    if (scrolledTo > 0) {
+        if (QLayout* outer = layout()) {
+            outer->activate();
+        }
+        working->verticalScrollBar()->setValue(scrolledTo);
+    }
+    SwapPanes(panes_);
+}
+
+void TClusterForm::SetAvailableHeight(int height) {
+    availableHeight_ = height;
+}
+
+int TClusterForm::AvailableHeight() const {
+    if (availableHeight_ > 0) {
+        return availableHeight_;
+    }
+    const QScreen* shownOn = screen();
+    return shownOn != nullptr ? shownOn->availableGeometry().height() : 0;
+}
+
+void TClusterForm::KeepOnScreen() {
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr || availableHeight_ > 0) {
+        return;
+    }
+    const QRect available = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (frame.bottom() > available.bottom()) {
+        move(frame.left(), std::max(available.top(), available.bottom() + 1 - frame.height()));
+    }
+}
+
+void TClusterForm::SetStatus(const char* text) {
+    if (text == nullptr || std::strcmp(text, ".") == 0) {
+        return;
+    }
+    StatusBar->showMessage(QString::fromLatin1(text));
+}
+
+LineMemo* TClusterForm::ShownMemo() const {
+    return static_cast<LineMemo*>(memos_->currentWidget());
+}
+
+int TClusterForm::MemoAreaHeight() const {
+    return memoArea_->height();
+}

@@ -1,0 +1,127 @@
+#include "app/windows/window_targets.h"
+
+#include "app/windows/app_settings.h"
+#include "app/windows/line_memo.h"
+#include "app/windows/main_window.h"
+#include "app/windows/window_placement.h"
+
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+QString TagGeometryKey(int tag) {
+    return QStringLiteral("tagWindows/%1/geometry").arg(tag);
+}
+
+} // namespace
+
+TClusterForm* WindowTargets::TagWindowAt(int tag) const {
+    if (tag < 0 || tag >= kTagWindowCount) {
+        return nullptr;
+    }
+    return tagWindows_[static_cast<std::size_t>(tag)].get();
+}
+
+void WindowTargets::AppendMainLine(const char* line) {
+    mainText_->AddLine(line);
+}
+
+void WindowTargets::SetMainStatus(const char* text) {
+    mainForm_->SetStatus(text);
+}
+
+void WindowTargets::CreateTagWindow(int tag, const char* caption) {
+    if (tag < 0 || tag >= kTagWindowCount || TagWindowAt(tag) != nullptr) {
+        return;
+    }
+    auto& window = tagWindows_[static_cast<std::size_t>(tag)];
+    window = std::make_unique<TClusterForm>();
+    window->setWindowTitle(QString::fromLatin1(caption));
+    if (!RestoreTagWindowGeometry(tag, *window)) {
+        PlaceTagWindow(*window);
+    }
+    window->show();
+}
+
+void WindowTargets::PlaceTagWindow(TClusterForm& window) {
+    const QScreen* screen = mainForm_->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    int besideRight = mainForm_->frameGeometry().right();
+    if (const QWidget* readings = mainForm_->ReadingsWindow();
+        readings != nullptr && readings->isVisible()) {
+        besideRight = std::max(besideRight, readings->frameGeometry().right());
+    }
+    window.move(TagWindowPlace(screen->availableGeometry(), besideRight,
+                               window.frameGeometry().size(), placedWindows_));
+    ++placedWindows_;
+}
+
+bool WindowTargets::RestoreTagWindowGeometry(int tag, TClusterForm& window) const {
+    if (!rememberGeometry_) {
+        return false;
+    }
+    // The place of the window's inside, as for the main window.
+    const QRect saved = OpenAppSettings()->value(TagGeometryKey(tag)).toRect();
+    const QScreen* screen = window.screen();
+    if (!saved.isValid() || screen == nullptr) {
+        return false;
+    }
+    window.setGeometry(KeptOnScreen(saved, screen->availableGeometry()));
+    return true;
+}
+
+void WindowTargets::SaveTagWindowGeometry() const {
+    const auto settings = OpenAppSettings();
+    for (int tag = 0; tag < kTagWindowCount; ++tag) {
+        if (const TClusterForm* window = TagWindowAt(tag)) {
+            settings->setValue(TagGeometryKey(tag), window->geometry());
+        }
+    }
+}
+
+void WindowTargets::StartOutput(int tag) {
+    if (TClusterForm* window = TagWindowAt(tag)) {
+        window->StartOutput();
+    }
+}
+
+void WindowTargets::AddOutput(int tag, const char* line) {
+    if (TClusterForm* window = TagWindowAt(tag)) {
+        window->AddOutput(line);
+    }
+}
+
+void WindowTargets::EndOutput(int tag) {
+    if (TClusterForm* window = TagWindowAt(tag)) {
+        window->EndOutput();
+    }
+}
+
+bool WindowTargets::IsTagWindowVisible(int tag) {
+    TClusterForm* window = TagWindowAt(tag);
+    return window != nullptr && window->isVisible();
+}
+
+void WindowTargets::ShowTagWindow(int tag) {
+    if (TClusterForm* window = TagWindowAt(tag)) {
+        window->show();
+        window->raise();
+    }
+}
+
+void WindowTargets::SetTagStatus(int tag, const char* text) {
+    if (TClusterForm* window = TagWindowAt(tag)) {
+        window->SetStatus(text);
+    }
+}
+
+void WindowTargets::HideVisibleTagWindow(int tag) {
+    TClusterForm* window = TagWindowAt(tag);
+    if (window != nullptr && window->isVisible()) {
+        window->hide();
+    }
+}

@@ -1,0 +1,135 @@
+#include "app/windows/windowed_run.h"
+
+#include "app/program/application_arguments.h"
+#include "app/program/display_check.h"
+#include "app/program/program_publisher.h"
+#include "app/program/program_readings.h"
+#include "app/program/program_texts.h"
+#include "app/program/startup_outcome.h"
+#include "app/program/transcript_file.h"
+#include "app/readview/readings_window.h"
+#include "app/windows/escape_key_filter.h"
+#include "app/windows/main_window.h"
+#include "app/windows/message_boxes.h"
+#include "app/windows/publish_status_label.h"
+#include "app/windows/tag_window.h"
+#include "app/windows/terminate_request.h"
+#include "app/windows/window_placement.h"
+#include "history/history_series.h"
+#include "platform/os/os_clock.h"
+#include "platform/os/os_utc_time.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// The readings window beside the main window: where it was last time, or as tall as the screen
+// (so that the rows of a whole network show at once) to the right of the main window.
+void PlaceReadingsWindow(ReadingsWindow& readingsWindow, const TSensorMainForm& mainForm,
+                         bool rememberWindows) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    if (rememberWindows && readingsWindow.HasSavedGeometry()) {
+        readingsWindow.setGeometry(
+            KeptOnScreen(readingsWindow.geometry(), screen->availableGeometry()));
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QRect place = ReadingsWindowPlace(available, mainForm.frameGeometry(),
+                                            QSize(readingsWindow.width(), available.height()),
+                                            kClusterFormWidth + kWindowGap);
+    readingsWindow.resize(place.size());
+    readingsWindow.move(place.topLeft());
+}
+
+// The windows from start-up to the end of the message loop; throws what their parts throw.
+int RunWindows(const ProgramStart& start, QApplication& application) {
+    const CommandLine& line = start.line;
+    TerminateRequest terminate;
+    ProgramReadings readings(line, false);
+    ProgramPublisher publisher;
+    std::string error;
+    if (!publisher.Start(line, &readings,
+                         PublishStatusToMainForm(publisher.Settings(), &application), &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
+        return kExitBadUsage;
+    }
+    // The readings window is fed last, after the history has the pass; its plots read the
+    // history store when there is one, else the readings of this run.
+    std::unique_ptr<HistorySeries> series;
+    ReadingsWindow readingsWindow;
+    readings.AddSink(&readingsWindow.Model());
+    if (readings.HasHistory()) {
+        series = std::make_unique<HistorySeries>(readings.HistoryPath());
+        readingsWindow.SetHistorySource(series.get());
+    }
+    readingsWindow.SetAlarmRules(readings.AlarmRules(), readings.AlarmsPath(),
+                                 [&readings](const std::vector<AlarmRule>& rules) {
+                                     readings.ApplyAlarmRules(rules, OsUtcMilliseconds());
+                                 });
+    if (!readings.AlarmsError().empty()) {
+        readingsWindow.SetNotice(QString::fromStdString(readings.AlarmsError()) +
+                                 QStringLiteral(" (no alarms are evaluated)"));
+    }
+    TSensorMainForm mainForm(terminate);
+    SensorMainForm = &mainForm;
+    mainForm.SetReadingsWindow(&readingsWindow);
+    mainForm.SetReadingSink(&readings.Sink());
+    mainForm.SetPassLimit(start.switches.passLimit);
+    // Runs on the virtual clock are tests: their windows start from the same places every
+    // time, and they leave no places behind.
+    const bool rememberWindows = !OsVirtualClockOn();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!(rememberWindows && mainForm.RestoreWindowGeometry()) && screen != nullptr) {
+        mainForm.move(screen->availableGeometry().topLeft());
+    }
+    mainForm.show(); // runs the start-up
+    PlaceReadingsWindow(readingsWindow, mainForm, rememberWindows);
+    readingsWindow.show();
+    terminate.RunMessageLoop();
+    if (rememberWindows) {
+        mainForm.SaveWindowGeometry();
+        readingsWindow.SaveLayout();
+    }
+    return StartupCheckFailed() ? kExitStartupFailed : 0;
+}
+
+} // namespace
+
+int RunWindowed(const ProgramStart& start) {
+    if (!DisplayAvailable()) {
+        std::fputs(kNoDisplayMessage, stderr);
+        return 1;
+    }
+    PrepareProgramCore(start.switches);
+    if (!start.switches.transcriptPath.empty()) {
+        OpenTranscript(start.switches.transcriptPath.c_str());
+    }
+    SetMessageBoxesAnsweredAtOnce(start.switches.autoOk);
+
+    ApplicationArguments arguments;
+    QApplication application(arguments.argc, arguments.argv);
+    KeepNumbersInCLocale();
+    QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
+    EscapeKeyFilter escapeKey;
+    application.installEventFilter(&escapeKey);
+
+    int status = 0;
+    try {
+        status = RunWindows(start, application);
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QString::fromLatin1(kProgramTitle),
+                              QString::fromLocal8Bit(error.what()));
+        status = StartupCheckFailed() ? kExitStartupFailed : 0;
+    }
+    CloseTranscript();
+    return status;
+}
