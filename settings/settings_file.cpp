@@ -1,0 +1,37 @@
+#include "settings/settings_file.h"
+
+#include "core/input_file.h"
+#include "settings/settings_text_check.h"
+
+SettingsRead ReadSettingsFile(const std::string& path, toml::table* root, std::string* error,
+                              std::size_t limit) {
+    *root = toml::table();
+    const InputFile file = ReadInputFile(path, limit);
+    if (file.problem == InputProblem::Missing) {
+        return SettingsRead::Missing;
+    }
+    if (!file.Ok()) {
+        *error = path + ": cannot be used: " + file.reason;
+        return SettingsRead::Failed;
+    }
+    return ParseSettingsText(file.bytes, path, root, error);
+}
+
+SettingsRead ParseSettingsText(const std::string& text, const std::string& sourceName,
+                               toml::table* root, std::string* error) {
+    std::string shape;
+    if (!CheckSettingsShape(text, &shape)) {
+        *error = sourceName + ":" + shape;
+        return SettingsRead::Failed;
+    }
+    // The parser reports bad TOML by throwing; it stops here.
+    try {
+        *root = toml::parse(text, sourceName);
+    } catch (const toml::parse_error& problem) {
+        const auto& where = problem.source().begin;
+        *error = sourceName + ":" + std::to_string(where.line) + ":" +
+                 std::to_string(where.column) + ": " + std::string(problem.description());
+        return SettingsRead::Failed;
+    }
+    return SettingsRead::Read;
+}
