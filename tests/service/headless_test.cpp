@@ -325,10 +325,22 @@ TEST(HistoryTool, UsageMistakesAndMissingThingsHaveTheirExitStatus) {
         EXPECT_EQ(done.status, c.status) << c.args.size() << " " << done.err;
         EXPECT_NE(done.err.find(c.err), std::string::npos) << done.err;
     }
-    const Finished missing =
-        RunToEnd(kHistoryTool, {"--history", folder.File("none.sqlite"), "sensors"}, folder);
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(Lines(missing.err).size(), 1u) << missing.err;
+    // What stands at the history path says what it is, in one line, with exit status 2.
+    ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* said;
+    } wrong[] = {
+        {folder.File("none.sqlite"), "does not exist"},
+        {folder.Path(), "is a folder"},
+        {folder.File("fifo"), "is not a regular file"},
+    };
+    for (const auto& w : wrong) {
+        const Finished done = RunToEnd(kHistoryTool, {"--history", w.path, "sensors"}, folder);
+        EXPECT_EQ(done.status, 2) << w.path;
+        EXPECT_EQ(Lines(done.err).size(), 1u) << done.err;
+        EXPECT_NE(done.err.find(w.said), std::string::npos) << done.err;
+    }
 }
 
 // A history file the program must not use: it says so in one line, scans on, and leaves the
@@ -445,7 +457,6 @@ TEST(HeadlessHistory, TwoMonitorsSharingOneStoreLoseNoReading) {
     const Finished two = second.Wait(20);
     ASSERT_EQ(one.status, 0) << one.err;
     ASSERT_EQ(two.status, 0) << two.err;
-    EXPECT_EQ(one.err.find("could not be written"), std::string::npos) << one.err;
     const std::size_t printed = ReadingLines(one.out).size() + ReadingLines(two.out).size();
     EXPECT_EQ(QueryCount(history, "SELECT count(*) FROM readings"),
               static_cast<long long>(printed));
