@@ -170,8 +170,12 @@ bool EncodeRoms(const std::string& name, const std::vector<Token>& tokens, std::
                 std::vector<std::uint8_t>* bytes, ValueError* error) {
     for (std::size_t i = first; i < tokens.size(); ++i) {
         std::vector<std::uint8_t> printed;
-        // A ROM is 8 bytes; any other length is written in brackets, byte by byte.
-        if (tokens[i].kind != TokenKind::Word || tokens[i].text.size() != 2 * kRomBytes ||
+        // A ROM is 8 bytes: an element named (TsNetAddress) takes whole ROMs, any other length
+        // written in brackets byte by byte; one given by its number (#0B34) takes any run of
+        // bytes, as tags may hold them.
+        const bool wholeRoms = name.empty() || name.front() != '#';
+        if (tokens[i].kind != TokenKind::Word ||
+            (wholeRoms && tokens[i].text.size() != 2 * kRomBytes) ||
             !AppendHexRun(tokens[i].text, &printed)) {
             return Fail(error, tokens[i].column,
                         name +

@@ -90,7 +90,7 @@ TEST_F(MqttSettingsFile, OffUnlessABrokerIsNamedAndDefaultsOtherwise) {
 
 TEST_F(MqttSettingsFile, BadSettingsGetOneLineNamingThem) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* error; // after "path:"
     };
     const Case cases[] = {

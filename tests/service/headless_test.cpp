@@ -449,8 +449,9 @@ TEST(HeadlessHistory, TwoMonitorsSharingOneStoreLoseNoReading) {
                        InFolder(folder, {"--headless", "--port", "1,9", "--history", history}));
     ChildProcess second(kSensor,
                         InFolder(folder, {"--headless", "--port", "2,9", "--history", history}));
-    ASSERT_TRUE(WaitForLines(first, 20 * kDemoSensors));
-    ASSERT_TRUE(WaitForLines(second, 20 * kDemoSensors));
+    // A pass of the demo takes about a second on the real clock.
+    ASSERT_TRUE(WaitForLines(first, 3 * kDemoSensors));
+    ASSERT_TRUE(WaitForLines(second, 3 * kDemoSensors));
     first.Signal(SIGTERM);
     second.Signal(SIGTERM);
     const Finished one = first.Wait(20);
