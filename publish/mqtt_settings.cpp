@@ -3,6 +3,7 @@
 #include "core/input_file.h"
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <toml++/toml.h>
 #include <unistd.h>
@@ -294,7 +295,10 @@ bool ApplyMqttUrl(const std::string& url, MqttSettings* settings, std::string* e
                  "mqtt://[::1]:1883";
         return false;
     }
-    if (host.empty() || host.find_first_of("/?#@ ") != std::string::npos) {
+    const bool control = std::any_of(host.begin(), host.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (host.empty() || control || host.find_first_of("/?#@ []") != std::string::npos) {
         *error = "the broker URL has no host name";
         return false;
     }

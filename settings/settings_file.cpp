@@ -3,6 +3,21 @@
 #include "core/input_file.h"
 #include "settings/settings_text_check.h"
 
+namespace {
+
+// The parser's descriptions may quote the text they stopped at, line ends and all.
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+        if (c == '\n' || c == '\r' || c == '\0') {
+            c = ' ';
+        }
+    }
+    return line;
+}
+
+} // namespace
+
 SettingsRead ReadSettingsFile(const std::string& path, toml::table* root, std::string* error,
                               std::size_t limit) {
     *root = toml::table();
@@ -30,7 +45,7 @@ SettingsRead ParseSettingsText(const std::string& text, const std::string& sourc
     } catch (const toml::parse_error& problem) {
         const auto& where = problem.source().begin;
         *error = sourceName + ":" + std::to_string(where.line) + ":" +
-                 std::to_string(where.column) + ": " + std::string(problem.description());
+                 std::to_string(where.column) + ": " + OneLine(problem.description());
         return SettingsRead::Failed;
     }
     return SettingsRead::Read;

@@ -218,6 +218,7 @@ TEST(MqttUrl, AcceptsHostPortAndUserButNeverAPassword) {
         {"mqtt://[::1]", "::1", 1883, false, ""},
         {"mqtt://[::1", nullptr, 0, false, ""},
         {"mqtt://::1]:1884", nullptr, 0, false, ""},
+        {"mqtt://[::1]]:1884", nullptr, 0, false, ""},
         {"mqtt://monitor:secret@broker", nullptr, 0, false, ""},
         {"mqtt://broker:0", nullptr, 0, false, ""},
         {"mqtt://broker:99999", nullptr, 0, false, ""},
