@@ -82,8 +82,17 @@ void BindRange(sqlite3_stmt* statement, const ReadingFilter& filter) {
 
 std::unique_ptr<HistoryReader> HistoryReader::Open(const std::string& path, std::string* error) {
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) {
+    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (!std::filesystem::exists(status)) {
         *error = "history file '" + path + "' does not exist";
+        return nullptr;
+    }
+    if (std::filesystem::is_directory(status)) {
+        *error = "history file '" + path + "' is a folder; give the file in it";
+        return nullptr;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        *error = "history file '" + path + "' is not a regular file (a FIFO, a device or a socket)";
         return nullptr;
     }
     sqlite3* raw = nullptr;

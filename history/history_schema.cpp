@@ -75,22 +75,25 @@ SchemaCheck ReadState(sqlite3* db, FileState* state, std::string* why) {
         *why = text;
         return SchemaCheck::Newer;
     }
-    if (!empty) {
-        SqliteStatement check = Prepare(db, "PRAGMA quick_check(1)");
-        if (!check || sqlite3_step(check.get()) != SQLITE_ROW ||
-            ColumnText(check.get(), 0) != "ok") {
-            *why = check ? "damaged (" + ColumnText(check.get(), 0) + ")" : sqlite3_errmsg(db);
-            return SchemaCheck::Corrupt;
-        }
-    }
     return SchemaCheck::Ready;
+}
+
+// The three values read in one snapshot: read one by one, a file that another process is creating
+// at the same moment could look half made (tables but no application id).
+SchemaCheck ReadStateAtOnce(sqlite3* db, FileState* state, std::string* why) {
+    if (!Execute(db, "BEGIN", why)) {
+        return SchemaCheck::Failed;
+    }
+    const SchemaCheck check = ReadState(db, state, why);
+    Execute(db, "COMMIT", nullptr);
+    return check;
 }
 
 } // namespace
 
 SchemaCheck CheckHistorySchema(sqlite3* db, std::string* why, long long* version) {
     FileState state;
-    const SchemaCheck check = ReadState(db, &state, why);
+    const SchemaCheck check = ReadStateAtOnce(db, &state, why);
     if (check == SchemaCheck::Ready && state.version == 0) {
         // Empty, or a first start that never finished: no tables to read.
         *why = "no history in it yet";
@@ -102,9 +105,10 @@ SchemaCheck CheckHistorySchema(sqlite3* db, std::string* why, long long* version
     return check;
 }
 
-SchemaCheck PrepareHistorySchema(sqlite3* db, std::string* why) {
+SchemaCheck PrepareHistorySchema(sqlite3* db, std::string* why, bool* wasEmpty) {
     FileState state;
-    const SchemaCheck check = ReadState(db, &state, why);
+    SchemaCheck check = ReadStateAtOnce(db, &state, why);
+    *wasEmpty = state.version == 0;
     if (check != SchemaCheck::Ready || state.version == kHistorySchemaVersion) {
         return check;
     }
@@ -112,6 +116,13 @@ SchemaCheck PrepareHistorySchema(sqlite3* db, std::string* why) {
     if (!Execute(db, "BEGIN IMMEDIATE", &error)) {
         *why = error;
         return SchemaCheck::Failed;
+    }
+    // Another process may have created or migrated the file since the look above: look again
+    // now that no one else can write, and go on from what is there.
+    check = ReadState(db, &state, why);
+    if (check != SchemaCheck::Ready || state.version == kHistorySchemaVersion) {
+        Execute(db, "ROLLBACK", nullptr);
+        return check;
     }
     for (long long v = state.version; v < kHistorySchemaVersion; ++v) {
         if (!Execute(db, kMigrations[v], &error)) {
@@ -129,4 +140,26 @@ SchemaCheck PrepareHistorySchema(sqlite3* db, std::string* why) {
         return SchemaCheck::Failed;
     }
     return SchemaCheck::Ready;
+}
+
+SchemaCheck CheckHistoryIntegrity(sqlite3* db, std::string* why) {
+    SqliteStatement check = Prepare(db, "PRAGMA integrity_check(1)");
+    if (!check) {
+        *why = sqlite3_errmsg(db);
+        return IsNotADatabase(db) ? SchemaCheck::Corrupt : SchemaCheck::Failed;
+    }
+    const int step = sqlite3_step(check.get());
+    if (step == SQLITE_ROW && ColumnText(check.get(), 0) == "ok") {
+        return SchemaCheck::Ready;
+    }
+    if (step == SQLITE_ROW) {
+        *why = "damaged (" + ColumnText(check.get(), 0) + ")";
+        return SchemaCheck::Corrupt;
+    }
+    *why = sqlite3_errmsg(db);
+    if (IsNotADatabase(db)) {
+        *why = "damaged (" + *why + ")";
+        return SchemaCheck::Corrupt;
+    }
+    return SchemaCheck::Failed;
 }

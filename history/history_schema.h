@@ -28,9 +28,17 @@ inline constexpr long long kHistorySchemaVersion = 2;
 enum class SchemaCheck { Ready, NotADatabase, Foreign, Newer, Corrupt, Failed };
 
 // Looks at an open file and, when it is new (empty) or ours at an older version, creates or
-// migrates its schema in one transaction. Reads only, and writes nothing, when the file is not
-// ours, newer or corrupt. `why` says what was wrong.
-SchemaCheck PrepareHistorySchema(sqlite3* db, std::string* why);
+// migrates its schema in one transaction (safe when another process does the same at the same
+// time: the second finds the first's work and goes on from it). Reads only, and writes nothing,
+// when the file is not ours or newer. `why` says what was wrong; `wasEmpty` whether the file held
+// no history before. Reads only the file's header and schema, never the whole file: damage is
+// found by CheckHistoryIntegrity.
+SchemaCheck PrepareHistorySchema(sqlite3* db, std::string* why, bool* wasEmpty);
+
+// Reads the whole file and checks every page, row and index (PRAGMA integrity_check): Ready when
+// sound, Corrupt with the first finding in `why`. Seconds on a large file: never on the scan's
+// thread.
+SchemaCheck CheckHistoryIntegrity(sqlite3* db, std::string* why);
 
 // The alarms table came with this version; a file of an older one has no alarms.
 inline constexpr long long kFirstVersionWithAlarms = 2;

@@ -1,6 +1,7 @@
 #include "history/history_store.h"
 
 #include "history/history_schema.h"
+#include "history/integrity_check_run.h"
 #include "history/value_detail.h"
 
 #include <cstdio>
@@ -11,7 +12,11 @@
 namespace {
 
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
-constexpr int kBusyTimeoutMs = 2000;
+// Start-up and a clean stop, not the scan, may wait this long for another process's write or
+// its creation of the file.
+constexpr int kStartStopBusyMs = 3000;
+// Alarm events held at most while the store cannot be written.
+constexpr std::size_t kHeldAlarmsLimit = 10000;
 
 // One line whatever SQLite said (a damaged file's check lists its findings line by line).
 std::string Refusal(const std::string& path, const std::string& why) {
@@ -51,9 +56,17 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int ke
         *error = Refusal(path, raw != nullptr ? sqlite3_errmsg(raw) : "cannot be opened");
         return nullptr;
     }
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    // A file the running user may not write is opened read-only: refused before anything reads
+    // it, so no -wal or -shm file is left beside it.
+    if (sqlite3_db_readonly(db.get(), "main") == 1) {
+        *error = Refusal(path, "it cannot be written (read-only); give the program's user write "
+                               "access to it and its folder");
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db.get(), kStartStopBusyMs);
     std::string why;
-    if (PrepareHistorySchema(db.get(), &why) != SchemaCheck::Ready) {
+    bool wasEmpty = false;
+    if (PrepareHistorySchema(db.get(), &why, &wasEmpty) != SchemaCheck::Ready) {
         *error = Refusal(path, why);
         return nullptr;
     }
@@ -64,7 +77,7 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int ke
     }
     std::unique_ptr<HistoryStore> store(new HistoryStore(std::move(db), path, keepDays));
     if (!store->Prepared()) {
-        *error = Refusal(path, sqlite3_errmsg(store->db_.get()));
+        *error = Refusal(path, store->prepareError_);
         return nullptr;
     }
     store->checkpointer_ = WalCheckpointer::Start(path, store->db_.get(), checkpointPages, &why);
@@ -72,30 +85,50 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int ke
         *error = Refusal(path, why);
         return nullptr;
     }
+    // A file that held history already is checked whole before the first pass goes into it; a
+    // new one has nothing to check.
+    if (!wasEmpty) {
+        store->check_ = std::make_unique<IntegrityCheckRun>(path);
+    }
+    sqlite3_busy_timeout(store->db_.get(), kPassBusyMs);
     return store;
 }
 
 HistoryStore::HistoryStore(SqliteDb db, std::string path, int keepDays)
     : db_(std::move(db)), path_(std::move(path)), keepDays_(keepDays) {
     sqlite3* d = db_.get();
-    insertReading_ = Prepare(d, "INSERT INTO readings(sensor, time_ms, cluster_rev, status, "
-                                "value, detail, reason) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    insertSensor_ = Prepare(d, "INSERT INTO sensors(key, kind, description, cluster_id, rom) "
-                               "VALUES(?1, ?2, ?3, ?4, ?5)");
-    findSensor_ =
-        Prepare(d, "SELECT id, description, value_name, unit FROM sensors WHERE key = ?1");
-    updateDescription_ = Prepare(d, "UPDATE sensors SET description = ?2 WHERE id = ?1");
-    setValueName_ = Prepare(d, "UPDATE sensors SET value_name = ?2, unit = ?3 WHERE id = ?1");
-    deleteOld_ = Prepare(d, "DELETE FROM readings WHERE id IN (SELECT id FROM readings "
-                            "WHERE time_ms < ?1 ORDER BY time_ms LIMIT ?2)");
-    insertAlarm_ = Prepare(d, "INSERT INTO alarms(sensor_key, time_ms, condition, raised, "
-                              "alarm_limit, value) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    // The first statement that does not prepare says why (a renamed column); later ones would
+    // overwrite SQLite's message.
+    auto prepare = [&](const char* sql) {
+        SqliteStatement statement = Prepare(d, sql);
+        if (!statement && prepareError_.empty()) {
+            prepareError_ =
+                std::string("its layout is not this program's (") + sqlite3_errmsg(d) + ")";
+        }
+        return statement;
+    };
+    insertReading_ = prepare("INSERT INTO readings(sensor, time_ms, cluster_rev, status, "
+                             "value, detail, reason) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    insertSensor_ = prepare("INSERT INTO sensors(key, kind, description, cluster_id, rom) "
+                            "VALUES(?1, ?2, ?3, ?4, ?5)");
+    findSensor_ = prepare("SELECT id, description, value_name, unit FROM sensors WHERE key = ?1");
+    updateDescription_ = prepare("UPDATE sensors SET description = ?2 WHERE id = ?1");
+    setValueName_ = prepare("UPDATE sensors SET value_name = ?2, unit = ?3 WHERE id = ?1");
+    deleteOld_ = prepare("DELETE FROM readings WHERE id IN (SELECT id FROM readings "
+                         "WHERE time_ms < ?1 ORDER BY time_ms LIMIT ?2)");
+    insertAlarm_ = prepare("INSERT INTO alarms(sensor_key, time_ms, condition, raised, "
+                           "alarm_limit, value) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     errorReport_ = [](const std::string& line) {
         std::fprintf(stderr, "tressel-sensor: %s\n", line.c_str());
     };
 }
 
-HistoryStore::~HistoryStore() = default;
+HistoryStore::~HistoryStore() {
+    if (!refused_ && (!pending_.empty() || !pendingAlarms_.empty()) && CheckedSound(true)) {
+        sqlite3_busy_timeout(db_.get(), kStartStopBusyMs);
+        WriteHeld(lastPassMs_);
+    }
+}
 
 bool HistoryStore::Prepared() {
     return insertReading_ && insertSensor_ && findSensor_ && updateDescription_ && setValueName_ &&
@@ -107,19 +140,81 @@ void HistoryStore::Accept(const Reading& reading) {
 }
 
 void HistoryStore::PassEnded(std::int64_t timeMs) {
+    lastPassMs_ = timeMs;
+    if (refused_) {
+        pending_.clear();
+        pendingAlarms_.clear();
+        return;
+    }
+    // Held, not written: while the whole-file check runs, and while the log is being truncated.
+    if (!CheckedSound(false) || checkpointer_->WritersAside()) {
+        DropOverLimit();
+        return;
+    }
+    WriteHeld(timeMs);
+}
+
+// False while the whole-file check runs (or, with `wait`, after waiting for it) and once it has
+// found the file damaged; then the store is refused in one line and writes nothing more.
+bool HistoryStore::CheckedSound(bool wait) {
+    if (refused_) {
+        return false;
+    }
+    if (!check_) {
+        return true;
+    }
+    if (wait) {
+        check_->Wait();
+    }
+    if (!check_->Finished()) {
+        return false;
+    }
+    std::string why;
+    const bool sound = check_->Result(&why) == SchemaCheck::Ready;
+    check_.reset();
+    if (!sound) {
+        refused_ = true;
+        pending_.clear();
+        pendingAlarms_.clear();
+        if (errorReport_) {
+            errorReport_(Refusal(path_, why) + "; scanning goes on without history");
+        }
+    }
+    return sound;
+}
+
+void HistoryStore::WriteHeld(std::int64_t timeMs) {
     std::string error;
     if (WritePass(timeMs, &error)) {
         ++passesWritten_;
         lastReported_.clear();
-    } else {
-        Execute(db_.get(), "ROLLBACK", nullptr);
-        // The sensor rows of a rolled-back pass are gone too: find them afresh.
-        sensors_.clear();
-        Report("history file '" + path_ + "': a pass could not be written (" + error +
-               "); scanning goes on");
+        pending_.clear();
+        pendingAlarms_.clear();
+        return;
     }
-    pending_.clear();
-    pendingAlarms_.clear();
+    Execute(db_.get(), "ROLLBACK", nullptr);
+    // The sensor rows of a rolled-back pass are gone too: find them afresh.
+    sensors_.clear();
+    Report("history file '" + path_ + "': a pass could not be written (" + error +
+           "); it is kept and written with the next, scanning goes on");
+    DropOverLimit();
+}
+
+void HistoryStore::DropOverLimit() {
+    std::size_t dropped = 0;
+    if (pending_.size() > kHeldReadingsLimit) {
+        dropped = pending_.size() - kHeldReadingsLimit;
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    }
+    if (pendingAlarms_.size() > kHeldAlarmsLimit) {
+        pendingAlarms_.erase(pendingAlarms_.begin(),
+                             pendingAlarms_.end() - static_cast<std::ptrdiff_t>(kHeldAlarmsLimit));
+    }
+    if (dropped > 0 && errorReport_) {
+        errorReport_("history file '" + path_ + "': the store could not be written for " +
+                     std::to_string(kHeldReadingsLimit) +
+                     " readings; the oldest held ones are dropped as new ones come");
+    }
 }
 
 void HistoryStore::AlarmChanged(const AlarmEvent& event) {
@@ -144,8 +239,7 @@ bool HistoryStore::WritePass(std::int64_t timeMs, std::string* error) {
     sqlite3_reset(del);
     sqlite3_bind_int64(del, 1, timeMs - static_cast<std::int64_t>(keepDays_) * kDayMs);
     sqlite3_bind_int(del, 2, kRetentionBatch);
-    if (sqlite3_step(del) != SQLITE_DONE) {
-        *error = sqlite3_errmsg(db_.get());
+    if (!StepOnce(db_.get(), del, error)) {
         return false;
     }
     return Execute(db_.get(), "COMMIT", error);
@@ -167,7 +261,13 @@ HistoryStore::SensorRow* HistoryStore::FindOrAddSensor(const Reading& reading, s
         row.hasValueName = sqlite3_column_type(find, 2) != SQLITE_NULL;
         row.valueName = ColumnText(find, 2);
         row.unit = ColumnText(find, 3);
-    } else if (step == SQLITE_DONE) {
+    } else if (step != SQLITE_DONE) {
+        *error = sqlite3_errmsg(db_.get());
+    }
+    // A statement left on a row holds its read snapshot, and with it every later BEGIN IMMEDIATE
+    // fails once another process has written.
+    sqlite3_reset(find);
+    if (step == SQLITE_DONE) {
         sqlite3_stmt* insert = insertSensor_.get();
         sqlite3_reset(insert);
         sqlite3_bind_text(insert, 1, reading.sensorKey.c_str(), -1, SQLITE_TRANSIENT);
@@ -175,14 +275,12 @@ HistoryStore::SensorRow* HistoryStore::FindOrAddSensor(const Reading& reading, s
         sqlite3_bind_text(insert, 3, reading.description.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 4, reading.clusterId.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 5, reading.rom.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            *error = sqlite3_errmsg(db_.get());
+        if (!StepOnce(db_.get(), insert, error)) {
             return nullptr;
         }
         row.id = sqlite3_last_insert_rowid(db_.get());
         row.description = reading.description;
-    } else {
-        *error = sqlite3_errmsg(db_.get());
+    } else if (step != SQLITE_ROW) {
         return nullptr;
     }
     return &sensors_.emplace(reading.sensorKey, row).first->second;
@@ -199,8 +297,7 @@ bool HistoryStore::WriteReading(const Reading& reading, std::string* error) {
         sqlite3_reset(update);
         sqlite3_bind_int64(update, 1, sensor->id);
         sqlite3_bind_text(update, 2, reading.description.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(update) != SQLITE_DONE) {
-            *error = sqlite3_errmsg(d);
+        if (!StepOnce(d, update, error)) {
             return false;
         }
         sensor->description = reading.description;
@@ -214,8 +311,7 @@ bool HistoryStore::WriteReading(const Reading& reading, std::string* error) {
         sqlite3_bind_int64(set, 1, sensor->id);
         sqlite3_bind_text(set, 2, reading.values.front().name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(set, 3, reading.values.front().unit.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(set) != SQLITE_DONE) {
-            *error = sqlite3_errmsg(d);
+        if (!StepOnce(d, set, error)) {
             return false;
         }
         sensor->hasValueName = true;
@@ -239,8 +335,7 @@ bool HistoryStore::WriteReading(const Reading& reading, std::string* error) {
     if (reading.status == ReadingStatus::Failed) {
         sqlite3_bind_text(insert, 7, reading.reason.c_str(), -1, SQLITE_TRANSIENT);
     }
-    if (sqlite3_step(insert) != SQLITE_DONE) {
-        *error = sqlite3_errmsg(d);
+    if (!StepOnce(d, insert, error)) {
         return false;
     }
     return true;
@@ -255,8 +350,7 @@ bool HistoryStore::WriteAlarm(const AlarmEvent& event, std::string* error) {
     sqlite3_bind_int(insert, 4, event.raised ? 1 : 0);
     sqlite3_bind_double(insert, 5, event.limit);
     sqlite3_bind_double(insert, 6, event.value);
-    if (sqlite3_step(insert) != SQLITE_DONE) {
-        *error = sqlite3_errmsg(db_.get());
+    if (!StepOnce(db_.get(), insert, error)) {
         return false;
     }
     return true;

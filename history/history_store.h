@@ -2,14 +2,21 @@
 // so a reader (the history tool) never waits for the scan and a killed process loses at most the
 // pass it was in. Readings older than the kept days are deleted a small batch per pass.
 //
-// A file that is not ours, is newer than the program or is damaged is refused (Open says why in
-// one line) and left exactly as it was.
+// Any number of monitors and readers may share one file. A pass waits at most kPassBusyMs for
+// another writer; a pass that cannot be written then (or for any other reason, a full disk) is
+// kept and written with the next, up to kHeldReadingsLimit readings.
+//
+// A file that is not ours, is newer than the program, cannot be written or is damaged is refused
+// (in one line) and left exactly as it was. Opening reads only the header and the schema; the
+// whole file is checked on a thread of its own while the first passes are held, and nothing is
+// written into it before that check has found it sound.
 #pragma once
 
 #include "history/sqlite_handle.h"
 #include "history/wal_checkpointer.h"
 #include "readings/reading_sink.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,19 +27,28 @@
 inline constexpr int kDefaultKeepDays = 90;
 // Readings deleted by retention at most per pass: a pause of well under a millisecond.
 inline constexpr int kRetentionBatch = 200;
+// The longest a pass waits for another process's write: the scan runs on the window's thread,
+// which must answer within 25 ms, and a pass's own write takes well under a millisecond.
+inline constexpr int kPassBusyMs = 10;
+// Readings held while the store cannot be written; beyond it the oldest go (and it is said).
+inline constexpr std::size_t kHeldReadingsLimit = 50000;
+
+class IntegrityCheckRun;
 
 class HistoryStore : public ReadingSink {
   public:
-    // Called with a one-line text when a pass cannot be written (the pass is lost, the store
-    // goes on with the next). By default the line goes to stderr.
+    // Called with a one-line text when a pass cannot be written (it is held for the next) or the
+    // store is found damaged. By default the line goes to stderr.
     using ErrorReport = std::function<void(const std::string&)>;
 
     // Opens or creates `path` (its folder is created when missing). Null when refused, with
-    // `error` the one-line reason naming the file.
+    // `error` the one-line reason naming the file. Two processes may create the same new file
+    // at once. Waits up to a few seconds for another process's start-up.
     // The log is checkpointed on a thread of the store's own once it holds `checkpointPages`.
     static std::unique_ptr<HistoryStore> Open(const std::string& path, int keepDays,
                                               std::string* error,
                                               int checkpointPages = kCheckpointPages);
+    // Writes what is still held (after the whole-file check, if it is still running).
     ~HistoryStore() override;
 
     void Accept(const Reading& reading) override;
@@ -44,6 +60,13 @@ class HistoryStore : public ReadingSink {
     const std::string& Path() const { return path_; }
     std::int64_t PassesWritten() const { return passesWritten_; }
     std::int64_t CheckpointsDone() const { return checkpointer_ ? checkpointer_->Done() : 0; }
+    // Waits for the whole-file check of a file that held history before (as long as reading the
+    // file takes), so that the next pass is written at once or the refusal is said.
+    void WaitForCheck() { CheckedSound(true); }
+    // Readings waiting to be written (the check still running, or the last write failed).
+    std::size_t ReadingsHeld() const { return pending_.size(); }
+    // True once the whole-file check found the store damaged: nothing more is written.
+    bool Refused() const { return refused_; }
 
   private:
     struct SensorRow {
@@ -56,6 +79,9 @@ class HistoryStore : public ReadingSink {
 
     HistoryStore(SqliteDb db, std::string path, int keepDays);
     bool Prepared();
+    bool CheckedSound(bool wait);
+    void WriteHeld(std::int64_t timeMs);
+    void DropOverLimit();
     bool WritePass(std::int64_t timeMs, std::string* error);
     bool WriteReading(const Reading& reading, std::string* error);
     bool WriteAlarm(const AlarmEvent& event, std::string* error);
@@ -73,6 +99,10 @@ class HistoryStore : public ReadingSink {
     ErrorReport errorReport_;
     std::string lastReported_;
     std::int64_t passesWritten_ = 0;
+    std::int64_t lastPassMs_ = 0;
+    std::string prepareError_;
+    bool refused_ = false;
+    std::unique_ptr<IntegrityCheckRun> check_;
     // Last, so it stops before the statements and the connection go.
     std::unique_ptr<WalCheckpointer> checkpointer_;
 };

@@ -44,3 +44,12 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
     const unsigned char* text = sqlite3_column_text(statement, column);
     return text != nullptr ? reinterpret_cast<const char*>(text) : std::string();
 }
+
+bool StepOnce(sqlite3* db, sqlite3_stmt* statement, std::string* error) {
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    if (!done && error != nullptr) {
+        *error = sqlite3_errmsg(db);
+    }
+    sqlite3_reset(statement);
+    return done;
+}

@@ -21,5 +21,9 @@ SqliteStatement Prepare(sqlite3* db, const char* sql);
 bool Execute(sqlite3* db, const char* sql, std::string* error);
 // The first column of the first row of `sql` as an integer; false when it does not run.
 bool QueryInteger(sqlite3* db, const char* sql, long long* value, std::string* error);
+// Runs a statement that returns no rows and resets it at once, so it never holds a read snapshot
+// (which would keep every later write of this connection from starting once another process has
+// written). False on failure, with SQLite's message in `error`.
+bool StepOnce(sqlite3* db, sqlite3_stmt* statement, std::string* error);
 // Text of column `column` of the current row; empty for NULL.
 std::string ColumnText(sqlite3_stmt* statement, int column);

@@ -1,7 +1,38 @@
 #include "history/wal_checkpointer.h"
 
 namespace {
-constexpr int kBusyTimeoutMs = 2000;
+// A truncating checkpoint must catch the write lock between other writers' passes, which may
+// follow each other within a millisecond in a fast run: SQLite's own busy wait sleeps up to
+// 100 ms between looks and would miss every gap. This one looks every fifth of a millisecond for
+// 20 ms, and the whole is tried again for about two seconds in all.
+constexpr auto kBusyLook = std::chrono::microseconds(200);
+constexpr int kBusyLooks = 100;
+constexpr int kTruncateAttempts = 80;
+constexpr std::chrono::milliseconds kTruncateRetry{5};
+} // namespace
+
+bool WalCheckpointer::WritersAside() const {
+    const std::int64_t since = asideSince_.load();
+    if (since == 0) {
+        return false;
+    }
+    const std::chrono::steady_clock::duration waited =
+        std::chrono::steady_clock::now().time_since_epoch() -
+        std::chrono::steady_clock::duration(since);
+    return waited < kWritersAsideLimit;
+}
+
+int WalCheckpointer::OnBusy(void* /*unused*/, int looks) {
+    if (looks >= kBusyLooks) {
+        return 0;
+    }
+    std::this_thread::sleep_for(kBusyLook);
+    return 1;
+}
+
+bool WalCheckpointer::StopAsked() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stop_;
 }
 
 std::unique_ptr<WalCheckpointer> WalCheckpointer::Start(const std::string& path, sqlite3* writer,
@@ -13,7 +44,7 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::Start(const std::string& path,
         *error = raw != nullptr ? sqlite3_errmsg(raw) : "cannot be opened";
         return nullptr;
     }
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_busy_handler(db.get(), &WalCheckpointer::OnBusy, nullptr);
     // A connection learns that the file is in WAL mode only when it first reads it; until then
     // a checkpoint would be a silent no-op.
     std::string why;
@@ -48,6 +79,12 @@ int WalCheckpointer::OnCommit(void* self, sqlite3* /*db*/, const char* /*name*/,
         {
             std::lock_guard<std::mutex> lock(checkpointer->mutex_);
             checkpointer->due_ = true;
+            if (pages >= checkpointer->thresholdPages_ * kWalHardLimitFactor) {
+                checkpointer->truncateDue_ = true;
+                std::int64_t none = 0;
+                checkpointer->asideSince_.compare_exchange_strong(
+                    none, std::chrono::steady_clock::now().time_since_epoch().count());
+            }
         }
         checkpointer->wake_.notify_one();
     }
@@ -62,11 +99,31 @@ void WalCheckpointer::Run() {
             return;
         }
         due_ = false;
+        const bool truncate = truncateDue_;
+        truncateDue_ = false;
         lock.unlock();
-        // A checkpoint that cannot finish (a reader still on old pages) leaves the rest for the
-        // next one, as SQLite's own would.
-        sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // A passive checkpoint that cannot finish (a reader still on old pages) leaves the rest
+        // for the next one, as SQLite's own would. A truncating one waits for the writers and
+        // readers (at most the busy timeout); when another process's checkpoint is under way it
+        // is tried again shortly, a bounded number of times.
+        int rc = SQLITE_OK;
+        for (int attempt = 0; attempt < (truncate ? kTruncateAttempts : 1); ++attempt) {
+            if (attempt > 0) {
+                std::this_thread::sleep_for(kTruncateRetry);
+            }
+            rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr,
+                                           truncate ? SQLITE_CHECKPOINT_TRUNCATE
+                                                    : SQLITE_CHECKPOINT_PASSIVE,
+                                           nullptr, nullptr);
+            if (rc != SQLITE_BUSY || StopAsked()) {
+                break;
+            }
+        }
         ++done_;
+        if (truncate) {
+            truncated_ += rc == SQLITE_OK ? 1 : 0;
+            asideSince_ = 0;
+        }
         lock.lock();
     }
 }

@@ -1,5 +1,6 @@
 #include "publish/mqtt_publisher.h"
 
+#include "core/input_file.h"
 #include "publish/discovery.h"
 #include "publish/payloads.h"
 
@@ -16,6 +17,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The system's whole bundle of certificates is about 200 KB.
+constexpr std::size_t kMaxCaFileBytes = 16 << 20;
 
 // Messages handed to the connection before the first acknowledgement comes back: enough to keep
 // a loopback broker busy, few enough that a lost connection resends little.
@@ -73,9 +77,17 @@ bool MqttPublisher::Start(std::string* error) {
     if (thread_.joinable()) {
         return true;
     }
-    if (settings_.tls && !settings_.caFile.empty() && access(settings_.caFile.c_str(), R_OK) != 0) {
-        *error = "mqtt: ca_file: cannot read " + settings_.caFile;
-        return false;
+    if (settings_.tls && !settings_.caFile.empty()) {
+        // Read once here, the safe way, so a folder, a FIFO or an unreadable file is said at
+        // start and not as a TLS failure on every connection.
+        const InputFile ca = ReadInputFile(settings_.caFile, kMaxCaFileBytes);
+        if (!ca.Ok()) {
+            *error = "mqtt: ca_file: cannot read " + settings_.caFile;
+            if (ca.problem != InputProblem::Missing) {
+                *error += ": " + ca.reason;
+            }
+            return false;
+        }
     }
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

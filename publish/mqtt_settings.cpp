@@ -1,15 +1,17 @@
 #include "publish/mqtt_settings.h"
 
+#include "core/input_file.h"
+#include "settings/settings_file.h"
+
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <toml++/toml.h>
 #include <unistd.h>
 
 namespace {
 
-// A configuration file is small; anything larger is not one.
-constexpr std::streamsize kMaxConfigBytes = 1 << 20;
+// A password file holds one line; anything near this is not one.
+constexpr std::size_t kMaxPasswordFileBytes = 64 * 1024;
 constexpr const char* kDefaultPasswordVariable = "TRESSEL_MQTT_PASSWORD";
 
 std::string Place(const std::string& path, const toml::node& node) {
@@ -113,13 +115,15 @@ std::string MachineName() {
 }
 
 bool ReadPasswordFile(const std::string& path, std::string* password, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const InputFile file = ReadInputFile(path, kMaxPasswordFileBytes);
+    if (!file.Ok()) {
         *error = "mqtt: password_file: cannot read " + path;
+        if (file.problem != InputProblem::Missing) {
+            *error += ": " + file.reason;
+        }
         return false;
     }
-    std::string line;
-    std::getline(file, line);
+    std::string line = file.bytes.substr(0, file.bytes.find('\n'));
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
@@ -130,6 +134,9 @@ bool ReadPasswordFile(const std::string& path, std::string* password, std::strin
     *password = line;
     return true;
 }
+
+bool ReadMqttTable(const toml::table& root, const std::string& path, MqttSettings* settings,
+                   std::string* error);
 
 } // namespace
 
@@ -155,26 +162,25 @@ std::string DefaultConfigPath() {
 }
 
 bool LoadMqttSettingsFile(const std::string& path, MqttSettings* settings, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    toml::table root;
+    const SettingsRead file = ReadSettingsFile(path, &root, error);
+    if (file == SettingsRead::Missing) {
         return true; // no file: nothing configured
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (content.tellp() > kMaxConfigBytes) {
-        *error = path + ": larger than a configuration file can be";
-        return false;
-    }
+    return file == SettingsRead::Read && ReadMqttTable(root, path, settings, error);
+}
+
+bool LoadMqttSettingsText(const std::string& text, const std::string& sourceName,
+                          MqttSettings* settings, std::string* error) {
     toml::table root;
-    // The parser reports bad TOML by throwing; it stops here.
-    try {
-        root = toml::parse(content.str(), path);
-    } catch (const toml::parse_error& problem) {
-        const auto& where = problem.source().begin;
-        *error = path + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
-                 ": " + std::string(problem.description());
-        return false;
-    }
+    return ParseSettingsText(text, sourceName, &root, error) == SettingsRead::Read &&
+           ReadMqttTable(root, sourceName, settings, error);
+}
+
+namespace {
+
+bool ReadMqttTable(const toml::table& root, const std::string& path, MqttSettings* settings,
+                   std::string* error) {
     const toml::node* node = root.get("mqtt");
     if (node == nullptr) {
         return true;
@@ -235,6 +241,8 @@ bool LoadMqttSettingsFile(const std::string& path, MqttSettings* settings, std::
     return true;
 }
 
+} // namespace
+
 bool ApplyMqttUrl(const std::string& url, MqttSettings* settings, std::string* error) {
     std::string rest;
     bool tls = false;
@@ -282,8 +290,15 @@ bool ApplyMqttUrl(const std::string& url, MqttSettings* settings, std::string* e
     }
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
+    } else if (host.find_first_of("[]") != std::string::npos) {
+        *error = "the broker URL's IPv6 address must be written whole in brackets, e.g. "
+                 "mqtt://[::1]:1883";
+        return false;
     }
-    if (host.empty() || host.find_first_of("/?#@ ") != std::string::npos) {
+    const bool control = std::any_of(host.begin(), host.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (host.empty() || control || host.find_first_of("/?#@ []") != std::string::npos) {
         *error = "the broker URL has no host name";
         return false;
     }

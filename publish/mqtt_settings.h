@@ -28,9 +28,14 @@ struct MqttSettings {
 // The configuration file: $XDG_CONFIG_HOME/tressel/tressel.toml (~/.config/... by default).
 std::string DefaultConfigPath();
 
-// Reads the [mqtt] table of `path` into `settings`; a missing file or table leaves them as they
-// are. On a bad setting, false with "path:line:column: problem" naming the setting.
+// Reads the [mqtt] table of `path` (through ReadSettingsFile, settings/settings_file.h) into
+// `settings`; a missing file or table leaves them as they are. A file that is there but cannot be
+// used (a folder, a FIFO, a device, unreadable, too large, too deeply nested) and a bad setting
+// are errors: false with "path: ..." or "path:line:column: problem" in one line.
 bool LoadMqttSettingsFile(const std::string& path, MqttSettings* settings, std::string* error);
+// The same over the text of such a file held in memory, named `sourceName` in messages.
+bool LoadMqttSettingsText(const std::string& text, const std::string& sourceName,
+                          MqttSettings* settings, std::string* error);
 
 // Applies a broker URL, mqtt://[user@]host[:port] or mqtts://[user@]host[:port]; a password in the
 // URL is refused (it would show in the process list).

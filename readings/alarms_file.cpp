@@ -1,5 +1,8 @@
 #include "readings/alarms_file.h"
 
+#include "core/input_file.h"
+#include "settings/settings_file.h"
+
 #include <toml++/toml.h>
 
 #include <cstdio>
@@ -110,12 +113,13 @@ std::string DefaultAlarmsPath() {
 
 AlarmsFileResult ParseAlarms(const std::string& text, const std::string& sourceName) {
     AlarmsFileResult result;
+    toml::table root;
+    if (ParseSettingsText(text, sourceName, &root, &result.error) != SettingsRead::Read) {
+        return result;
+    }
     try {
-        const toml::table root = toml::parse(text, sourceName);
         result.rules = RulesOf(root, sourceName);
         result.ok = true;
-    } catch (const toml::parse_error& problem) {
-        result.error = Where(sourceName, problem.source()) + std::string(problem.description());
     } catch (const Problem& problem) {
         result.error = problem.text;
     }
@@ -123,21 +127,18 @@ AlarmsFileResult ParseAlarms(const std::string& text, const std::string& sourceN
 }
 
 AlarmsFileResult LoadAlarmsFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    const InputFile file = ReadInputFile(path, kMaxSettingsBytes);
+    if (file.problem == InputProblem::Missing) {
         AlarmsFileResult none;
         none.ok = true;
         return none;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) {
-        AlarmsFileResult unreadable;
-        unreadable.error = path + ":1:1: cannot be read";
-        return unreadable;
+    if (!file.Ok()) {
+        AlarmsFileResult unusable;
+        unusable.error = path + ": cannot be used: " + file.reason;
+        return unusable;
     }
-    return ParseAlarms(text.str(), path);
+    return ParseAlarms(file.bytes, path);
 }
 
 std::string FormatAlarms(const std::vector<AlarmRule>& rules) {

@@ -15,10 +15,11 @@ fi
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSEL_FUZZ=ON -DTRESSEL_WERROR=ON >/dev/null
-cmake --build "$build" --target tag_list_fuzz tag_walk_fuzz tag_source_fuzz network_file_fuzz -j2
+cmake --build "$build" --target tag_list_fuzz tag_walk_fuzz tag_source_fuzz network_file_fuzz \
+  settings_fuzz mqtt_url_fuzz -j2
 
 status=0
-for target in list walk source network; do
+for target in list walk source network settings url; do
   # Tag images are at most 1024 bytes; a tag source or a network file is text, and several times
   # longer.
   binary="tag_${target}_fuzz"
@@ -31,6 +32,15 @@ for target in list walk source network; do
     binary=network_file_fuzz
     max_len=8192
     dict="$root/fuzz/network.dict"
+  elif [ "$target" = settings ]; then
+    # tressel.toml's [mqtt] table and alarms.toml.
+    binary=settings_fuzz
+    max_len=8192
+    dict="$root/fuzz/settings.dict"
+  elif [ "$target" = url ]; then
+    binary=mqtt_url_fuzz
+    max_len=512
+    dict="$root/fuzz/settings.dict"
   fi
   work="$root/fuzz/work/$target"
   rm -rf "$work"

@@ -2,23 +2,28 @@
 // image (the demo's tag); people use 'tressel-tag build'.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "core/input_file.h"
 #include "tagsource/tag_compiler.h"
+
+namespace {
+// As tressel-tag build: a tag holds at most 1024 bytes, its source a few kilobytes.
+constexpr std::size_t kMostSourceBytes = 4 * 1024 * 1024;
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: tag_source_compiler SOURCE OUTPUT\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot open\n", argv[1]);
+    const InputFile source = ReadInputFile(argv[1], kMostSourceBytes);
+    if (!source.Ok()) {
+        std::fprintf(stderr, "%s: cannot read the tag source: %s\n", argv[1],
+                     source.reason.c_str());
         return 2;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    const tagsource::CompiledTag tag = tagsource::CompileTagSource(text);
+    const tagsource::CompiledTag tag = tagsource::CompileTagSource(source.bytes);
     for (const tagsource::Diagnostic& diagnostic : tag.diagnostics) {
         std::fprintf(stderr, "%s\n", tagsource::DiagnosticText(argv[1], diagnostic).c_str());
     }

@@ -88,6 +88,12 @@ class Compiler {
     }
 
     void CompileLine(std::string_view text, int line) {
+        // Said here, plainly: a NUL would end the line's text wherever it is printed.
+        if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+            Error(line, static_cast<int>(nul) + 1,
+                  "a NUL byte: a tag source is text; write a zero byte as 00 or \"\\x00\"");
+            return;
+        }
         std::vector<Token> tokens;
         LexError lexError;
         if (!SplitLine(text, &tokens, &lexError)) {

@@ -10,6 +10,8 @@ namespace {
 
 enum class Form { Text, LittleEndian, BigEndian, Rom, Hex };
 
+constexpr int kRomBytes = 8;
+
 Form FormOf(DescriptorCode code) {
     switch (ValueType(code)) {
     case kValueTypeText:
@@ -168,10 +170,18 @@ bool EncodeRoms(const std::string& name, const std::vector<Token>& tokens, std::
                 std::vector<std::uint8_t>* bytes, ValueError* error) {
     for (std::size_t i = first; i < tokens.size(); ++i) {
         std::vector<std::uint8_t> printed;
-        if (tokens[i].kind != TokenKind::Word || !AppendHexRun(tokens[i].text, &printed)) {
+        // A ROM is 8 bytes: an element named (TsNetAddress) takes whole ROMs, any other length
+        // written in brackets byte by byte; one given by its number (#0B34) takes any run of
+        // bytes, as tags may hold them.
+        const bool wholeRoms = name.empty() || name.front() != '#';
+        if (tokens[i].kind != TokenKind::Word ||
+            (wholeRoms && tokens[i].text.size() != 2 * kRomBytes) ||
+            !AppendHexRun(tokens[i].text, &printed)) {
             return Fail(error, tokens[i].column,
-                        name + " takes a ROM as the program prints it, 16 hex digits, last byte "
-                               "first, e.g. D6000000004711A2");
+                        name +
+                            " takes a ROM as the program prints it, 16 hex digits, last byte "
+                            "first, e.g. D6000000004711A2; '" +
+                            tokens[i].text + "' is not");
         }
         bytes->insert(bytes->end(), printed.rbegin(), printed.rend());
     }
@@ -295,9 +305,18 @@ std::string ValueSourceText(DescriptorCode code, const std::uint8_t* bytes, int 
         }
         return IntegerText(bytes, n, form == Form::BigEndian);
     case Form::Rom: {
+        // Whole ROMs as the program prints them, each last byte first; other lengths as bytes.
+        if (n % kRomBytes != 0) {
+            return BracketedText(bytes, n);
+        }
         std::string text;
-        for (int i = n - 1; i >= 0; --i) {
-            AppendHexByte(text, bytes[i]);
+        for (int rom = 0; rom < n; rom += kRomBytes) {
+            if (rom > 0) {
+                text += ' ';
+            }
+            for (int i = rom + kRomBytes - 1; i >= rom; --i) {
+                AppendHexByte(text, bytes[i]);
+            }
         }
         return text;
     }

@@ -2,9 +2,7 @@
 
 #include "platform/zolt/demo_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/input_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,52 +11,26 @@ namespace zolt {
 
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>* out,
                    std::string* reason) {
-    // Opened without waiting and checked before the first read: a FIFO would block the read
-    // forever, a device may never end, and a folder has no bytes of its own.
-    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0) {
-        *reason = std::strerror(errno);
-        return false;
-    }
-    struct stat status {};
-    if (fstat(file, &status) != 0) {
-        *reason = std::strerror(errno);
-        close(file);
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
+    const InputFile file = ReadInputFile(path, limit);
+    switch (file.problem) {
+    case InputProblem::None:
+        out->assign(file.bytes.begin(), file.bytes.end());
+        return true;
+    case InputProblem::Folder:
+    case InputProblem::NotRegular:
         *reason = "not a regular file";
-        close(file);
         return false;
+    case InputProblem::TooLarge:
+        *reason = "larger than " + std::to_string(limit) + " bytes";
+        return false;
+    case InputProblem::Missing:
+        *reason = std::strerror(ENOENT);
+        return false;
+    case InputProblem::Unreadable:
+        break;
     }
-    std::vector<std::uint8_t> data;
-    std::uint8_t chunk[4096];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = read(file, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            *reason = std::strerror(errno);
-            ok = false;
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        if (data.size() + static_cast<std::size_t>(got) > limit) {
-            *reason = "larger than " + std::to_string(limit) + " bytes";
-            ok = false;
-            break;
-        }
-        data.insert(data.end(), chunk, chunk + got);
-    }
-    close(file);
-    if (ok) {
-        *out = std::move(data);
-    }
-    return ok;
+    *reason = file.reason;
+    return false;
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -148,9 +148,13 @@ TEST_F(HistoryStoreTest, TheLogIsCheckpointedIntoTheFileWhileTheStoreIsOpen) {
         }
         store->PassEnded(kStart + pass * 1000);
     }
-    // The thread may still be at work: wait for it, a bounded while.
-    for (int waited = 0; waited < 500 && std::filesystem::file_size(path) <= sizeAtOpen; ++waited) {
+    // The thread may still be at work, and the last passes held while it truncated the log: wait
+    // for it, a bounded while, with the empty passes that write what is held.
+    for (int waited = 0; waited < 500 && (std::filesystem::file_size(path) <= sizeAtOpen ||
+                                          store->ReadingsHeld() > 0);
+         ++waited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        store->PassEnded(kStart + kPasses * 1000);
     }
     EXPECT_GT(store->CheckpointsDone(), 0);
     EXPECT_GT(std::filesystem::file_size(path), sizeAtOpen) << "no page came back from the log";
@@ -235,6 +239,7 @@ TEST_F(HistoryStoreTest, AlarmEventsAndPlotPointsComeBackAndOldFilesGainTheAlarm
     std::string error;
     auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
     ASSERT_NE(store, nullptr) << error;
+    store->WaitForCheck();
     Reading failed = Make("k-01-A", ReadingKind::Temperature, kStart + 5000, {});
     failed.status = ReadingStatus::Failed;
     failed.reason = "key press";

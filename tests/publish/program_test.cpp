@@ -6,10 +6,13 @@
 #include "tests/service/service_process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <tuple>
@@ -210,6 +213,59 @@ TEST(ProgramPublishing, BadSettingsEndWithOneLineNamingThem) {
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
         EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    }
+}
+
+// Whatever stands at the settings' paths, the program says so in one line and never hangs or
+// crashes: tressel.toml ends the start with status 2, alarms.toml leaves alarms off.
+TEST(ProgramPublishing, SettingsFilesThatCannotBeUsedGiveOneLine) {
+    std::string dotted = "[a";
+    for (int i = 0; i < 50000; ++i) {
+        dotted += ".a";
+    }
+    dotted += "]\n";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "cannot be used: it is a folder"},
+        {"fifo", [](const std::string& path) { mkfifo(path.c_str(), 0600); },
+         "cannot be used: it is not a regular file"},
+        {"zero",
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "cannot be used: it is not a regular file"},
+        {"dotted", [&](const std::string& path) { std::ofstream(path) << dotted; },
+         "a key of more than 32 dotted parts"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string file : {"tressel.toml", "alarms.toml"}) {
+            SCOPED_TRACE(std::string(c.what) + " as " + file);
+            ScratchFolder folder;
+            std::filesystem::create_directories(folder.File("config/tressel"));
+            c.make(folder.File("config/tressel/" + file));
+            ChildProcess child(
+                kSensor,
+                InFolder(folder, {"--headless", "--no-history", "--passes", "1"},
+                         {"TRESSEL_VIRTUAL_CLOCK=1", "XDG_CONFIG_HOME=" + folder.File("config")}));
+            const Finished run = child.Wait(20);
+            ASSERT_FALSE(run.timedOut);
+            EXPECT_EQ(run.status, file == "tressel.toml" ? 2 : 0) << run.err;
+            // Headless mode also shows the start-up texts on stderr: one line is about the file.
+            std::vector<std::string> said;
+            for (const std::string& line : Lines(run.err)) {
+                if (line.find(file) != std::string::npos) {
+                    said.push_back(line);
+                }
+            }
+            ASSERT_EQ(said.size(), 1u) << run.err;
+            EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
+            if (file == "tressel.toml") {
+                EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+            }
+        }
     }
 }
 

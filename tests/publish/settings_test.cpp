@@ -4,6 +4,7 @@
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -82,7 +83,7 @@ TEST_F(MqttSettingsFile, OffUnlessABrokerIsNamedAndDefaultsOtherwise) {
 
 TEST_F(MqttSettingsFile, BadSettingsGetOneLineNamingThem) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* error; // after "path:"
     };
     const Case cases[] = {
@@ -102,15 +103,80 @@ TEST_F(MqttSettingsFile, BadSettingsGetOneLineNamingThem) {
          "3:16: 'password_env' and 'password_file' exclude each other"},
         {"mqtt = 1\n", "1:8: 'mqtt' must be a table: [mqtt]"},
         {"[mqtt\n", "1:6: "},
+        // Shapes the parser would recurse on until the stack ran out: refused before it.
+        {"[" +
+             [] {
+                 std::string keys = "a";
+                 for (int i = 0; i < 50000; ++i) {
+                     keys += ".a";
+                 }
+                 return keys;
+             }() +
+             "]\n",
+         "1:65: a key of more than 32 dotted parts"},
+        {"x = " + std::string(40, '[') + std::string(40, ']') + "\n",
+         "1:37: tables or lists nested more than 32 deep"},
+        {"x = " + std::string(40, '{') + "\n", "1:37: tables or lists nested more than 32 deep"},
     };
     for (const Case& c : cases) {
         const std::string path = Write("bad.toml", c.text);
+        SCOPED_TRACE(c.text.substr(0, 40));
         MqttSettings settings;
         std::string error;
         EXPECT_FALSE(LoadMqttSettingsFile(path, &settings, &error)) << c.text;
         EXPECT_EQ(error.rfind(path + ":" + c.error, 0), 0u) << c.text << " gave " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+// The shape check reads TOML's own structure: brackets, dots and '=' inside texts and comments
+// count for nothing, so ordinary files with such texts stay readable.
+TEST_F(MqttSettingsFile, TextsAndCommentsMayHoldAnyBracketsAndDots) {
+    const std::string deep = std::string(40, '[') + std::string(40, '.') + std::string(40, '{');
+    const std::string text = "# " + deep + "\n" +               // a comment
+                             "[mqtt] # " + deep + "\n" +        // a comment after a header
+                             "client_id = \"" + deep + "\"\n" + // a text
+                             "username = \"\"\"\n" + deep + "\\\"\n\"\"\"\n" + // a long text
+                             "[other]\n" + "x = '''" + deep + "\n" + deep +
+                             "'''\n"; // a long literal
+    const std::string path = Write("tressel.toml", text);
+    MqttSettings settings;
+    std::string error;
+    ASSERT_TRUE(LoadMqttSettingsFile(path, &settings, &error)) << error;
+    EXPECT_EQ(settings.clientId, deep);
+}
+
+// A settings file that is there but cannot be used says why in one line; only a file that is not
+// there at all means nothing is configured.
+TEST_F(MqttSettingsFile, AFileThatCannotBeUsedIsAnErrorNeverSilence) {
+    const std::string fifo = folder_ + "/fifo.toml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = folder_ + "/zero.toml";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_directory(folder_ + "/folder.toml");
+    const std::string big = Write("big.toml", "# " + std::string(2 << 20, 'x') + "\n");
+    const struct {
+        std::string path;
+        const char* error;
+    } cases[] = {
+        {folder_ + "/folder.toml", ": cannot be used: it is a folder"},
+        {fifo, ": cannot be used: it is not a regular file (a FIFO, a device or a socket)"},
+        {zero, ": cannot be used: it is not a regular file (a FIFO, a device or a socket)"},
+        {big, ": cannot be used: it is larger than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        MqttSettings settings;
+        std::string error;
+        EXPECT_FALSE(LoadMqttSettingsFile(c.path, &settings, &error)) << c.path;
+        EXPECT_EQ(error, c.path + c.error);
+    }
+    // The password file is read the same way.
+    MqttSettings settings;
+    std::string error;
+    ASSERT_TRUE(ApplyMqttUrl("mqtt://user@host:1", &settings, &error));
+    settings.passwordFile = folder_;
+    EXPECT_FALSE(FinishMqttSettings(&settings, &error));
+    EXPECT_EQ(error, "mqtt: password_file: cannot read " + folder_ + ": it is a folder");
 }
 
 TEST_F(MqttSettingsFile, PasswordComesFromAFileOrTheEnvironmentOnly) {
@@ -142,6 +208,10 @@ TEST(MqttUrl, AcceptsHostPortAndUserButNeverAPassword) {
         {"mqtts://broker", "broker", 8883, true, ""},
         {"mqtts://monitor@broker:8884/", "broker", 8884, true, "monitor"},
         {"mqtt://[::1]:1884", "::1", 1884, false, ""},
+        {"mqtt://[::1]", "::1", 1883, false, ""},
+        {"mqtt://[::1", nullptr, 0, false, ""},
+        {"mqtt://::1]:1884", nullptr, 0, false, ""},
+        {"mqtt://[::1]]:1884", nullptr, 0, false, ""},
         {"mqtt://monitor:secret@broker", nullptr, 0, false, ""},
         {"mqtt://broker:0", nullptr, 0, false, ""},
         {"mqtt://broker:99999", nullptr, 0, false, ""},

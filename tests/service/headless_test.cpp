@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -321,10 +325,22 @@ TEST(HistoryTool, UsageMistakesAndMissingThingsHaveTheirExitStatus) {
         EXPECT_EQ(done.status, c.status) << c.args.size() << " " << done.err;
         EXPECT_NE(done.err.find(c.err), std::string::npos) << done.err;
     }
-    const Finished missing =
-        RunToEnd(kHistoryTool, {"--history", folder.File("none.sqlite"), "sensors"}, folder);
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(Lines(missing.err).size(), 1u) << missing.err;
+    // What stands at the history path says what it is, in one line, with exit status 2.
+    ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* said;
+    } wrong[] = {
+        {folder.File("none.sqlite"), "does not exist"},
+        {folder.Path(), "is a folder"},
+        {folder.File("fifo"), "is not a regular file"},
+    };
+    for (const auto& w : wrong) {
+        const Finished done = RunToEnd(kHistoryTool, {"--history", w.path, "sensors"}, folder);
+        EXPECT_EQ(done.status, 2) << w.path;
+        EXPECT_EQ(Lines(done.err).size(), 1u) << done.err;
+        EXPECT_NE(done.err.find(w.said), std::string::npos) << done.err;
+    }
 }
 
 // A history file the program must not use: it says so in one line, scans on, and leaves the
@@ -339,6 +355,16 @@ TEST(HeadlessHistory, ForeignNewerAndDamagedFilesAreRefusedAndLeftAlone) {
     std::string damaged = ReadWholeFile(good);
     ASSERT_GT(damaged.size(), 3u * 4096);
     std::fill(damaged.begin() + 4096, damaged.begin() + 3 * 4096, '\xFF');
+
+    // One byte of an index changed: the header and the schema look right, only reading the
+    // whole index finds a row missing from it.
+    std::string badIndex = ReadWholeFile(good);
+    {
+        const long long root = QueryCount(
+            good, "SELECT rootpage FROM sqlite_schema WHERE name = 'readings_by_sensor'");
+        ASSERT_GT(root, 1);
+        badIndex[root * 4096 - 1] ^= 1;
+    }
 
     auto sqliteFile = [&](const std::string& name, const char* sql) {
         sqlite3* db = nullptr;
@@ -362,6 +388,7 @@ TEST(HeadlessHistory, ForeignNewerAndDamagedFilesAreRefusedAndLeftAlone) {
          "newer version"},
         {"text.sqlite", "these are my notes, not a database\n", "not a database"},
         {"damaged.sqlite", damaged, "damaged"},
+        {"index.sqlite", badIndex, "damaged (row"},
     };
     for (const Case& c : cases) {
         folder.Write(c.name, c.bytes);
@@ -411,6 +438,62 @@ TEST(HeadlessHistory, AKillMidRunLeavesASoundStoreWithEveryCommittedPass) {
     const long long kept = QueryCount(history, "SELECT count(*) FROM readings");
     EXPECT_GE(kept, printedPasses * kDemoSensors);
     EXPECT_EQ(kept % kDemoSensors, 0) << "a pass was kept in part";
+}
+
+// Two monitors on two ports writing one store on the real clock: every reading either printed
+// is in the store, and the log has been brought back into the file at the end.
+TEST(HeadlessHistory, TwoMonitorsSharingOneStoreLoseNoReading) {
+    ScratchFolder folder;
+    const std::string history = folder.File("shared.sqlite");
+    ChildProcess first(kSensor,
+                       InFolder(folder, {"--headless", "--port", "1,9", "--history", history}));
+    ChildProcess second(kSensor,
+                        InFolder(folder, {"--headless", "--port", "2,9", "--history", history}));
+    // A pass of the demo takes about a second on the real clock.
+    ASSERT_TRUE(WaitForLines(first, 3 * kDemoSensors));
+    ASSERT_TRUE(WaitForLines(second, 3 * kDemoSensors));
+    first.Signal(SIGTERM);
+    second.Signal(SIGTERM);
+    const Finished one = first.Wait(20);
+    const Finished two = second.Wait(20);
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(two.status, 0) << two.err;
+    const std::size_t printed = ReadingLines(one.out).size() + ReadingLines(two.out).size();
+    EXPECT_EQ(QueryCount(history, "SELECT count(*) FROM readings"),
+              static_cast<long long>(printed));
+    EXPECT_EQ(IntegrityCheck(history), "ok");
+}
+
+// A store the program's user may not write: refused at start in one line, and no -wal or -shm
+// file left beside it. Root may write any file, so the program runs as nobody.
+TEST(HeadlessHistory, AStoreThatCannotBeWrittenIsRefusedAtStart) {
+    ScratchFolder folder;
+    const std::string history = folder.File("ro.sqlite");
+    ASSERT_EQ(RunToEnd(kSensor, {"--headless", "--passes", "1", "--history", history}, folder,
+                       kVirtualClock)
+                  .status,
+              0);
+    ASSERT_EQ(chmod(history.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    std::string program = kSensor;
+    // Another port than the first run's, whose lock file only root may open.
+    std::vector<std::string> args = {"--headless", "--passes",  "1",    "--port",
+                                     "3,9",        "--history", history};
+    if (geteuid() == 0) {
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", kSensor});
+        program = "/usr/bin/setpriv";
+    }
+    const std::string before = ReadWholeFile(history);
+    const Finished run = RunChild(program, InFolder(folder, args, kVirtualClock));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadingLines(run.out).size(), static_cast<std::size_t>(kDemoSensors));
+    EXPECT_NE(
+        run.err.find("history file '" + history + "' refused: it cannot be written (read-only)"),
+        std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadWholeFile(history), before);
+    EXPECT_FALSE(std::filesystem::exists(history + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(history + "-shm"));
 }
 
 TEST(HeadlessRun, EndsOnSigtermOrSigintWithExitZeroAndTheLastPassCommitted) {

@@ -1,5 +1,9 @@
 // tressel-tag build and source as a person runs them: where the image goes, what an error looks
 // like on stderr, and a tag printed and built again.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -62,6 +66,35 @@ TEST(TresselTagBuild, UsageAndUnreadableSourceAreStatus2) {
         Finished run = RunChild(kTool, args);
         EXPECT_EQ(run.status, 2) << args.back();
         EXPECT_NE(run.err, "");
+    }
+}
+
+// What is not a plain file at the source's or the tag's path (a folder, a FIFO that no one
+// writes, a device that never ends) is refused at once in one line, with status 2.
+TEST(TresselTagBuild, ASourceOrTagThatIsNoPlainFileIsRefusedAtOnce) {
+    ScratchFolder dir;
+    const std::string fifo = dir.Path() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.Path() + "/zero";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    const struct {
+        std::string path;
+        const char* said;
+    } paths[] = {
+        {dir.Path(), "it is a folder"},
+        {fifo, "it is not a regular file"},
+        {zero, "it is not a regular file"},
+    };
+    for (const auto& p : paths) {
+        for (const char* command : {"build", "source"}) {
+            ChildSetup setup;
+            setup.args = {command, p.path};
+            const Finished run = RunChild(kTool, setup, 10);
+            EXPECT_FALSE(run.timedOut) << command << " " << p.path;
+            EXPECT_EQ(run.status, 2) << command << " " << p.path;
+            EXPECT_NE(run.err.find(p.said), std::string::npos) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
     }
 }
 

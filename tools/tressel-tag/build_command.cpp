@@ -1,17 +1,16 @@
 // tressel-tag build SOURCE [-o FILE]: compiles a tag source into a tag image.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "commands.h"
+#include "core/input_file.h"
 #include "tagsource/tag_compiler.h"
 
 namespace {
 
 // A source larger than this is no tag source: a tag holds at most 1024 bytes.
-constexpr std::streamsize kMostSourceBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMostSourceBytes = 4 * 1024 * 1024;
 
 std::string DefaultOutput(const std::string& source) {
     const std::size_t slash = source.find_last_of('/');
@@ -23,22 +22,12 @@ std::string DefaultOutput(const std::string& source) {
 }
 
 bool ReadSource(const std::string& path, std::string* text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        PrintError((path + ": cannot open: " + std::strerror(errno)).c_str());
+    const InputFile file = ReadInputFile(path, kMostSourceBytes);
+    if (!file.Ok()) {
+        PrintError((path + ": cannot read the tag source: " + file.reason).c_str());
         return false;
     }
-    std::ostringstream all;
-    all << file.rdbuf();
-    if (file.bad()) {
-        PrintError((path + ": cannot read").c_str());
-        return false;
-    }
-    *text = all.str();
-    if (static_cast<std::streamsize>(text->size()) > kMostSourceBytes) {
-        PrintError((path + ": too large for a tag source").c_str());
-        return false;
-    }
+    *text = file.bytes;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "core/input_file.h"
 #include "tag/tag_image.h"
 
 namespace {
@@ -26,20 +27,16 @@ const char* RefusalReason(const std::uint8_t* bytes, int length) {
 } // namespace
 
 int LoadTagFile(const std::string& path, TagRecord& tag) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        PrintError((path + ": cannot open: " + std::strerror(errno)).c_str());
+    // A tag image holds at most kTagImageCapacity bytes; a longer file gives its first ones, as
+    // the program reads a local tag file.
+    const InputFile file = ReadInputFile(path, kTagImageCapacity, OverLimit::KeepFirst);
+    if (!file.Ok()) {
+        PrintError((path + ": cannot read: " + file.reason).c_str());
         return kExitUsage;
     }
     std::uint8_t bytes[kTagImageCapacity] = {};
-    const std::size_t length = std::fread(bytes, 1, sizeof bytes, file);
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed) {
-        PrintError((path + ": cannot read: " + std::strerror(readError)).c_str());
-        return kExitUsage;
-    }
+    const std::size_t length = file.bytes.size();
+    std::memcpy(bytes, file.bytes.data(), length);
 
     const int kept = TrimTagImage(bytes, static_cast<int>(length));
     if (kept == 0) {

@@ -1,0 +1,243 @@
+// One history file shared by processes, on real SQLite files: two writers lose nothing and keep
+// the log bounded, two processes may create a new file at the same moment, a pass that finds the
+// file locked is held for the next, and a damaged file is refused before anything goes into it.
+#include "history/history_store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+constexpr std::int64_t kStart = 1709280000000;
+
+class SharedStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = std::filesystem::temp_directory_path() / "tressel-shared-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string File(const char* name) const { return folder_ + "/" + name; }
+    std::string folder_;
+};
+
+Reading Make(const std::string& key, std::int64_t timeMs, double value) {
+    Reading r;
+    r.timeMs = timeMs;
+    r.clusterId = "44454D4F01";
+    r.clusterRev = 1;
+    r.sensorKey = key;
+    r.description = "wall";
+    r.kind = ReadingKind::Temperature;
+    r.values = {{"temperature", value, "°C"}};
+    return r;
+}
+
+long long Count(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            value = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Runs `work` in a child process; the child's exit status is `work`'s result (0 good).
+pid_t Spawn(const std::function<int()>& work) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(work());
+    }
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// Writes `passes` passes of `sensors` readings under keys "<prefix>-<n>", starting at `at`; 0 when
+// the store opened and held nothing back at the end.
+int WritePasses(const std::string& path, const std::string& prefix, int passes, int sensors,
+                int checkpointPages, Clock::time_point at) {
+    std::this_thread::sleep_until(at);
+    std::string error;
+    auto store = HistoryStore::Open(path, kDefaultKeepDays, &error, checkpointPages);
+    if (!store) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    store->SetErrorReport([](const std::string&) {});
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int sensor = 0; sensor < sensors; ++sensor) {
+            store->Accept(
+                Make(prefix + "-" + std::to_string(sensor), kStart + pass * 100, pass + 0.25));
+        }
+        store->PassEnded(kStart + pass * 100);
+        // A fast run: passes back to back with a little scan work between them.
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    return 0;
+}
+
+// The fault this guards: a writer whose look-up statement kept its read snapshot could not start
+// a transaction again once the other had written, and never wrote again; the log, never
+// checkpointed to its end, grew by hundreds of megabytes.
+TEST_F(SharedStoreTest, TwoWritersLoseNothingAndTheLogStaysUnderItsBound) {
+    const std::string path = File("h.sqlite");
+    constexpr int kPasses = 1500;
+    constexpr int kSensors = 12;
+    constexpr int kPages = 64;
+    const auto at = Clock::now() + std::chrono::milliseconds(100);
+    const pid_t other =
+        Spawn([&] { return WritePasses(path, "b", kPasses, kSensors, kPages, at); });
+    ASSERT_GT(other, 0);
+    std::uintmax_t largestLog = 0;
+    int otherStatus = -1;
+    // Watches the log's size until the other writer ends (and reaps it).
+    std::thread watch([&] {
+        int status = 0;
+        while (waitpid(other, &status, WNOHANG) == 0) {
+            std::error_code missing;
+            const std::uintmax_t size = std::filesystem::file_size(path + "-wal", missing);
+            if (!missing) {
+                largestLog = std::max(largestLog, size);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        otherStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    const int mine = WritePasses(path, "a", kPasses, kSensors, kPages, at);
+    watch.join();
+    EXPECT_EQ(otherStatus, 0);
+    EXPECT_EQ(mine, 0);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM readings r JOIN sensors s ON r.sensor = s.id "
+                          "WHERE s.key LIKE 'a-%'"),
+              kPasses * kSensors);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM readings r JOIN sensors s ON r.sensor = s.id "
+                          "WHERE s.key LIKE 'b-%'"),
+              kPasses * kSensors);
+    // The hard limit, and as much again for what the writers put in while the truncating
+    // checkpoint waited for its turn.
+    const std::uintmax_t bound = 2u * kWalHardLimitFactor * kPages * 4096u;
+    EXPECT_LE(largestLog, bound);
+    EXPECT_GT(largestLog, 0u) << "the log was never seen: the watch saw nothing";
+}
+
+TEST_F(SharedStoreTest, TwoProcessesCreatingOneNewFileAtOnceBothUseIt) {
+    for (int round = 0; round < 10; ++round) {
+        const std::string path = File(("new" + std::to_string(round) + ".sqlite").c_str());
+        const auto at = Clock::now() + std::chrono::milliseconds(30);
+        const pid_t other = Spawn([&] { return WritePasses(path, "b", 3, 2, 1000, at); });
+        ASSERT_GT(other, 0);
+        EXPECT_EQ(WritePasses(path, "a", 3, 2, 1000, at), 0) << round;
+        EXPECT_EQ(WaitFor(other), 0) << round;
+        EXPECT_EQ(Count(path, "SELECT count(*) FROM readings"), 12) << round;
+    }
+}
+
+TEST_F(SharedStoreTest, APassThatFindsTheFileLockedIsHeldAndWrittenWithTheNext) {
+    const std::string path = File("h.sqlite");
+    std::string error;
+    auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << error;
+    std::vector<std::string> lines;
+    store->SetErrorReport([&](const std::string& line) { lines.push_back(line); });
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->Accept(Make("k-1", kStart, 1));
+    const auto before = Clock::now();
+    store->PassEnded(kStart);
+    // The wait for the lock is the pass's short one, not start-up's seconds.
+    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(1000));
+    EXPECT_EQ(store->ReadingsHeld(), 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("database is locked"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("kept and written with the next"), std::string::npos) << lines[0];
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    store->Accept(Make("k-1", kStart + 100, 2));
+    store->PassEnded(kStart + 100);
+    EXPECT_EQ(store->ReadingsHeld(), 0u);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM readings"), 2);
+    EXPECT_EQ(Count(path, "SELECT min(value) FROM readings"), 1);
+}
+
+// A file whose index lost a row: the cheap look at open sees nothing wrong, the whole-file check
+// does, and nothing of the held passes reaches the file.
+TEST_F(SharedStoreTest, AStoreWithADamagedIndexIsRefusedBeforeAnythingIsWritten) {
+    const std::string path = File("h.sqlite");
+    {
+        std::string error;
+        auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+        ASSERT_NE(store, nullptr) << error;
+        for (int pass = 0; pass < 20; ++pass) {
+            for (int sensor = 0; sensor < 3; ++sensor) {
+                store->Accept(Make("k-" + std::to_string(sensor), kStart + pass * 100, pass));
+            }
+            store->PassEnded(kStart + pass * 100);
+        }
+    }
+    const long long root =
+        Count(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'readings_by_sensor'");
+    ASSERT_GT(root, 1);
+    {
+        // The last byte of the index's only page: the row id of its first entry.
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(root * 4096 - 1);
+        char byte = 0;
+        file.get(byte);
+        file.seekp(root * 4096 - 1);
+        file.put(static_cast<char>(byte ^ 1));
+    }
+    const std::string damaged = Bytes(path);
+
+    std::string error;
+    auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << "the open itself reads only the header: " << error;
+    std::vector<std::string> lines;
+    store->SetErrorReport([&](const std::string& line) { lines.push_back(line); });
+    for (int pass = 0; pass < 200 && !store->Refused(); ++pass) {
+        store->Accept(Make("k-0", kStart + 10000 + pass, 1));
+        store->PassEnded(kStart + 10000 + pass);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(store->Refused());
+    store.reset();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("refused: damaged (row"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("missing from index readings_by_sensor"), std::string::npos);
+    EXPECT_EQ(Bytes(path), damaged) << "the damaged file was written into";
+}
+
+} // namespace
