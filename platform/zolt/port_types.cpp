@@ -1,7 +1,7 @@
 // The port types this driver has, each with its backend. A new kind of port is one more line
 // here (see BACKENDS.md).
 #include "platform/zolt/bus_backend.h"
-#include "platform/zolt/sim_backend.h"
+#include "platform/zolt/sim/sim_backend.h"
 
 namespace zolt {
 

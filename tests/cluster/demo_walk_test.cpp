@@ -2,7 +2,7 @@
 // it: every sensor, branch and actuator gives the RESULT line of its kind.
 #include "cluster_fixture.h"
 
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 
 #include <fstream>
 #include <iterator>

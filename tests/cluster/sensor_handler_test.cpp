@@ -3,7 +3,7 @@
 // the ROM list beyond eight ROMs.
 #include "cluster_fixture.h"
 
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "registry/variable_registry.h"
 #include "tag/tag_walker.h"
 

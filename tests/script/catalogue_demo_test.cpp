@@ -2,7 +2,7 @@
 // line, with the result its user gets.
 #include "script_fixture.h"
 
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "script/script_catalogue.h"
 
 #include <fstream>

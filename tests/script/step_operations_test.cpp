@@ -3,7 +3,7 @@
 #include "script_fixture.h"
 
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "script/script_catalogue.h"
 #include "script/script_runner.h"
 

@@ -1,7 +1,7 @@
 // The counter device through the ZT operations: read memory with counter, its CRC, and counters
 // running on the (virtual) os clock.
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 namespace {

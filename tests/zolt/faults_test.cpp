@@ -2,7 +2,7 @@
 // the network's time), noisy answers at a given seed, a shorted bus, a hardware fault, an adapter
 // that is not available.
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Network files: every problem is reported with the file, the place (line:column) and what is
 // wrong; a bad file loads nothing; relative tag image paths start at the network file.
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 #include <cstdio>

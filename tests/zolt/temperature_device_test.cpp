@@ -1,7 +1,7 @@
 // The temperature device through the ZT operations: conversions, the scratchpad and its CRC,
 // the 85 degree power-on value, the encoding of every temperature, schedules.
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 #include <functional>
