@@ -10,7 +10,11 @@ using zolt_test::Crc16Closes;
 
 constexpr const char* kCounter = "68000000007033A5";
 
+// Without bus time: the counts are checked at exact moments of the clock.
 const char* const kNetwork = R"(
+[bus]
+timing = "none"
+
 [[device]]
 rom = "68000000007033A5"
 kind = "counter"

@@ -13,7 +13,11 @@ using zolt_test::Crc8;
 constexpr const char* kOffice = "D6000000004711A2";
 constexpr const char* kCycle = "AF000000009B24A2";
 
+// Without bus time: conversions are timed to the millisecond (bus_time_test.cpp has the bus's).
 const char* const kNetwork = R"(
+[bus]
+timing = "none"
+
 [[device]]
 rom = "D6000000004711A2"
 kind = "temperature"

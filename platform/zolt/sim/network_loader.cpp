@@ -35,8 +35,8 @@ struct PlaceNodes {
 };
 
 std::string RomText(const Rom& rom) {
-    char text[kRomTextSize];
-    FormatRomText(rom, text, sizeof text);
+    char text[core::kRomTextSize];
+    rom.Print(text, sizeof text);
     return text;
 }
 
@@ -80,8 +80,8 @@ bool ReadBus(LoadContext& context, const toml::node& node, SimNetwork* network) 
     if (bus == nullptr) {
         return context.Fail(node, "'bus' must be a table: [bus]");
     }
-    static const char* const kKeys[] = {"seed", "shorted", "hardware_fault", "unavailable_ports",
-                                        nullptr};
+    static const char* const kKeys[] = {"seed",   "shorted", "hardware_fault", "unavailable_ports",
+                                        "timing", nullptr};
     if (!context.OnlyKeys(*bus, kKeys, "[bus]")) {
         return false;
     }
@@ -102,6 +102,17 @@ bool ReadBus(LoadContext& context, const toml::node& node, SimNetwork* network) 
         if (!context.ReadBool(*fault, "hardware_fault", &network->hardwareFault)) {
             return false;
         }
+    }
+    if (const toml::node* timing = bus->get("timing")) {
+        std::string text;
+        if (!context.ReadString(*timing, "timing", &text)) {
+            return false;
+        }
+        if (text != "standard" && text != "none") {
+            return context.Fail(*timing, "'timing' must be \"standard\" (bus operations take "
+                                         "their time) or \"none\"");
+        }
+        network->busTiming = text == "standard";
     }
     if (const toml::node* ports = bus->get("unavailable_ports")) {
         const auto* list = ports->as_array();

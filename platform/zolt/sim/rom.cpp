@@ -11,10 +11,6 @@ bool ParseRomText(std::string_view text, Rom* rom) {
     return true;
 }
 
-void FormatRomText(const Rom& rom, char* text, int size) {
-    rom.Print(text, size);
-}
-
 bool SameRom(const Rom& a, const Rom& b) {
     return a == b;
 }

@@ -16,10 +16,6 @@ using core::kRomTextSize;
 // Returns false, leaving `rom` alone, on any other text.
 bool ParseRomText(std::string_view text, Rom* rom);
 
-// Writes the 16 upper-case hex digits, last byte first, into `text` of `size` characters;
-// writes nothing when `size` is below kRomTextSize.
-void FormatRomText(const Rom& rom, char* text, int size);
-
 bool SameRom(const Rom& a, const Rom& b);
 
 // Order of a binary ROM search: bits compared from bit 0 of byte 0 upward, 0 before 1.

@@ -57,7 +57,18 @@ void SimulatedBackend::DropStrongLevel() {
 bool SimulatedBackend::ResetBus() {
     DropStrongLevel();
     StartTransaction(state_.transaction, -1);
+    state_.romCommandNext = false;
+    state_.everyDevice = false;
     return AnyDeviceAnswers(*network_);
+}
+
+void SimulatedBackend::Charge(std::uint64_t micros) {
+    // A network starts with nothing carried, so its times do not depend on the one before.
+    if (clockGeneration_ != NetworkGeneration()) {
+        clock_ = BusClock{};
+        clockGeneration_ = NetworkGeneration();
+    }
+    clock_.Charge(network_->busTiming, micros);
 }
 
 int SimulatedBackend::CurrentDevice() const {
@@ -70,7 +81,7 @@ int SimulatedBackend::CurrentDevice() const {
 
 std::int16_t SimulatedBackend::SearchFrom(const Rom* after) {
     state_.searchStarted = true;
-    ResetBus();
+    Charge(ResetBus() ? kSearchMicros : kResetMicros);
     const int found = NextInSearchOrder(*network_, after);
     if (found < 0) {
         state_.searchEnded = true;
@@ -84,7 +95,8 @@ std::int16_t SimulatedBackend::SearchFrom(const Rom* after) {
 }
 
 std::int16_t SimulatedBackend::Setup() {
-    ResetBus();
+    state_.romCommandNext = ResetBus();
+    Charge(kResetMicros);
     if (network_->hardwareFault) {
         return 3;
     }
@@ -107,17 +119,22 @@ void SimulatedBackend::SetCurrentRom(const std::uint8_t rom[kRomBytes]) {
 
 bool SimulatedBackend::Access() {
     if (!ResetBus()) {
+        Charge(kResetMicros);
         return false;
     }
+    Charge(kSelectMicros);
     // Selecting a ROM that no device answers to leaves every device listening.
     StartTransaction(state_.transaction, CurrentDevice());
     return true;
 }
 
 bool SimulatedBackend::StrongAccess() {
+    // The device's presence is confirmed by a search for its ROM.
     if (!ResetBus()) {
+        Charge(kResetMicros);
         return false;
     }
+    Charge(kSearchMicros);
     const int device = CurrentDevice();
     StartTransaction(state_.transaction, device);
     return device >= 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/zolt/bus_backend.h"
+#include "platform/zolt/sim/bus_time.h"
 #include "platform/zolt/sim/device_transaction.h"
 #include "platform/zolt/sim/rom.h"
 #include "platform/zolt/sim/sim_network.h"
@@ -34,6 +35,10 @@ struct SimSessionState {
     bool searchEnded = false;
     Rom lastFound{};
     BusLevel level = BusLevel::Normal;
+    // After a bare reset (ZTSetup) the next byte is a ROM command; after a skip-ROM every
+    // device that answered the reset takes the next command.
+    bool romCommandNext = false;
+    bool everyDevice = false;
     OpenFileSlot files[kMaxOpenFiles];
 };
 
@@ -69,17 +74,25 @@ class SimulatedBackend final : public BusBackend {
     // A reset pulse: ends the conversion level and the transaction under way. True when a
     // device answered with its presence pulse.
     bool ResetBus();
+    // A byte after a bare reset: a skip-ROM, or the command that follows it, to every device.
+    std::uint8_t SegmentByte(std::uint8_t master, bool armed);
     // The device of the current ROM when it answers, else -1.
     int CurrentDevice() const;
     std::int16_t SearchFrom(const Rom* after);
     // The open file behind `handle`, or null.
     OpenFileSlot* FileFor(std::int16_t handle);
+    // `micros` of bus time pass, when the network takes bus time.
+    void Charge(std::uint64_t micros);
 
     // The network the session works on; set by SessionUsable, which every operation follows.
     SimNetwork* network_ = nullptr;
     // The network's generation the state below refers to: a newly installed network drops it.
     std::uint32_t generation_ = 0;
     SimSessionState state_;
+    // Kept across sessions: the part of a millisecond not yet given to the clock, and the
+    // network's generation it belongs to.
+    BusClock clock_;
+    std::uint32_t clockGeneration_ = 0;
 };
 
 } // namespace zolt

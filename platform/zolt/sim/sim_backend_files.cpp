@@ -41,7 +41,14 @@ std::int16_t SimulatedBackend::OpenFile(const ZtFileEntry& entry) {
         return kNotOpened;
     }
     const SimDevice& device = network_->devices[static_cast<std::size_t>(index)];
-    if (device.kind != DeviceKind::Memory || device.faults.files == FileFault::OpenFails) {
+    if (device.kind != DeviceKind::Memory) {
+        // The read command goes unanswered: a select and the command's 3 bytes.
+        Charge(kSelectMicros + 3 * kByteMicros);
+        return kNotOpened;
+    }
+    // The directory page is read to find the file.
+    Charge(kPageMicros);
+    if (device.faults.files == FileFault::OpenFails) {
         return kNotOpened;
     }
     const std::vector<MemoryFile>& files = device.memory.files;
@@ -69,6 +76,7 @@ std::int16_t SimulatedBackend::ReadFile(std::int16_t handle, std::uint8_t* buffe
     SimDevice& device = network_->devices[static_cast<std::size_t>(open->device)];
     // A page that comes back corrupted fails its check, and with it the read.
     if (device.faults.files == FileFault::ReadFails || NoiseStrikes(device)) {
+        Charge(kPageMicros);
         return kReadFailed;
     }
     const std::vector<std::uint8_t>& data =
@@ -79,6 +87,7 @@ std::int16_t SimulatedBackend::ReadFile(std::int16_t handle, std::uint8_t* buffe
     if (count > 0) {
         std::memcpy(buffer, data.data() + open->position, count);
     }
+    Charge((count + kPageBytes - 1) / kPageBytes * kPageMicros);
     open->position += count;
     return static_cast<std::int16_t>(count);
 }

@@ -1,10 +1,10 @@
 #include "platform/zolt/sim/sim_control.h"
 
+#include "platform/zolt/port_lock.h"
 #include "platform/zolt/sim/channel_levels.h"
 #include "platform/zolt/sim/counter_device.h"
 #include "platform/zolt/sim/network_loader.h"
 #include "platform/zolt/sim/network_store.h"
-#include "platform/zolt/port_lock.h"
 #include "platform/zolt/sim/temperature_device.h"
 
 #include <algorithm>
@@ -290,11 +290,11 @@ int SimDeviceAt(int index, SimDeviceView* out) {
     }
     const SimDevice& device = network->devices[static_cast<std::size_t>(index)];
     *out = SimDeviceView{};
-    zolt::FormatRomText(device.rom, out->rom, sizeof out->rom);
+    device.rom.Print(out->rom, sizeof out->rom);
     out->kind = device.kind;
     if (device.parent >= 0) {
-        zolt::FormatRomText(network->devices[static_cast<std::size_t>(device.parent)].rom,
-                            out->parent, sizeof out->parent);
+        network->devices[static_cast<std::size_t>(device.parent)].rom.Print(out->parent,
+                                                                            sizeof out->parent);
     }
     out->channel = device.channel;
     out->absent = zolt::DeviceAbsent(*network, device) ? 1 : 0;

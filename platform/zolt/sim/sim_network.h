@@ -17,6 +17,7 @@ struct SimNetwork {
     std::vector<SimDevice> devices;
     ValueSchedule shorted = FixedSchedule(0.0); // 1 while the bus is shorted
     bool hardwareFault = false;
+    bool busTiming = true; // bus operations take their standard-speed time (bus_time.h)
     bool portUnavailable[kMaxPortNumber + 1] = {};
     std::uint64_t seed = 1;
     std::uint64_t epochMs = 0; // os clock reading at the network's time 0

@@ -69,6 +69,15 @@ void EncodeScratchpad(int sixteenths, std::uint8_t scratchpad[kScratchpadSize]) 
     scratchpad[8] = crc;
 }
 
+void StartConversion(SimDevice& device, const ByteContext& context) {
+    TemperatureState& state = device.temperature;
+    // Without the conversion level (or a supply of its own) the bus cannot power the
+    // conversion: it never ends.
+    state.converting = context.strongLevelFollows && !state.externalSupply;
+    state.selfConverting = state.externalSupply;
+    state.conversionStartMs = context.now;
+}
+
 int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint8_t master,
                     const ByteContext& context) {
     TemperatureState& state = device.temperature;
@@ -76,11 +85,7 @@ int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint
     case kCommand:
         transaction.phase = kSilent;
         if (master == kStartConversion) {
-            // Without the conversion level (or a supply of its own) the bus cannot power the
-            // conversion: it never ends.
-            state.converting = context.strongLevelFollows && !state.externalSupply;
-            state.selfConverting = state.externalSupply;
-            state.conversionStartMs = context.now;
+            StartConversion(device, context);
         } else if (master == kReadScratchpad) {
             FinishSelfPoweredConversion(state, context.now);
             std::uint8_t scratchpad[kScratchpadSize];

@@ -17,6 +17,10 @@ inline constexpr std::uint8_t kCountsPerDegree = 16;
 int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint8_t master,
                     const ByteContext& context);
 
+// A convert command that reached `device` with every other device of its segment (after a
+// skip-ROM): the same start as a convert command to the device alone.
+void StartConversion(SimDevice& device, const ByteContext& context);
+
 // The bus leaves conversion level at `now`: conversions that had their full time complete,
 // the others are lost.
 void EndConversionLevel(SimNetwork& network, std::uint64_t now);
