@@ -95,7 +95,7 @@ int RunHeadless(const CommandLine& line, const RunSwitches& switches) {
             QCoreApplication::quit();
             return;
         }
-        if (OsVirtualClockOn()) {
+        if (OsVirtualClockOn() && ScanTickWaits()) {
             OsAdvanceClock(kScanIntervalMs);
         }
         if (ScanTick(table, NoWindowToHide) == EndPass) {
@@ -105,7 +105,7 @@ int RunHeadless(const CommandLine& line, const RunSwitches& switches) {
                 return;
             }
         }
-        timer.start();
+        timer.start(OsVirtualClockOn() || !ScanTickWaits() ? 0 : kScanIntervalMs);
     });
     timer.start();
     QCoreApplication::exec();

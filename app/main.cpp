@@ -16,6 +16,7 @@
 #include "app/publish_status_label.h"
 #include "app/readings_window.h"
 #include "app/run_switches.h"
+#include "app/scan_settings.h"
 #include "app/sensor_main_form.h"
 #include "app/startup_outcome.h"
 #include "app/terminate_request.h"
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
     RunSwitches switches;
     if (std::string error; !ReadRunSwitches(&switches, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s (see --help)\n", error.c_str());
+        return kExitBadUsage;
+    }
+    if (std::string error; !ApplyScanSettings(line.convert, &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }
     if (line.headless) {

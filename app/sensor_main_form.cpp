@@ -150,14 +150,14 @@ void TSensorMainForm::ScanTimerTimer() {
             terminate_.Request();
         }
     }
-    ScanTimer->start();
+    ScanTimer->start(OsVirtualClockOn() || !ScanTickWaits() ? 0 : kScanIntervalMs);
 }
 
 void TSensorMainForm::ScanTimerElapsed() {
     if (terminate_.Requested()) {
         return; // the program is ending; no further tick starts
     }
-    if (OsVirtualClockOn()) {
+    if (OsVirtualClockOn() && ScanTickWaits()) {
         OsAdvanceClock(kScanIntervalMs);
     }
     ScanTimerTimer();
