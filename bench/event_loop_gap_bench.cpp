@@ -20,7 +20,7 @@
 #include "app/windows/terminate_request.h"
 #include "bus/tag_file_search.h"
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/support/scratch_folder.h"
 
 #include <QEventLoop>

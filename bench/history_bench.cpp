@@ -12,7 +12,7 @@
 #include "history/history_reader.h"
 #include "history/history_store.h"
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "platform/zolt/zolt.h"
 #include "router/output_router.h"
 #include "tests/support/scratch_folder.h"

@@ -9,7 +9,7 @@
 #include "bus/tag_file_search.h"
 #include "cluster/handler_binding.h"
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/support/scratch_folder.h"
 
 #include <QApplication>

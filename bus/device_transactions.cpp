@@ -2,6 +2,7 @@
 
 #include "bus/bus_globals.h"
 #include "bus/crc.h"
+#include "bus/segment_conversion.h"
 #include "core/byte_order.h"
 #include "core/descriptor_code.h"
 #include "core/rom.h"
@@ -106,6 +107,8 @@ int SwitchWriteStatus() {
     const auto wanted = static_cast<std::uint8_t>((~mask & ~info & 0x03) | state);
     // Bits 5 and 6 carry the inverted wishes for channels 0 and 1; bits 0-4 stay 1.
     const auto data = static_cast<std::uint8_t>(((~wanted) & 0x03) * 32 + 31);
+    if (wanted != 0)
+        SegmentChanged(); // a channel may come on with devices not yet converted
 
     if (!Access())
         return 0;
@@ -161,6 +164,8 @@ int CouplerSetBranch() {
     if ((mask & 0x03) == 0)
         return 1;
 
+    if ((mask & state & 0x03) != 0)
+        SegmentChanged(); // a branch may come on with devices not yet converted
     switch (mask & state & 0x03) {
     case 0:
         return CouplerCommand(0x66, 1); // all outputs off
@@ -169,6 +174,49 @@ int CouplerSetBranch() {
     default:
         return CouplerCommand(0xA5, 1); // channel 0 on (also when both are asked for)
     }
+}
+
+namespace {
+
+constexpr std::uint8_t kRecallCalibration = 0xB8;
+constexpr std::uint8_t kConvert = 0x44;
+constexpr std::uint8_t kSkipRom = 0xCC;
+constexpr int kSetupDone = 1;
+
+// The conversion level follows the next byte sent.
+void ArmConversionLevel() {
+    ZTTresselLevel(BusSession, 0, 1, 2);
+}
+
+} // namespace
+
+int TemperatureRecallCalibration() {
+    if (!Access())
+        return 0;
+    ZTTouchByte(BusSession, kRecallCalibration);
+    return 1;
+}
+
+int TemperatureStartConversion() {
+    if (!Access())
+        return 0;
+    ArmConversionLevel();
+    ZTTouchByte(BusSession, kConvert);
+    return 1;
+}
+
+int ConvertAllTemperatures() {
+    // ZTSetup is a bare reset: the next byte is a ROM command for every device that answered.
+    if (ZTSetup(BusSession) != kSetupDone)
+        return 0;
+    ZTTouchByte(BusSession, kSkipRom);
+    ArmConversionLevel();
+    ZTTouchByte(BusSession, kConvert);
+    return 1;
+}
+
+void BusNormalLevel() {
+    ZTTresselLevel(BusSession, 0, 0, 0);
 }
 
 int ReadTemperature(float* celsius) {

@@ -28,6 +28,21 @@ int CouplerCommand(std::uint8_t command, int readSlots);
 // Branch coupler, switch its outputs from `ChannelMask` and `ChannelState`.
 int CouplerSetBranch();
 
+// Temperature device, recall the calibration (alarm bytes) into the scratchpad.
+int TemperatureRecallCalibration();
+
+// Temperature device, start a conversion with the conversion level armed to follow the command,
+// so a bus-powered device has its power; the level holds until BusNormalLevel or other traffic.
+int TemperatureStartConversion();
+
+// Every temperature device the bus reaches now (the main bus and the branches that are on)
+// starts a conversion: a reset, a skip-ROM and one convert command, the conversion level armed
+// as above. 0 when the reset found the bus shorted or without any device.
+int ConvertAllTemperatures();
+
+// The bus back to normal level, ending a held conversion level.
+void BusNormalLevel();
+
 // Temperature device, read scratchpad; `celsius` in degrees Celsius. A scratchpad the device
 // cannot send fails like a CRC mismatch: a sign byte (r1) other than 0x00 or 0xFF, a count remain
 // above the count per degree, or a temperature outside -55 to +125 degrees.

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/zolt/network_loader.h"
+#include "platform/zolt/sim/network_loader.h"
 #include "platform/zolt/zolt.h"
 
 namespace {

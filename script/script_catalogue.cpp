@@ -37,6 +37,15 @@ const ScriptStep TemperatureScript[] = {
     {OpFinished, "Finished"},
 };
 
+const ScriptStep TemperatureTogetherScript[] = {
+    {OpAcquireSession, "Aquire a session"},
+    {OpSelectDevice, "Select and verify device"},
+    {OpConvertSegment, "Wait for the segment's conversion"},
+    {OpReadTemperature, "Read the temperature"},
+    {OpReleaseSession, "Release the session"},
+    {OpFinished, "Finished"},
+};
+
 const ScriptStep SwitchBranchScript[] = {
     {OpAcquireSession, "Aquire a session"},
     {OpSelectDevice, "Select and verify device"},

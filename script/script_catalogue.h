@@ -17,6 +17,11 @@ extern const ScriptStep RomSwitchScript[];
 extern const ScriptStep VelocityScript[];
 extern const ScriptStep CountScript[];
 
+// What TemperatureScript runs as when thermometers are converted together
+// (bus/segment_conversion.h): the segment's conversion in place of the sensor's own, then the
+// read. Not in the catalogue: RunScript takes it in TemperatureScript's place.
+extern const ScriptStep TemperatureTogetherScript[];
+
 // The result sizes the scripts' users pass; each is the least its script needs.
 inline constexpr int kStartupResultSize = 0;
 inline constexpr int kDiscoveryResultSize = 1024;

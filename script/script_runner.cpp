@@ -1,10 +1,12 @@
 #include "script/script_runner.h"
 
 #include "bus/bus_globals.h"
+#include "bus/segment_conversion.h"
 #include "platform/os/os_keyboard.h"
 #include "platform/zolt/zolt.h"
 #include "router/output_router.h"
 #include "script/abort_reason.h"
+#include "script/script_catalogue.h"
 #include "script/step_operations.h"
 
 #include <cstdio>
@@ -36,6 +38,10 @@ int RunScript(const ScriptStep* script, std::uint8_t* result, int size) {
         SetScriptAbortReason("non-recoverable error", "", "no script");
         OutputRouter(kTextLevel, "Aborting script due to non-recoverable error\n");
         return 0;
+    }
+
+    if (script == TemperatureScript && CurrentConvertMode() == ConvertMode::Together) {
+        script = TemperatureTogetherScript;
     }
 
     int index = 0;

@@ -1,4 +1,4 @@
-// The step record of a bus script, the eighteen step operations it can name, and the outcome a
+// The step record of a bus script, the nineteen step operations it can name, and the outcome a
 // step reports to the runner.
 #pragma once
 
@@ -31,9 +31,10 @@ enum StepOperation : std::int32_t {
     OpSetCoupler = 15,
     OpReadCouplerLevel = 16,
     OpReadCouplerActivity = 17,
+    OpConvertSegment = 18,
 };
 
-inline constexpr int kStepOperationCount = 18;
+inline constexpr int kStepOperationCount = 19;
 
 // What the runner does next.
 enum StepResult : int {

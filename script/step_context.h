@@ -41,6 +41,7 @@ int FinishedStep(const StepContext& ctx);
 int RecallEEStep(const StepContext& ctx);
 int StartConversionStep(const StepContext& ctx);
 int ReadTemperatureStep(const StepContext& ctx);
+int ConvertSegmentStep(const StepContext& ctx);
 int SelectDeviceStep(const StepContext& ctx);
 int CheckRomSwitchesStep(const StepContext& ctx);
 int SetSwitchStep(const StepContext& ctx);

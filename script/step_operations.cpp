@@ -10,24 +10,25 @@ using StepFunction = int (*)(const StepContext& ctx);
 
 // Indexed by operation number.
 constexpr StepFunction kStepFunctions[kStepOperationCount] = {
-    SetupStep,              // OpSetup
-    RecallEEStep,           // OpRecallEE
-    DelayStep,              // OpDelay
-    StartConversionStep,    // OpStartConversion
-    ReadTemperatureStep,    // OpReadTemperature
-    FinishedStep,           // OpFinished
-    AcquireSessionStep,     // OpAcquireSession
-    ReleaseSessionStep,     // OpReleaseSession
-    SelectDeviceStep,       // OpSelectDevice
-    SetSwitchStep,          // OpSetSwitch
-    CheckRomSwitchesStep,   // OpCheckRomSwitches
-    ReadCounterStep,        // OpReadCounter
-    ReadTagStep,            // OpReadTag
-    ReadSwitchLevelStep,    // OpReadSwitchLevel
-    ReadSwitchActivityStep, // OpReadSwitchActivity
-    SetCouplerStep,         // OpSetCoupler
-    ReadCouplerLevelStep,   // OpReadCouplerLevel
-    ReadCouplerActivityStep // OpReadCouplerActivity
+    SetupStep,               // OpSetup
+    RecallEEStep,            // OpRecallEE
+    DelayStep,               // OpDelay
+    StartConversionStep,     // OpStartConversion
+    ReadTemperatureStep,     // OpReadTemperature
+    FinishedStep,            // OpFinished
+    AcquireSessionStep,      // OpAcquireSession
+    ReleaseSessionStep,      // OpReleaseSession
+    SelectDeviceStep,        // OpSelectDevice
+    SetSwitchStep,           // OpSetSwitch
+    CheckRomSwitchesStep,    // OpCheckRomSwitches
+    ReadCounterStep,         // OpReadCounter
+    ReadTagStep,             // OpReadTag
+    ReadSwitchLevelStep,     // OpReadSwitchLevel
+    ReadSwitchActivityStep,  // OpReadSwitchActivity
+    SetCouplerStep,          // OpSetCoupler
+    ReadCouplerLevelStep,    // OpReadCouplerLevel
+    ReadCouplerActivityStep, // OpReadCouplerActivity
+    ConvertSegmentStep,      // OpConvertSegment
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The discovery step: one device of the network per run, until a tag file is read or the search
 // ends.
 #include "bus/device_transactions.h"
+#include "bus/segment_conversion.h"
 #include "bus/tag_file_search.h"
 #include "core/rom.h"
 #include "router/output_router.h"
@@ -28,6 +29,8 @@ void ReportTagFound() {
 } // namespace
 
 int ReadTagStep(const StepContext& ctx) {
+    // Discovery begins every pass: the thermometers' last conversion belongs to the pass before.
+    SegmentChanged();
     const int answer = SearchTagFile(ctx.stepCounter, ctx.result, ctx.size);
     if (answer == kSearchInterim) {
         SetStepMessage(ctx, "Interum step in tag search complete");

@@ -1,24 +1,22 @@
 // The steps of a temperature reading: recall the calibration, start a conversion, read.
-#include "bus/bus_globals.h"
 #include "bus/device_transactions.h"
-#include "platform/zolt/zolt.h"
+#include "bus/segment_conversion.h"
+#include "platform/os/os_clock.h"
 #include "script/step_context.h"
 
 #include <bit>
 
 namespace {
 
-// Temperature device commands.
-constexpr std::int16_t kRecallEECommand = 0xB8;
-constexpr std::int16_t kConvertCommand = 0x44;
-
 constexpr int kTemperatureBytes = 4;
+
+// The wait of a conversion: as long as the five 100 ms delays of a sensor converting on its own.
+constexpr std::uint32_t kConversionWaitMs = 500;
 
 } // namespace
 
 int RecallEEStep(const StepContext& ctx) {
-    if (ZTAccess(BusSession, DriverStateBuffer) == 1) {
-        ZTTouchByte(BusSession, kRecallEECommand);
+    if (TemperatureRecallCalibration() == 1) {
         SetStepMessage(ctx, "Recall EE send successfully");
         return StepNext;
     }
@@ -27,11 +25,9 @@ int RecallEEStep(const StepContext& ctx) {
 }
 
 int StartConversionStep(const StepContext& ctx) {
-    if (ZTAccess(BusSession, DriverStateBuffer) == 1) {
-        // The conversion draws its power from the bus: hold it at conversion level from the
-        // command byte on.
-        ZTTresselLevel(BusSession, 0, 1, 2);
-        ZTTouchByte(BusSession, kConvertCommand);
+    // The conversion draws its power from the bus: it is held at conversion level from the
+    // command byte on.
+    if (TemperatureStartConversion() == 1) {
         SetStepMessage(ctx, "Sent start temperature conversion");
         return StepNext;
     }
@@ -40,7 +36,7 @@ int StartConversionStep(const StepContext& ctx) {
 }
 
 int ReadTemperatureStep(const StepContext& ctx) {
-    ZTTresselLevel(BusSession, 0, 0, 0); // back to normal level, whatever comes next
+    BusNormalLevel(); // whatever comes next
     float celsius = 0.0f;
     if (!ReadTemperature(&celsius)) {
         SetStepMessage(ctx, "Error, could not read temperature");
@@ -52,5 +48,22 @@ int ReadTemperatureStep(const StepContext& ctx) {
     PutResultWord(ctx, 0, std::bit_cast<std::uint32_t>(celsius)); // IEEE single, little-endian
     SetStepMessage(ctx, "Temperature read success: %5.1f C, %5.1f F\n", celsius,
                    celsius * 9 * 0.2 + 32);
+    return StepNext;
+}
+
+int ConvertSegmentStep(const StepContext& ctx) {
+    if (SegmentConverted()) {
+        SetStepMessage(ctx, "Segment converted together already");
+        return StepNext;
+    }
+    if (ConvertAllTemperatures() != 1) {
+        SetStepMessage(ctx, "Error, could not convert the segment");
+        return CountedFailure(ctx, StepRetry);
+    }
+    // The bus stays at conversion level, powering every conversion, for the whole wait.
+    OsSleep(kConversionWaitMs);
+    BusNormalLevel();
+    MarkSegmentConverted();
+    SetStepMessage(ctx, "Segment converted together, waited 500ms");
     return StepNext;
 }

@@ -9,7 +9,8 @@
 # output for SOAK_STALL_SECONDS of real time), memory growth over 5 % (RSS after the warm-up
 # against RSS at the end), or any reading outside its device's range; 2 for bad usage.
 # Settings: TRESSEL_BUILD_DIR (default build), SOAK_STALL_SECONDS (default 120),
-# SOAK_KEEP=1 keeps the run's folder (readings, stderr, history) and names it.
+# SOAK_KEEP=1 keeps the run's folder (readings, stderr, history) and names it,
+# SOAK_CONVERT=together converts the thermometers together (default each, as --convert).
 set -u
 
 usage() {
@@ -32,6 +33,11 @@ build=${TRESSEL_BUILD_DIR:-$root/build}
 program=$build/app/tressel-sensor
 tagtool=$build/tools/tressel-tag/tressel-tag
 stall_limit=${SOAK_STALL_SECONDS:-120}
+convert=${SOAK_CONVERT:-each}
+case $convert in
+each | together) ;;
+*) echo "soak: SOAK_CONVERT must be each or together" >&2; exit 2 ;;
+esac
 for tool in "$program" "$tagtool"; do
     [ -x "$tool" ] || { echo "soak: $tool is not built (cmake --build build)" >&2; exit 2; }
 done
@@ -65,7 +71,7 @@ sim_seconds() { awk -v t="$1" 'BEGIN {
 env -i PATH="$PATH" HOME="$work/run" XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/run" \
     XDG_CONFIG_HOME="$work/run" TZ=UTC LC_ALL=C TRESSEL_VIRTUAL_CLOCK=1 \
     "$program" --headless --network "$work/network.toml" --history "$work/history.sqlite" \
-    >"$work/readings" 2>"$work/stderr" &
+    --convert "$convert" >"$work/readings" 2>"$work/stderr" &
 pid=$!
 started=$(date +%s)
 

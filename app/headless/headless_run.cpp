@@ -79,7 +79,7 @@ int RunHeadless(const ProgramStart& start) {
             QCoreApplication::quit();
             return;
         }
-        timer.start();
+        timer.start(ScanDriver::IntervalMs());
     });
     timer.start();
     QCoreApplication::exec();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -126,6 +127,19 @@ const OptionRow kOptions[] = {
      .apply =
          [](CommandLine& l, const char* v, std::string*) {
              l.mqtt = v;
+             return true;
+         }},
+    {.name = "--convert",
+     .argument = "MODE",
+     .help = "each: every thermometer converts on its own (default); together: one conversion "
+             "for all of a segment, then only reads (as [scan] convert in tressel.toml)",
+     .apply =
+         [](CommandLine& l, const char* v, std::string* e) {
+             if (std::string_view(v) != "each" && std::string_view(v) != "together") {
+                 *e = "--convert takes each or together";
+                 return false;
+             }
+             l.convert = v;
              return true;
          }},
     {.name = "--headless",

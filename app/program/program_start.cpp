@@ -1,6 +1,7 @@
 #include "app/program/program_start.h"
 
 #include "app/program/local_tag_folder.h"
+#include "app/program/scan_settings.h"
 #include "app/program/startup_outcome.h"
 #include "cluster/handler_binding.h"
 #include "platform/os/os_clock.h"
@@ -50,6 +51,10 @@ int ReadProgramStart(int argc, char** argv, ProgramStart* start) {
     }
     if (std::string error; !ReadRunSwitches(&start->switches, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s (see --help)\n", error.c_str());
+        return kExitBadUsage;
+    }
+    if (std::string error; !ApplyScanSettings(start->line.convert, &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }
     return -1;

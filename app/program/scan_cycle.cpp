@@ -2,6 +2,7 @@
 
 #include "app/program/tag_heading.h"
 #include "app/program/tag_table.h"
+#include "bus/segment_conversion.h"
 #include "cluster/sensor_readings.h"
 #include "platform/os/os_utc_time.h"
 #include "readings/reading_sink.h"
@@ -92,6 +93,10 @@ std::int32_t ScanTick(TagTable& table, const HideTagWindowFn& hideWindow, Readin
         break;
     }
     return state;
+}
+
+bool ScanTickWaits() {
+    return CurrentConvertMode() == ConvertMode::Each || ScanState == Discover;
 }
 
 void ResetScanCycle() {

@@ -26,5 +26,10 @@ extern std::int32_t FirstWalk;
 // outside 0 to 3 does nothing and is given back).
 std::int32_t ScanTick(TagTable& table, const HideTagWindowFn& hideWindow, ReadingSink* sink);
 
+// Whether the next tick comes a scan interval after this one. Within a pass whose thermometers
+// are converted together it comes at once: the bus alone sets the pace, and the readings of one
+// conversion should not age tick by tick. A pass still begins an interval after the last.
+bool ScanTickWaits();
+
 // Back to the state at program start: Discover, FirstWalk 0. Tests and benchmarks only.
 void ResetScanCycle();

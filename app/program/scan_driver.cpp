@@ -11,7 +11,7 @@ ScanDriver::ScanDriver(TagTable& table, HideTagWindowFn hideWindow,
       rule_(rule) {}
 
 int ScanDriver::IntervalMs() {
-    return OsVirtualClockOn() ? 0 : kScanIntervalMs;
+    return OsVirtualClockOn() || !ScanTickWaits() ? 0 : kScanIntervalMs;
 }
 
 bool ScanDriver::Elapsed() {
@@ -19,7 +19,7 @@ bool ScanDriver::Elapsed() {
     if (stopRequested_() && (rule_ == StopRule::AtOnce || ScanState == Discover)) {
         return false;
     }
-    if (OsVirtualClockOn()) {
+    if (OsVirtualClockOn() && ScanTickWaits()) {
         OsAdvanceClock(kScanIntervalMs);
     }
     return Tick();

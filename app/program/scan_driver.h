@@ -31,7 +31,8 @@ class ScanDriver {
     int PassesDone() const { return passesDone_; }
 
     // The timer's interval: kScanIntervalMs, or 0 on the virtual clock, whose time Elapsed moves
-    // on instead, so the process never really waits.
+    // on instead, so the process never really waits; 0 too within a pass whose thermometers are
+    // converted together, where the bus alone sets the pace.
     static int IntervalMs();
 
     // What the timer calls: unless a stop has taken effect, moves the virtual clock on by

@@ -154,7 +154,7 @@ void TSensorMainForm::RunScanTick(const std::function<bool()>& tick) {
     if (!tick()) {
         terminate_.Request();
     }
-    ScanTimer->start();
+    ScanTimer->start(ScanDriver::IntervalMs());
 }
 
 void TSensorMainForm::FormShow() {

@@ -1,18 +1,35 @@
-// The port types this driver has, each with its backend. A new kind of port is one more line
-// here (see BACKENDS.md).
+// The one table of port types and their backends. A new kind of port is one more row here (see
+// BACKENDS.md); this is the only unit of the front that names a backend.
 #include "platform/zolt/bus_backend.h"
-#include "platform/zolt/sim_backend.h"
+#include "platform/zolt/sim/sim_backend.h"
 
 namespace zolt {
 
-BusBackend* BackendForPortType(int portType) {
+namespace {
+
+struct PortTypeRow {
+    int portType;
+    BusBackend& (*backend)();
+};
+
+BusBackend& SimulatedNetwork() {
     static SimulatedBackend simulated;
-    switch (portType) {
-    case kZoltSimulatedPortType:
-        return &simulated;
-    default:
-        return nullptr;
+    return simulated;
+}
+
+constexpr PortTypeRow kPortTypes[] = {
+    {kZoltSimulatedPortType, SimulatedNetwork},
+};
+
+} // namespace
+
+BusBackend* BackendForPortType(int portType) {
+    for (const PortTypeRow& row : kPortTypes) {
+        if (row.portType == portType) {
+            return &row.backend();
+        }
     }
+    return nullptr;
 }
 
 } // namespace zolt

@@ -2,7 +2,7 @@
 
 #include "bus/bus_globals.h"
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "platform/zolt/zolt.h"
 #include "registry/registry_test_support.h"
 #include "registry/variable_registry.h"

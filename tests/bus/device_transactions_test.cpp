@@ -3,7 +3,7 @@
 #include "bus/bus_globals.h"
 #include "core/crc8.h"
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "platform/zolt/zolt.h"
 #include "registry/variable_registry.h"
 #include "tests/bus/bus_test_network.h"

@@ -1,7 +1,7 @@
 #include "bus/tag_file_search.h"
 
 #include "bus/bus_globals.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "platform/zolt/zolt.h"
 #include "tests/bus/bus_test_network.h"
 

@@ -3,7 +3,7 @@
 #include "cluster_fixture.h"
 
 #include "cluster/branch_stack.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "registry/variable_registry.h"
 #include "script/script_catalogue.h"
 #include "script/script_runner.h"

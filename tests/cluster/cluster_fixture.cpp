@@ -5,7 +5,7 @@
 #include "cluster/handler_binding.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os_keyboard.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "platform/zolt/zolt.h"
 #include "registry/registry_test_support.h"
 #include "registry/variable_registry.h"

@@ -2,7 +2,7 @@
 // it: every sensor, branch and actuator gives the RESULT line of its kind.
 #include "cluster_fixture.h"
 
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 
 #include <fstream>
 #include <iterator>
@@ -46,8 +46,9 @@ const Lines kExpectedResults = {
     kInBranch + "RESULT: (temperature)  48.",
     kBranchSet, // Boiler branch off
     kBranchSet, // Pump branch on
-    kInBranch + "RESULT: (velocity) 600.0 rpm",
-    kInBranch + "RESULT: (count) ",
+    // 600 rpm, read as 20 whole counts in the 513 ms the bus puts between the two readings
+    // (600.0 before the bus took time).
+    kInBranch + "RESULT: (velocity) 58", kInBranch + "RESULT: (count) ",
     kBranchSet, // Pump branch off
     kAtCluster + "RESULT: (activity) Channel(0)-",
     kAtCluster + "RESULT: (level) Channel(0)-HIGH Channel(1)-HIGH ",

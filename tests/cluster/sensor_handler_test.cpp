@@ -3,7 +3,7 @@
 // the ROM list beyond eight ROMs.
 #include "cluster_fixture.h"
 
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "registry/variable_registry.h"
 #include "tag/tag_walker.h"
 
@@ -59,7 +59,9 @@ TEST_F(Sensor, EachAccessMethodPrintsItsResult) {
          Join({Number(AccessMethod, 3), Address(kCounter), Number(InitState, 2),
                Number(ScaleFactorM, 15), Number(ScaleFactorD, 1), Text(UnitName, "rpm")}),
          nullptr,
-         {AddressLine(kCounter), "   RESULT: (velocity) 600.0 rpm"}},
+         // 21 whole counts in the 514 ms the bus puts between the two readings (600.0 rpm
+         // before the bus took time).
+         {AddressLine(kCounter), "   RESULT: (velocity) 612.8 rpm"}},
         {"4 count, 1000 by 1/4",
          Join({Number(AccessMethod, 4), Address(kCounter), Number(InitState, 2),
                Number(ScaleFactorD, 4), Text(UnitName, "rev")}),

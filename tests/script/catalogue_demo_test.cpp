@@ -2,7 +2,7 @@
 // line, with the result its user gets.
 #include "script_fixture.h"
 
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "script/script_catalogue.h"
 
 #include <fstream>
@@ -90,40 +90,46 @@ TEST_F(DemoScripts, SwitchBranchThenCountAndVelocityBehindIt) {
                                         kEnd);
     EXPECT_EQ(Word(result, 0), 1u);
 
-    // Page 14 counts 40 a second from 1000.
+    // Page 14 counts 40 a second from 1000. The bus takes its time (NETWORK.md): the branch
+    // script 34.24 ms (confirmed select 14.96, channel access 9.92, status write 9.36), then the
+    // count's confirmed select 14.96 and its read, a select 6.00 and 14 bytes 7.84, stamped at its
+    // end: 63 ms, 1002 counts. Before the bus took time: 0 ms and 1000 counts.
     transcript.Clear();
     SetAddress(kDemoPumpCounter);
     SetVariable(InitState, {0x0E});
     EXPECT_EQ(Run(CountScript, kCounterResultSize), 1);
     EXPECT_EQ(transcript.Entries(), Shown({kAcquire,
                                            Selected(kDemoPumpCounter),
-                                           {"Read a counter", "Counter read: 1000"},
+                                           {"Read a counter", "Counter read: 1002"},
                                            kRelease,
                                            kFinished}) +
                                         kEnd);
-    EXPECT_EQ(Word(result, 0), kStartMs);
-    EXPECT_EQ(Word(result, 1), 1000u);
+    EXPECT_EQ(Word(result, 0), kStartMs + 63);
+    EXPECT_EQ(Word(result, 1), 1002u);
     EXPECT_EQ(Word(result, 2), 0u);
     EXPECT_EQ(Word(result, 3), 0u);
 
+    // The velocity's select and first read (28.8 ms more: 91 ms, 1003 counts; before: 0 ms, 1000),
+    // the five delays and the second read (513.84 ms more: 605 ms, 1023 counts; before: 500 ms,
+    // 1020). The counter is taken at the read command, the time stamp after the read.
     transcript.Clear();
     EXPECT_EQ(Run(VelocityScript, kCounterResultSize), 1);
     EXPECT_EQ(transcript.Entries(), Shown({kAcquire,
                                            Selected(kDemoPumpCounter),
-                                           {"Read a counter", "Counter read: 1000"},
+                                           {"Read a counter", "Counter read: 1003"},
                                            kDelay,
                                            kDelay,
                                            kDelay,
                                            kDelay,
                                            kDelay,
-                                           {"Read a counter", "Counter read: 1020"},
+                                           {"Read a counter", "Counter read: 1023"},
                                            kRelease,
                                            kFinished}) +
                                         kEnd);
-    EXPECT_EQ(Word(result, 0), kStartMs);
-    EXPECT_EQ(Word(result, 1), 1000u);
-    EXPECT_EQ(Word(result, 2), kStartMs + 500);
-    EXPECT_EQ(Word(result, 3), 1020u);
+    EXPECT_EQ(Word(result, 0), kStartMs + 91);
+    EXPECT_EQ(Word(result, 1), 1003u);
+    EXPECT_EQ(Word(result, 2), kStartMs + 605);
+    EXPECT_EQ(Word(result, 3), 1023u);
 }
 
 TEST_F(DemoScripts, SwitchLevelAndActivityOfTheContacts) {

@@ -4,7 +4,7 @@
 
 #include "bus/bus_globals.h"
 #include "bus/tag_file_search.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "script/script_catalogue.h"
 #include "script/script_runner.h"
 

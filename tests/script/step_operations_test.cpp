@@ -3,7 +3,7 @@
 #include "script_fixture.h"
 
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "script/script_catalogue.h"
 #include "script/script_runner.h"
 
@@ -202,10 +202,12 @@ TEST_F(CounterReadings, ThirdReadingOverwritesTheSecond) {
         {OpFinished, "Finished"},
     };
     EXPECT_EQ(Run(script, kCounterResultSize), 1);
-    EXPECT_EQ(Word(result, 0), kStartMs);
-    EXPECT_EQ(Word(result, 1), 1000u);
-    EXPECT_EQ(Word(result, 2), kStartMs + 200);
-    EXPECT_EQ(Word(result, 3), 1008u);
+    // With the bus's time (NETWORK.md): the branch script 34.24 ms, the select 14.96 ms, each read
+    // 13.84 ms, stamped at its end. Before the bus took time: 0 ms, 1000 and 200 ms, 1008.
+    EXPECT_EQ(Word(result, 0), kStartMs + 63);
+    EXPECT_EQ(Word(result, 1), 1002u);
+    EXPECT_EQ(Word(result, 2), kStartMs + 290);
+    EXPECT_EQ(Word(result, 3), 1011u);
 }
 
 // The counter vanishes or turns noisy right after the first reading.
@@ -236,7 +238,8 @@ TEST_F(CounterReadings, VelocityWhoseSecondReadingKeepsFailingIsAbortedAfter21) 
         ASSERT_GE(entries.size(), tail.size()) << c.name;
         EXPECT_EQ(Entries(entries.end() - static_cast<long>(tail.size()), entries.end()), tail)
             << c.name;
-        EXPECT_EQ(Word(result, 0), kStartMs) << c.name;
+        // The select and the first read take 28.8 ms of bus time (before: 0 ms, 1000 counts).
+        EXPECT_EQ(Word(result, 0), kStartMs + 29) << c.name;
         EXPECT_EQ(Word(result, 1), 1000u) << c.name;
         EXPECT_EQ(Word(result, 2), 0u) << c.name;
         EXPECT_EQ(Word(result, 3), 0u) << c.name;

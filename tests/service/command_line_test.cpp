@@ -40,6 +40,8 @@ TEST(CommandLine, MistakesGetOneLineAndExitStatusTwo) {
         {{"--history", "h.sqlite", "--no-history"}, "--history and --no-history exclude"},
         {{"--no-history", "--keep-days", "3"}, "--keep-days has no history"},
         {{"--tags", "/no/such/folder"}, "is not a folder"},
+        {{"--convert", "fast"}, "--convert takes each or together"},
+        {{"--convert"}, "--convert needs MODE"},
     };
     ScratchFolder folder;
     for (const Case& c : cases) {
@@ -52,13 +54,45 @@ TEST(CommandLine, MistakesGetOneLineAndExitStatusTwo) {
     }
 }
 
+// The [scan] table of tressel.toml: a bad one ends the program with its place; a good one runs.
+TEST(CommandLine, ScanSettingsInTheConfigurationAreCheckedWithTheirPlace) {
+    struct Case {
+        const char* config;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"[scan]\nconvert = \"fast\"\n", 2,
+         "config/tressel/tressel.toml:2:11: 'convert' must be \"each\" or \"together\""},
+        {"[scan]\nspeed = 1\n", 2, "config/tressel/tressel.toml:2:9: unknown setting 'speed'"},
+        {"scan = 3\n", 2, "config/tressel/tressel.toml:1:8: 'scan' must be a table"},
+        {"[scan]\nconvert = \"together\"\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::filesystem::create_directories(folder.File("config/tressel"));
+        folder.Write("config/tressel/tressel.toml", c.config);
+        std::vector<std::string> environment = kVirtualClock;
+        environment.push_back("XDG_CONFIG_HOME=" + folder.File("config"));
+        const Finished run =
+            RunToEnd(kSensor, {"--headless", "--passes", "1", "--no-history"}, folder, environment);
+        EXPECT_EQ(run.status, c.status) << c.config << run.err;
+        if (c.status != 0) {
+            EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(ReadingCount(run.out), kDemoSensors) << run.out;
+        }
+    }
+}
+
 TEST(CommandLine, HelpListsEveryOptionAndVersionSaysWhichProgram) {
     ScratchFolder folder;
     const Finished help = RunToEnd(kSensor, {"--help"}, folder);
     EXPECT_EQ(help.status, 0);
     for (const char* option :
          {"--help", "--version", "--network FILE", "--port NUMBER,TYPE", "--tags DIR", "--passes N",
-          "--history FILE", "--no-history", "--keep-days N", "--headless"}) {
+          "--history FILE", "--no-history", "--keep-days N", "--headless", "--convert MODE"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Finished version = RunToEnd(kSensor, {"--version"}, folder);

@@ -91,8 +91,12 @@ TEST(DemoDoor, ActivityShowsYesWithinAPassOfEachDoorChangeAndNoOtherwise) {
             }
         }
     }
-    // YES in the first or second activity reading after each change...
+    // YES in the first or second activity reading after each change that has two after it...
+    const long long lastChecked = readings[readings.size() - 2].ms;
     for (const long long change : changes) {
+        if (change >= lastChecked) {
+            continue;
+        }
         SCOPED_TRACE("door change at " + std::to_string(change) + " ms");
         std::size_t next = 0;
         while (next < readings.size() && readings[next].ms <= change) {

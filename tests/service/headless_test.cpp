@@ -160,7 +160,9 @@ TEST(HeadlessReadings, DemoPassesGiveTheGoldensResultsValuesUnitsAndKeys) {
         EXPECT_EQ(ResultText(f), expected[i].result) << lines[i];
     }
     EXPECT_EQ(Split(lines[0]).unit, "°C");
-    EXPECT_EQ(Split(lines[0]).time, "2024-03-01T08:00:00.900Z");
+    // After the start-up, the discovery and the office's script with their bus time (08:00:00.900
+    // before the bus took time).
+    EXPECT_EQ(Split(lines[0]).time, "2024-03-01T08:00:01.664Z");
 }
 
 TEST(HeadlessReadings, AVanishedSensorYieldsFailedReadingsUnderItsKey) {
@@ -291,7 +293,10 @@ TEST(HistoryTool, ExportGivesBackExactlyTheReadingsTheRunPrinted) {
     const Finished stats = RunToEnd(
         kHistoryTool, {"--history", history, "stats", "44454D4F01-06-68000000007033A5"}, folder);
     EXPECT_EQ(stats.status, 0) << stats.err;
-    EXPECT_EQ(stats.out, "count\t3\nfailed\t0\nmin\t600\nmax\t600\nmean\t600\n");
+    // The pump's 600 rpm as 20 or 21 whole counts in the 513 to 514 ms the bus puts between the
+    // velocity's two readings (600 every time before the bus took time).
+    EXPECT_EQ(stats.out, "count\t3\nfailed\t0\nmin\t583.657587548638\nmax\t612.84046692607\nmean"
+                         "\t593.764458704045\n");
 }
 
 TEST(HistoryTool, UsageMistakesAndMissingThingsHaveTheirExitStatus) {

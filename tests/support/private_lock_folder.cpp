@@ -1,6 +1,6 @@
 #include "tests/support/private_lock_folder.h"
 
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/support/scratch_folder.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 // Selection and search through the ZT operations: ZTRom, ZTAccess, ZTStrongAccess, and the
 // binary-search order of ZTFirst / ZTNext over the devices that are reachable.
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The counter device through the ZT operations: read memory with counter, its CRC, and counters
 // running on the (virtual) os clock.
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 namespace {
@@ -10,7 +10,11 @@ using zolt_test::Crc16Closes;
 
 constexpr const char* kCounter = "68000000007033A5";
 
+// Without bus time: the counts are checked at exact moments of the clock.
 const char* const kNetwork = R"(
+[bus]
+timing = "none"
+
 [[device]]
 rom = "68000000007033A5"
 kind = "counter"

@@ -1,6 +1,6 @@
 // The branch coupler through the ZT operations: the repeated status byte, the command echoes,
 // one branch at a time, activity latches and the devices behind each branch.
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // to use.
 #include "core/rom.h"
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 #include <fstream>
@@ -169,7 +169,10 @@ TEST_F(DemoNetwork, ValuesAreTheOnesTheReadmeDescribes) {
     OsSleep(1500);
     std::uint32_t count = 0;
     ASSERT_EQ(SimReadCounter("68000000007033A5", 14, &count), 1);
-    EXPECT_EQ(count, 1000u + 100u); // two conversions of 0.5 s and 1.5 s of sleep
+    // Two conversions of 0.5 s, 1.5 s of sleep and the bus time of the operations (NETWORK.md):
+    // 1100 counts and a few more for the bus time (before the bus took time: exactly 1100).
+    EXPECT_GE(OsMilliseconds(), 2500u);
+    EXPECT_EQ(count, 1000u + 40u * OsMilliseconds() / 1000u);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // the network's time), noisy answers at a given seed, a shorted bus, a hardware fault, an adapter
 // that is not available.
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 #include <algorithm>
@@ -68,7 +68,11 @@ TEST_F(Faults, DeviceVanishingMidTransactionGoesHigh) {
 TEST_F(Faults, AbsentScheduleTakesADeviceAndWhatHangsBehindItOffTheBusForAWhile) {
     constexpr const char* kCoupler = "30000000003A07A4";
     constexpr const char* kFreezer = "AE000000000D52A2";
+    // Without bus time: the search is checked at exact moments of the clock.
     Load(std::string(R"(
+[bus]
+timing = "none"
+
 [[device]]
 rom = "D6000000004711A2"
 kind = "temperature"
@@ -179,7 +183,9 @@ TEST_F(Faults, ShortedBusAndHardwareFaultShowInSetup) {
 }
 
 TEST_F(Faults, ShortedScheduleShortsTheBusForAWhileAndItCarriesAnswersAgainAfter) {
-    Load(NetworkWith("[bus]\nshorted = { points = [[0, 0], [30, 1], [90, 0]], repeat = 600 }\n",
+    // Without bus time: the bus is checked at exact moments of the clock.
+    Load(NetworkWith("[bus]\ntiming = \"none\"\n"
+                     "shorted = { points = [[0, 0], [30, 1], [90, 0]], repeat = 600 }\n",
                      ""));
     struct Moment {
         std::uint64_t ms;

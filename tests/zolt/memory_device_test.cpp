@@ -1,5 +1,5 @@
 // Files on memory devices through ZTOpenFile / ZTReadFile / ZTCloseFile.
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 #include <cstring>

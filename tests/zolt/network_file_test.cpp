@@ -1,6 +1,6 @@
 // Network files: every problem is reported with the file, the place (line:column) and what is
 // wrong; a bad file loads nothing; relative tag image paths start at the network file.
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/zolt/sim_test_support.h"
 
@@ -71,9 +71,10 @@ const BadFile kBadFiles[] = {
     {"temperature out of range",
      "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\ncelsius = 130\n", "4:11",
      "'celsius' must be a number from -55 to 125"},
+    {"bus timing unknown", "[bus]\ntiming = \"fast\"\n", "2:10", "'timing' must be \"standard\""},
     {"conversion too long",
-     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\nconversion_ms = 600\n",
-     "4:17", "'conversion_ms' must be a whole number from 1 to 500"},
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\nconversion_ms = 1200\n",
+     "4:17", "'conversion_ms' must be a whole number from 1 to 1000"},
     {"schedule times not rising",
      "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\n"
      "celsius = { points = [[0, 1.0], [10, 2.0], [5, 3.0]] }\n",

@@ -1,5 +1,5 @@
 // Sessions: one valid handle per process, exclusive ports across processes, stale handles.
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 #include <poll.h>

@@ -2,7 +2,7 @@
 
 #include "core/rom.h"
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/support/scratch_folder.h"
 
 #include <cstdlib>

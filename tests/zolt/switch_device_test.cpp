@@ -1,7 +1,7 @@
 // The dual-channel switch through the ZT operations: channel access with its CRC, the info
 // byte, activity latches, status writes and the devices behind a channel.
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 #include <algorithm>

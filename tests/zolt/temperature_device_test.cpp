@@ -1,7 +1,7 @@
 // The temperature device through the ZT operations: conversions, the scratchpad and its CRC,
 // the 85 degree power-on value, the encoding of every temperature, schedules.
 #include "platform/os/os_clock.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "tests/zolt/sim_test_support.h"
 
 #include <functional>
@@ -13,7 +13,11 @@ using zolt_test::Crc8;
 constexpr const char* kOffice = "D6000000004711A2";
 constexpr const char* kCycle = "AF000000009B24A2";
 
+// Without bus time: conversions are timed to the millisecond (bus_time_test.cpp has the bus's).
 const char* const kNetwork = R"(
+[bus]
+timing = "none"
+
 [[device]]
 rom = "D6000000004711A2"
 kind = "temperature"

@@ -1,6 +1,6 @@
 // Schedules: linear and stepped values over time, and the count of stepped changes that the
 // activity latches rely on (a change that came back must still count).
-#include "platform/zolt/value_schedule.h"
+#include "platform/zolt/sim/value_schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "commands.h"
-#include "platform/zolt/network_loader.h"
-#include "platform/zolt/sim_network.h"
+#include "platform/zolt/sim/network_loader.h"
+#include "platform/zolt/sim/sim_network.h"
 #include "tag_check.h"
 #include "tag_file.h"
 

@@ -6,7 +6,7 @@
 #include "bus/tag_file_search.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os_keyboard.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "platform/zolt/zolt.h"
 #include "registry/group_binding.h"
 #include "registry/registry_test_support.h"

@@ -122,7 +122,9 @@ TEST_F(ScanCycleTest, OnTheVirtualClockEachTimerTickMovesTimeOnByItsInterval) {
     Form().ScanTimerElapsed();
     Form().ScanTimerElapsed();
     Form().ScanTimerElapsed();
-    EXPECT_EQ(OsMilliseconds() - before, 300u);
+    // Three intervals, and the discovery's bus time: a search step, a failed open of the one
+    // device and the search's last step, 37.6 ms (300 ms before the bus took time).
+    EXPECT_EQ(OsMilliseconds() - before, 337u);
     EXPECT_EQ(Part<QTimer>(Form(), "ScanTimer")->interval(),
               0); // so the process never really waits
     EXPECT_EQ(Form().PassesDone(), 1);

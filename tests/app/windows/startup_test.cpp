@@ -8,7 +8,7 @@
 #include "app/program/tag_table.h"
 #include "bus/bus_globals.h"
 #include "platform/os/os_keyboard.h"
-#include "platform/zolt/sim_control.h"
+#include "platform/zolt/sim/sim_control.h"
 #include "platform/zolt/zolt.h"
 #include "tests/support/child_process.h"
 

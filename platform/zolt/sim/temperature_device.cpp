@@ -1,0 +1,127 @@
+#include "platform/zolt/sim/temperature_device.h"
+
+#include "platform/zolt/sim/device_crc.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zolt {
+
+namespace {
+
+enum Phase { kCommand = 0, kAnswering, kSilent };
+
+constexpr std::uint8_t kStartConversion = 0x44;
+constexpr std::uint8_t kRecallCalibration = 0xB8;
+constexpr std::uint8_t kReadScratchpad = 0xBE;
+constexpr std::uint8_t kAlarmHigh = 75;
+constexpr std::uint8_t kAlarmLow = 70;
+
+int FloorDivide(int value, int divisor) {
+    const int quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+void FinishSelfPoweredConversion(TemperatureState& state, std::uint64_t now) {
+    const std::uint64_t done = state.conversionStartMs + state.conversionMs;
+    if (state.selfConverting && now >= done) {
+        state.scratchSixteenths = CelsiusToSixteenths(LinearValueAt(state.celsius, done));
+        state.selfConverting = false;
+    }
+}
+
+} // namespace
+
+int CelsiusToSixteenths(double celsius) {
+    if (!std::isfinite(celsius)) {
+        return kPowerOnSixteenths;
+    }
+    const double sixteenths = std::round(celsius * 16.0);
+    if (sixteenths < kMinSixteenths) {
+        return kMinSixteenths;
+    }
+    if (sixteenths > kMaxSixteenths) {
+        return kMaxSixteenths;
+    }
+    return static_cast<int>(sixteenths);
+}
+
+void EncodeScratchpad(int sixteenths, std::uint8_t scratchpad[kScratchpadSize]) {
+    // The half-degree count is the temperature rounded to the nearest half degree, as the device
+    // measures it; count remain carries the sixteenths so that a reader computing
+    // T = (whole - 0.25) + (16 - remain) / 16 with whole = floor(raw / 2) gets T back exactly:
+    // remain = 16 * whole + 12 - T * 16, which stays within 0..16.
+    const int raw = FloorDivide(sixteenths + 4, 8);
+    const int whole = FloorDivide(raw, 2);
+    const int remain = 16 * whole + 12 - sixteenths;
+    scratchpad[0] = static_cast<std::uint8_t>(raw & 0xFF);
+    scratchpad[1] = raw < 0 ? 0xFF : 0x00;
+    scratchpad[2] = kAlarmHigh;
+    scratchpad[3] = kAlarmLow;
+    scratchpad[4] = 0xFF;
+    scratchpad[5] = 0xFF;
+    scratchpad[6] = static_cast<std::uint8_t>(remain);
+    scratchpad[7] = kCountsPerDegree;
+    std::uint8_t crc = 0;
+    for (int i = 0; i < kScratchpadSize - 1; ++i) {
+        crc = DeviceCrc8(crc, scratchpad[i]);
+    }
+    scratchpad[8] = crc;
+}
+
+void StartConversion(SimDevice& device, const ByteContext& context) {
+    TemperatureState& state = device.temperature;
+    // Without the conversion level (or a supply of its own) the bus cannot power the
+    // conversion: it never ends.
+    state.converting = context.strongLevelFollows && !state.externalSupply;
+    state.selfConverting = state.externalSupply;
+    state.conversionStartMs = context.now;
+}
+
+int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint8_t master,
+                    const ByteContext& context) {
+    TemperatureState& state = device.temperature;
+    switch (transaction.phase) {
+    case kCommand:
+        transaction.phase = kSilent;
+        if (master == kStartConversion) {
+            StartConversion(device, context);
+        } else if (master == kReadScratchpad) {
+            FinishSelfPoweredConversion(state, context.now);
+            std::uint8_t scratchpad[kScratchpadSize];
+            EncodeScratchpad(state.scratchSixteenths, scratchpad);
+            if (state.forcedScratchpad) {
+                std::copy(state.forcedScratchpadBytes,
+                          state.forcedScratchpadBytes + kScratchpadSize, scratchpad);
+            }
+            for (std::uint8_t byte : scratchpad) {
+                QueueAnswer(transaction, byte);
+            }
+            transaction.phase = kAnswering;
+        } else if (master == kRecallCalibration) {
+            // The alarm bytes are fixed here, so there is nothing to reload.
+        }
+        return kDeviceListens;
+    case kAnswering:
+        return NextAnswer(transaction);
+    default:
+        return kDeviceListens;
+    }
+}
+
+void EndConversionLevel(SimNetwork& network, std::uint64_t now) {
+    for (std::size_t i = 0; i < network.devices.size(); ++i) {
+        SimDevice& device = network.devices[i];
+        if (device.kind != DeviceKind::Temperature || !device.temperature.converting) {
+            continue;
+        }
+        TemperatureState& state = device.temperature;
+        state.converting = false;
+        const std::uint64_t done = state.conversionStartMs + state.conversionMs;
+        if (now >= done && DeviceAnswers(network, static_cast<int>(i))) {
+            state.scratchSixteenths = CelsiusToSixteenths(LinearValueAt(state.celsius, done));
+        }
+    }
+}
+
+} // namespace zolt
