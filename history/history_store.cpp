@@ -115,6 +115,7 @@ void HistoryStore::PassEnded(std::int64_t timeMs) {
         Execute(db_.get(), "ROLLBACK", nullptr);
         // The sensor rows of a rolled-back pass are gone too: find them afresh.
         sensors_.clear();
+        writeErrors_.fetch_add(1, std::memory_order_relaxed);
         Report("history file '" + path_ + "': a pass could not be written (" + error +
                "); scanning goes on");
     }

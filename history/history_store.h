@@ -10,6 +10,7 @@
 #include "history/wal_checkpointer.h"
 #include "readings/reading_sink.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,6 +44,8 @@ class HistoryStore : public ReadingSink {
     void SetErrorReport(ErrorReport report) { errorReport_ = std::move(report); }
     const std::string& Path() const { return path_; }
     std::int64_t PassesWritten() const { return passesWritten_; }
+    // Passes that could not be written; read from any thread.
+    std::int64_t WriteErrors() const { return writeErrors_.load(std::memory_order_relaxed); }
     std::int64_t CheckpointsDone() const { return checkpointer_ ? checkpointer_->Done() : 0; }
 
   private:
@@ -73,6 +76,7 @@ class HistoryStore : public ReadingSink {
     ErrorReport errorReport_;
     std::string lastReported_;
     std::int64_t passesWritten_ = 0;
+    std::atomic<std::int64_t> writeErrors_{0};
     // Last, so it stops before the statements and the connection go.
     std::unique_ptr<WalCheckpointer> checkpointer_;
 };
