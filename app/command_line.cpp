@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "web/http_settings.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -126,6 +128,20 @@ const OptionRow kOptions[] = {
      .apply =
          [](CommandLine& l, const char* v, std::string*) {
              l.mqtt = v;
+             return true;
+         }},
+    {.name = "--http",
+     .argument = "ADDRESS:PORT",
+     .help = "serve the web view and /metrics at ADDRESS:PORT, e.g. 127.0.0.1:9731 "
+             "(see docs/web.md)",
+     .apply =
+         [](CommandLine& l, const char* v, std::string* e) {
+             HttpSettings checked;
+             if (!ApplyHttpAddress(v, &checked, e)) {
+                 *e = "--http: " + *e;
+                 return false;
+             }
+             l.http = v;
              return true;
          }},
     {.name = "--headless",

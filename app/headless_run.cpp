@@ -5,6 +5,7 @@
 #include "app/program_publisher.h"
 #include "app/program_readings.h"
 #include "app/program_texts.h"
+#include "app/program_web.h"
 #include "app/scan_cycle.h"
 #include "app/startup_outcome.h"
 #include "app/stderr_target.h"
@@ -76,6 +77,12 @@ int RunHeadless(const CommandLine& line, const RunSwitches& switches) {
         SetOutputTarget(before);
         return kExitBadUsage;
     }
+    ProgramWeb web;
+    if (!web.Start(line, &readings, &publisher, &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
+        SetOutputTarget(before);
+        return kExitBadUsage;
+    }
 
     TagTable table;
     RunStartup(table);
@@ -109,6 +116,7 @@ int RunHeadless(const CommandLine& line, const RunSwitches& switches) {
     });
     timer.start();
     QCoreApplication::exec();
+    web.Stop();
     publisher.Stop(); // what is queued, then "offline"
     SetOutputTarget(before);
     return 0;

@@ -13,6 +13,7 @@
 #include "app/program_publisher.h"
 #include "app/program_readings.h"
 #include "app/program_texts.h"
+#include "app/program_web.h"
 #include "app/publish_status_label.h"
 #include "app/readings_window.h"
 #include "app/run_switches.h"
@@ -122,6 +123,12 @@ int main(int argc, char** argv) {
         std::string error;
         if (!publisher.Start(line, &readings,
                              PublishStatusToMainForm(publisher.Settings(), &application), &error)) {
+            std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
+            CloseTranscript();
+            return kExitBadUsage;
+        }
+        ProgramWeb web;
+        if (!web.Start(line, &readings, &publisher, &error)) {
             std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
             CloseTranscript();
             return kExitBadUsage;

@@ -38,6 +38,10 @@ ProgramReadings::ProgramReadings(const CommandLine& line, bool linesToStdout) {
     SetReadingSink(&alarming_);
 }
 
+std::int64_t ProgramReadings::HistoryWriteErrors() const {
+    return history_ != nullptr ? history_->WriteErrors() : 0;
+}
+
 std::string ProgramReadings::HistoryPath() const {
     return history_ != nullptr ? history_->Path() : std::string();
 }
