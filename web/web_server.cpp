@@ -41,10 +41,10 @@ std::string ReadFile(const std::string& path, bool* ok) {
     return content.str();
 }
 
-WebServer::Answer Json(unsigned status, const std::string& body) {
+WebServer::Answer Json(unsigned status, std::string body) {
     WebServer::Answer answer;
     answer.status = status;
-    answer.body = body;
+    answer.body = std::move(body);
     return answer;
 }
 
@@ -127,7 +127,7 @@ struct WebServerCallbacks {
             answer = server->Refusal(connection, MHD_HTTP_METHOD_NOT_ALLOWED, verb, path,
                                      "only GET and HEAD are served");
             answer.headers["Allow"] = "GET, HEAD";
-            return Send(connection, head, answer);
+            return Send(connection, head, std::move(answer));
         }
         if (MHD_get_connection_values(connection, MHD_HEADER_KIND, nullptr, nullptr) >
             static_cast<int>(kHeaderCountBound)) {
@@ -151,7 +151,7 @@ struct WebServerCallbacks {
             answer = server->Refusal(connection, MHD_HTTP_UNAUTHORIZED, verb, path,
                                      "no valid bearer token");
             answer.headers["WWW-Authenticate"] = "Bearer realm=\"tressel\"";
-            return Send(connection, head, answer);
+            return Send(connection, head, std::move(answer));
         }
         if (path == "/api/events" && !head) {
             return SendEvents(server, connection);
@@ -159,11 +159,15 @@ struct WebServerCallbacks {
         return Send(connection, head, server->Route(connection, path));
     }
 
-    static MHD_Result Send(MHD_Connection* connection, bool head, const WebServer::Answer& answer) {
-        MHD_Response* response = MHD_create_response_from_buffer(
-            head ? 0 : answer.body.size(), const_cast<char*>(answer.body.data()),
-            MHD_RESPMEM_MUST_COPY);
+    static MHD_Result Send(MHD_Connection* connection, bool head, WebServer::Answer answer) {
+        // The body goes to the library as it is (a day of readings is tens of megabytes): it
+        // frees it with the response.
+        auto* body = new std::string(head ? std::string() : std::move(answer.body));
+        MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+            body->size(), body->data(), [](void* cls) { delete static_cast<std::string*>(cls); },
+            body);
         if (response == nullptr) {
+            delete body;
             return MHD_NO;
         }
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
@@ -279,12 +283,13 @@ bool WebServer::Start(std::string* error) {
     }
     daemon_ = MHD_start_daemon(
         flags, static_cast<std::uint16_t>(setup_.settings.port), nullptr, nullptr,
-        &WebServerCallbacks::Access, this, MHD_OPTION_SOCK_ADDR, address,
+        &WebServerCallbacks::Access, this,
+        // The logger first, so that the library's own messages at start go through it too.
+        MHD_OPTION_EXTERNAL_LOGGER, &WebServerCallbacks::Log, this, MHD_OPTION_SOCK_ADDR, address,
         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(setup_.settings.maxConnections),
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(setup_.settings.idleSeconds),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kRequestBytesBound, MHD_OPTION_THREAD_STACK_SIZE,
-        kThreadStackBytes, MHD_OPTION_EXTERNAL_LOGGER, &WebServerCallbacks::Log, this,
-        MHD_OPTION_END);
+        kThreadStackBytes, MHD_OPTION_END);
     if (daemon_ == nullptr) {
         *error = "http: cannot listen on " + host + ":" + std::to_string(setup_.settings.port) +
                  " (in use, or no such address here)";
@@ -407,6 +412,7 @@ WebServer::Answer WebServer::Readings(MHD_Connection* connection) {
         }
     }
     std::string body = "[";
+    body.reserve(1 << 20);
     std::size_t count = 0;
     const bool read = history_->ForEachReading(
         filter,
@@ -415,9 +421,8 @@ WebServer::Answer WebServer::Readings(MHD_Connection* connection) {
                 return false;
             }
             body += count == 1 ? "\n" : ",\n";
-            std::string line = JsonLine(reading);
-            line.pop_back(); // its line feed
-            body += line;
+            body += JsonLine(reading);
+            body.pop_back(); // its line feed
             return true;
         },
         &error);
@@ -430,5 +435,6 @@ WebServer::Answer WebServer::Readings(MHD_Connection* connection) {
                        "more than " + std::to_string(kReadingsAnswerBound) +
                            " readings: ask for a shorter range");
     }
-    return Json(MHD_HTTP_OK, body + "\n]\n");
+    body += "\n]\n";
+    return Json(MHD_HTTP_OK, std::move(body));
 }

@@ -49,13 +49,13 @@ bool ReadSome(int fd, std::string* into, int timeoutMs) {
     if (poll(&p, 1, timeoutMs) <= 0) {
         return false;
     }
-    char chunk[8192];
-    const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-    if (n <= 0) {
-        return false;
-    }
-    into->append(chunk, static_cast<std::size_t>(n));
-    return true;
+    // Straight into the string's room: an answer may be tens of megabytes.
+    constexpr std::size_t kChunk = 256 * 1024;
+    const std::size_t had = into->size();
+    into->resize(had + kChunk);
+    const ssize_t n = recv(fd, into->data() + had, kChunk, 0);
+    into->resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    return n > 0;
 }
 
 std::string Request(const std::string& target, const std::vector<std::string>& headers) {
@@ -113,7 +113,8 @@ HttpAnswer SendRaw(const std::string& address, int port, const std::string& requ
     }
     answer.status = std::atoi(received.c_str() + received.find(' ') + 1);
     answer.headers = received.substr(0, end + 2);
-    answer.body = received.substr(end + 4);
+    received.erase(0, end + 4);
+    answer.body = std::move(received);
     return answer;
 }
 
