@@ -58,6 +58,19 @@ TEST(Dashboard, ShowsEveryDemoSensorWithItsValueAndAPlot) {
             << page.Html();
         dom = page.Html();
     }
+    {
+        // A phone's width: everything fits, nothing needs scrolling sideways.
+        HeadlessPage phone(monitor.Folder(), 390, 844);
+        ASSERT_TRUE(phone.Started()) << phone.Problem();
+        ASSERT_TRUE(phone.Load("http://127.0.0.1:" + std::to_string(monitor.Port()) + "/",
+                               "document.querySelector('#plot canvas') !== null && "
+                               "document.querySelectorAll('tr.sensor').length >= " +
+                                   std::to_string(keys.size()),
+                               60))
+            << phone.Problem();
+        EXPECT_TRUE(phone.Check("document.documentElement.scrollWidth <= window.innerWidth"))
+            << "wider than the phone";
+    }
     monitor.Stop();
 
     const std::map<std::string, std::string> values = CellsByKey(dom, "value");

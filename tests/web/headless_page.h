@@ -24,6 +24,10 @@ class HeadlessPage {
     bool Started() const { return pid_ > 0 && !session_.empty(); }
     // Loads `url`; true once `ready` (a script expression) is true, at most `seconds` later.
     bool Load(const std::string& url, const std::string& ready, int seconds);
+    // Whether a script expression holds on the page now.
+    bool Check(const std::string& expression) {
+        return Evaluate("Boolean(" + expression + ")") == "true";
+    }
     // The page's DOM as HTML.
     std::string Html();
     // A PNG of the page as shown; empty on failure.
