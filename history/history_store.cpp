@@ -193,6 +193,7 @@ void HistoryStore::WriteHeld(std::int64_t timeMs) {
         return;
     }
     Execute(db_.get(), "ROLLBACK", nullptr);
+    writeErrors_.fetch_add(1, std::memory_order_relaxed);
     // The sensor rows of a rolled-back pass are gone too: find them afresh.
     sensors_.clear();
     Report("history file '" + path_ + "': a pass could not be written (" + error +

@@ -16,6 +16,7 @@
 #include "history/wal_checkpointer.h"
 #include "readings/reading_sink.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,8 @@ class HistoryStore : public ReadingSink {
     void SetErrorReport(ErrorReport report) { errorReport_ = std::move(report); }
     const std::string& Path() const { return path_; }
     std::int64_t PassesWritten() const { return passesWritten_; }
+    // Passes that could not be written; read from any thread.
+    std::int64_t WriteErrors() const { return writeErrors_.load(std::memory_order_relaxed); }
     std::int64_t CheckpointsDone() const { return checkpointer_ ? checkpointer_->Done() : 0; }
     // Waits for the whole-file check of a file that held history before (as long as reading the
     // file takes), so that the next pass is written at once or the refusal is said.
@@ -103,6 +106,7 @@ class HistoryStore : public ReadingSink {
     std::string prepareError_;
     bool refused_ = false;
     std::unique_ptr<IntegrityCheckRun> check_;
+    std::atomic<std::int64_t> writeErrors_{0};
     // Last, so it stops before the statements and the connection go.
     std::unique_ptr<WalCheckpointer> checkpointer_;
 };

@@ -16,6 +16,9 @@ packages=(
   # The Debian package (scripts/package.sh, tests/packaging): dpkg-shlibdeps and file for
   # cpack's dependencies, and the checks lintian, desktop-file-validate and man.
   dpkg-dev file lintian desktop-file-utils man-db
+  # The web view: its HTTP server library and charting library; Prometheus (promtool and a
+  # real server scraping /metrics) and Chromium (the dashboard, headless) for its tests.
+  libmicrohttpd-dev libjs-dygraphs prometheus chromium
 )
 
 missing=()

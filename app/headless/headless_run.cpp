@@ -3,6 +3,7 @@
 #include "app/program/application_arguments.h"
 #include "app/program/program_publisher.h"
 #include "app/program/program_readings.h"
+#include "app/program/program_web.h"
 #include "app/program/scan_driver.h"
 #include "app/program/startup_checks.h"
 #include "app/program/startup_outcome.h"
@@ -57,6 +58,11 @@ int RunHeadless(const ProgramStart& start) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }
+    ProgramWeb web;
+    if (!web.Start(start.line, &readings, &publisher, &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
+        return kExitBadUsage;
+    }
 
     TagTable table;
     // The windows' start-up, with its boxes as lines on stderr.
@@ -83,6 +89,7 @@ int RunHeadless(const ProgramStart& start) {
     });
     timer.start();
     QCoreApplication::exec();
+    web.Stop();
     publisher.Stop(); // what is queued, then "offline"
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "app/program/command_line.h"
 
+#include "web/http_settings.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -140,6 +142,20 @@ const OptionRow kOptions[] = {
                  return false;
              }
              l.convert = v;
+             return true;
+         }},
+    {.name = "--http",
+     .argument = "ADDRESS:PORT",
+     .help = "serve the web view and /metrics at ADDRESS:PORT, e.g. 127.0.0.1:9731 "
+             "(see docs/web.md)",
+     .apply =
+         [](CommandLine& l, const char* v, std::string* e) {
+             HttpSettings checked;
+             if (!ApplyHttpAddress(v, &checked, e)) {
+                 *e = "--http: " + *e;
+                 return false;
+             }
+             l.http = v;
              return true;
          }},
     {.name = "--headless",

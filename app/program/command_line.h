@@ -20,6 +20,7 @@ struct CommandLine {
     std::optional<std::string> history; // --history FILE
     std::optional<std::string> mqtt;    // --mqtt URL
     std::optional<std::string> convert; // --convert each|together
+    std::optional<std::string> http;    // --http ADDRESS:PORT
     std::optional<int> passes;          // --passes N
     std::optional<int> keepDays;        // --keep-days N
 };

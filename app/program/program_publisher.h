@@ -23,6 +23,7 @@ class ProgramPublisher {
 
     bool Active() const { return publisher_ != nullptr; }
     const MqttSettings& Settings() const { return settings_; }
+    MqttStatus Status() const { return publisher_ ? publisher_->Status() : MqttStatus{}; }
 
   private:
     MqttSettings settings_;

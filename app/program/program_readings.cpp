@@ -35,6 +35,10 @@ ProgramReadings::ProgramReadings(const CommandLine& line, bool linesToStdout) {
     }
 }
 
+std::int64_t ProgramReadings::HistoryWriteErrors() const {
+    return history_ != nullptr ? history_->WriteErrors() : 0;
+}
+
 std::string ProgramReadings::HistoryPath() const {
     return history_ != nullptr ? history_->Path() : std::string();
 }

@@ -30,6 +30,8 @@ class ProgramReadings {
     bool HasHistory() const { return history_ != nullptr; }
     // The history file in use; empty without history.
     std::string HistoryPath() const;
+    // Passes the history store could not write; thread-safe.
+    std::int64_t HistoryWriteErrors() const;
 
     // The alarm rules of alarms.toml, loaded at start (a file with an error is said on stderr and
     // in AlarmsError, and no alarms are evaluated), and replaced when the settings are saved.

@@ -4,6 +4,7 @@
 #include "app/program/display_check.h"
 #include "app/program/program_publisher.h"
 #include "app/program/program_readings.h"
+#include "app/program/program_web.h"
 #include "app/program/program_texts.h"
 #include "app/program/startup_outcome.h"
 #include "app/program/transcript_file.h"
@@ -59,6 +60,11 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     std::string error;
     if (!publisher.Start(line, &readings,
                          PublishStatusToMainForm(publisher.Settings(), &application), &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
+        return kExitBadUsage;
+    }
+    ProgramWeb web;
+    if (!web.Start(line, &readings, &publisher, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }

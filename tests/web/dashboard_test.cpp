@@ -1,0 +1,113 @@
+// The dashboard page in headless Chromium (Debian's chromium), loaded from the running program:
+// once its live data is in, the DOM shows every demo sensor with a value the sensor read, and
+// the plot has drawn (a canvas) where the page shows it.
+#include "tests/web/headless_page.h"
+#include "tests/web/http_test_client.h"
+#include "tests/web/running_monitor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace {
+
+// The text of each table cell of class `name` in the row of each sensor, by key.
+std::map<std::string, std::string> CellsByKey(const std::string& dom, const std::string& name) {
+    std::map<std::string, std::string> cells;
+    static const std::regex row("<tr[^>]*data-key=\"([^\"]+)\"[^>]*>(.*?)</tr>");
+    const std::regex cell("<td class=\"" + name + "\"[^>]*>([^<]*)</td>");
+    for (std::sregex_iterator it(dom.begin(), dom.end(), row), end; it != end; ++it) {
+        std::smatch match;
+        const std::string inner = (*it)[2].str();
+        if (std::regex_search(inner, match, cell)) {
+            cells[(*it)[1].str()] = match[1].str();
+        }
+    }
+    return cells;
+}
+
+TEST(Dashboard, ShowsEveryDemoSensorWithItsValueAndAPlot) {
+    if (!std::filesystem::exists(kChromium)) {
+        GTEST_SKIP() << kChromium << " is missing: install Debian's chromium (scripts/setup.sh)";
+    }
+    RunningMonitor monitor;
+    ASSERT_TRUE(monitor.WaitUntilRunning());
+    const std::string sensors = Get(monitor.Port(), "/api/sensors").body;
+    std::set<std::string> keys;
+    static const std::regex key("\"last\":\\{[^{}]*?\"sensor\":\"([^\"]+)\"");
+    for (std::sregex_iterator it(sensors.begin(), sensors.end(), key), end; it != end; ++it) {
+        keys.insert((*it)[1].str());
+    }
+    ASSERT_GE(keys.size(), 3u) << sensors;
+
+    std::string dom;
+    {
+        HeadlessPage page(monitor.Folder(), 1200, 900);
+        ASSERT_TRUE(page.Started()) << page.Problem();
+        // Live: the event stream is open, every sensor has its row, and the plot has drawn.
+        const std::string ready =
+            "document.getElementById('status').textContent.startsWith('live') && "
+            "document.querySelectorAll('tr.sensor').length >= " +
+            std::to_string(keys.size()) + " && document.querySelector('#plot canvas') !== null";
+        ASSERT_TRUE(
+            page.Load("http://127.0.0.1:" + std::to_string(monitor.Port()) + "/", ready, 60))
+            << page.Problem() << "\n"
+            << page.Html();
+        dom = page.Html();
+    }
+    {
+        // A phone's width: everything fits, nothing needs scrolling sideways.
+        HeadlessPage phone(monitor.Folder(), 390, 844);
+        ASSERT_TRUE(phone.Started()) << phone.Problem();
+        ASSERT_TRUE(phone.Load("http://127.0.0.1:" + std::to_string(monitor.Port()) + "/",
+                               "document.querySelector('#plot canvas') !== null && "
+                               "document.querySelectorAll('tr.sensor').length >= " +
+                                   std::to_string(keys.size()),
+                               60))
+            << phone.Problem();
+        EXPECT_TRUE(phone.Check("document.documentElement.scrollWidth <= window.innerWidth"))
+            << "wider than the phone";
+    }
+    monitor.Stop();
+
+    const std::map<std::string, std::string> values = CellsByKey(dom, "value");
+    for (const std::string& k : keys) {
+        ASSERT_EQ(values.count(k), 1u) << k << " is not in the page:\n" << dom;
+        const std::string& shown = values.at(k);
+        EXPECT_FALSE(shown.empty()) << k;
+        // What the page shows is what the sensor read: a value of it in the history (failed
+        // readings show a dash).
+        if (shown == "—") {
+            continue;
+        }
+        std::set<std::string> read;
+        for (const std::string& line :
+             ExportLines(monitor.Folder(), monitor.HistoryPath(), {"--sensor", k})) {
+            static const std::regex number("\"value\":(-?[0-9.eE+-]+)");
+            for (std::sregex_iterator it(line.begin(), line.end(), number), end; it != end; ++it) {
+                read.insert((*it)[1].str());
+            }
+        }
+        // Every number shown (one, or one per channel after its "chN") is one the sensor read.
+        static const std::regex shownNumber("(^| )(-?[0-9]+(\\.[0-9]+)?)");
+        int numbers = 0;
+        for (std::sregex_iterator it(shown.begin(), shown.end(), shownNumber), end; it != end;
+             ++it, ++numbers) {
+            const double number = std::stod((*it)[2].str());
+            bool found = false;
+            for (const std::string& r : read) {
+                found = found || std::abs(std::stod(r) - number) < 0.006; // shown to 2 places
+            }
+            EXPECT_TRUE(found) << k << " shows " << shown << ", a value it never read";
+        }
+        EXPECT_GT(numbers, 0) << k << ": " << shown;
+    }
+    EXPECT_NE(dom.find("<canvas"), std::string::npos) << "no plot drawn:\n" << dom;
+    EXPECT_NE(dom.find("id=\"plot-section\" class=\"plot-section\">"), std::string::npos)
+        << "the plot is hidden";
+}
+
+} // namespace

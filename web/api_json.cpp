@@ -1,0 +1,66 @@
+#include "web/api_json.h"
+
+#include "readings/reading_line.h"
+#include "tools/tressel-history/export_format.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string WithoutLineFeed(std::string text) {
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
+std::string SensorsJson(const WebSnapshotView& view, std::int64_t nowMs) {
+    std::string out = "{\"time_ms\":" + std::to_string(nowMs) + ",\"sensors\":[";
+    bool first = true;
+    for (const SensorState& state : view.sensors) {
+        out += first ? "\n" : ",\n";
+        first = false;
+        out += "{\"last\":" + WithoutLineFeed(JsonLine(state.last)) + ",\"last_good_time_ms\":" +
+               (state.everGood ? std::to_string(state.lastGoodMs) : "null") + ",\"alarms\":[";
+        bool firstAlarm = true;
+        for (const ActiveAlarm& alarm : view.activeAlarms) {
+            if (alarm.raised.sensorKey == state.last.sensorKey) {
+                out += (firstAlarm ? "" : ",") +
+                       JsonString(AlarmConditionName(alarm.raised.condition));
+                firstAlarm = false;
+            }
+        }
+        out += "]}";
+    }
+    return out + "]}\n";
+}
+
+std::string AlarmsJson(const WebSnapshotView& view) {
+    std::string out = "{\"active\":[";
+    for (std::size_t i = 0; i < view.activeAlarms.size(); ++i) {
+        out += (i > 0 ? "," : "") + AlarmEventJson(view.activeAlarms[i].raised);
+    }
+    out += "],\"recent\":[";
+    for (std::size_t i = 0; i < view.recentAlarms.size(); ++i) {
+        out += (i > 0 ? "," : "") + AlarmEventJson(view.recentAlarms[i]);
+    }
+    return out + "]}\n";
+}
+
+std::string HealthJson(const WebSnapshotView& view, bool* healthy) {
+    const char* scan = "starting";
+    if (view.passes > 0) {
+        const double limit = std::max(kStallSeconds, 3 * view.lastPassSeconds);
+        scan = view.secondsSinceLastPass > limit ? "stalled" : "running";
+    }
+    *healthy = std::string(scan) == "running";
+    std::string out =
+        std::string("{\"scan\":\"") + scan + "\",\"passes\":" + std::to_string(view.passes);
+    if (view.passes > 0) {
+        out += ",\"last_pass\":" + JsonString(FormatUtcTime(view.lastPassEndMs)) +
+               ",\"seconds_since_last_pass\":" + FormatReadingNumber(view.secondsSinceLastPass);
+    }
+    return out + "}\n";
+}

@@ -1,0 +1,287 @@
+// The dashboard: the sensors as a live table grouped by tag, the active alarms on top, and a
+// plot of the chosen sensors' history that follows the readings as they arrive. Everything comes
+// from this server: /api/sensors, /api/alarms, /api/readings and the event stream /api/events.
+"use strict";
+
+const sensors = new Map(); // key -> {last, lastGoodMs, alarms: []}
+let clockSkewMs = 0;       // the server's clock less the browser's
+let selected = [];         // keys plotted
+let plot = null;
+let plotRows = [];         // [Date, value per selected key...]
+let plotDirty = false;
+
+const $ = (id) => document.getElementById(id);
+
+function serverNow() { return Date.now() + clockSkewMs; }
+
+function primaryValue(reading) {
+  return reading.status === "ok" && reading.values.length > 0 ? reading.values[0].value : null;
+}
+
+function valueText(reading) {
+  if (reading.status !== "ok") return "—";
+  if (reading.kind === "on-list") return reading.values[0].value + " answering";
+  if (reading.values.length > 1) {
+    return reading.values.map((v) => v.name.replace(/^channel/, "ch") + " " + v.value).join(" · ");
+  }
+  const v = reading.values[0];
+  if (!v) return "—";
+  const digits = Number.isInteger(v.value) ? v.value : v.value.toFixed(2);
+  return v.unit ? digits + " " + v.unit : String(digits);
+}
+
+function ageText(ms) {
+  const s = Math.max(0, Math.round(ms / 1000));
+  if (s < 120) return s + " s";
+  if (s < 7200) return Math.round(s / 60) + " min";
+  if (s < 172800) return Math.round(s / 3600) + " h";
+  return Math.round(s / 86400) + " d";
+}
+
+function cell(row, className, text) {
+  const td = document.createElement("td");
+  td.className = className;
+  td.textContent = text;
+  row.appendChild(td);
+  return td;
+}
+
+function rowId(key) { return "sensor-" + key.replace(/[^A-Za-z0-9_-]/g, "_"); }
+
+function fillRow(tr, s) {
+  const r = s.last;
+  tr.replaceChildren();
+  const name = cell(tr, "name", r.description || r.sensor);
+  const key = document.createElement("span");
+  key.className = "key";
+  key.textContent = r.sensor;
+  name.appendChild(key);
+  cell(tr, "value", valueText(r));
+  cell(tr, "age", ageText(serverNow() - r.time_ms)).dataset.time = r.time_ms;
+  cell(tr, "status", r.status === "ok" ? "ok" : "failed: " + r.reason);
+  cell(tr, "alarm", s.alarms.join(", "));
+  tr.className = "sensor" + (r.status !== "ok" ? " failed" : "") +
+      (s.alarms.length ? " alarmed" : "") + (selected.includes(r.sensor) ? " selected" : "");
+}
+
+function groupOf(reading) { return "tag " + reading.cluster + " rev " + reading.revision; }
+
+function renderTable() {
+  const root = $("sensors");
+  const groups = new Map();
+  for (const s of sensors.values()) {
+    const g = groupOf(s.last);
+    if (!groups.has(g)) groups.set(g, []);
+    groups.get(g).push(s);
+  }
+  root.replaceChildren();
+  if (groups.size === 0) {
+    const p = document.createElement("p");
+    p.className = "note";
+    p.textContent = "Waiting for the first readings…";
+    root.appendChild(p);
+    return;
+  }
+  for (const [name, members] of [...groups.entries()].sort()) {
+    const div = document.createElement("div");
+    div.className = "group";
+    const h = document.createElement("h2");
+    h.textContent = name.charAt(0).toUpperCase() + name.slice(1);
+    div.appendChild(h);
+    const table = document.createElement("table");
+    const head = table.createTHead().insertRow();
+    for (const [c, t] of [["name", "Sensor"], ["value", "Value"], ["age", "Age"],
+                          ["status", "Status"], ["alarm", "Alarm"]]) {
+      const th = document.createElement("th");
+      th.className = c;
+      th.textContent = t;
+      head.appendChild(th);
+    }
+    const body = table.createTBody();
+    for (const s of members) {
+      const tr = body.insertRow();
+      tr.id = rowId(s.last.sensor);
+      tr.dataset.key = s.last.sensor;
+      tr.addEventListener("click", () => toggle(s.last.sensor));
+      fillRow(tr, s);
+    }
+    div.appendChild(table);
+    root.appendChild(div);
+  }
+}
+
+function updateRow(key) {
+  const tr = $(rowId(key));
+  if (tr) fillRow(tr, sensors.get(key)); else renderTable();
+}
+
+function renderAlarms(answer) {
+  for (const s of sensors.values()) s.alarms = [];
+  const list = $("alarm-list");
+  list.replaceChildren();
+  for (const a of answer.active) {
+    const s = sensors.get(a.sensor);
+    if (s) s.alarms.push(a.condition);
+    const li = document.createElement("li");
+    const name = s ? (s.last.description || a.sensor) : a.sensor;
+    li.textContent = name + ": " + a.condition + " since " + new Date(a.time_ms).toLocaleString() +
+        (a.condition === "stale" ? "" : " (value " + a.value + ", limit " + a.limit + ")");
+    list.appendChild(li);
+  }
+  $("alarms").hidden = answer.active.length === 0;
+  for (const key of sensors.keys()) updateRow(key);
+}
+
+async function getJson(url) {
+  const response = await fetch(url, {cache: "no-store"});
+  if (!response.ok) {
+    let why = response.status + "";
+    try { why = (await response.json()).error || why; } catch (e) { /* not JSON */ }
+    throw new Error(why);
+  }
+  return response.json();
+}
+
+async function loadAlarms() {
+  try { renderAlarms(await getJson("/api/alarms")); } catch (e) { /* the next event retries */ }
+}
+
+// --- the plot ---
+
+function toggle(key) {
+  selected = selected.includes(key) ? selected.filter((k) => k !== key) : [...selected, key];
+  history.replaceState(null, "", selected.length ? "#plot=" + selected.map(encodeURIComponent).join(",") : "#");
+  for (const k of sensors.keys()) updateRow(k);
+  loadPlot();
+}
+
+function label(key) {
+  const s = sensors.get(key);
+  return s ? (s.last.description || key) : key;
+}
+
+async function loadPlot() {
+  const section = $("plot-section");
+  if (selected.length === 0) {
+    section.hidden = true;
+    if (plot) { plot.destroy(); plot = null; }
+    return;
+  }
+  section.hidden = false;
+  $("plot-title").textContent = selected.map(label).join(", ");
+  if (typeof Dygraph === "undefined") {
+    $("plot-note").textContent = "Plots need the charting library (libjs-dygraphs) on the server.";
+    return;
+  }
+  const seconds = Number($("range").value);
+  const from = new Date(serverNow() - seconds * 1000).toISOString();
+  const byTime = new Map();
+  const wanted = selected.slice();
+  try {
+    for (let i = 0; i < wanted.length; ++i) {
+      const readings = await getJson("/api/readings?sensor=" + encodeURIComponent(wanted[i]) +
+                                     "&from=" + encodeURIComponent(from));
+      for (const r of readings) {
+        if (!byTime.has(r.time_ms)) byTime.set(r.time_ms, new Array(wanted.length).fill(null));
+        byTime.get(r.time_ms)[i] = primaryValue(r);
+      }
+    }
+    $("plot-note").textContent = "Drag to zoom, double-click to zoom out; the range selector below pans.";
+  } catch (e) {
+    $("plot-note").textContent = "History: " + e.message;
+  }
+  if (wanted.join() !== selected.join()) return; // chosen again meanwhile
+  plotRows = [...byTime.entries()].sort((a, b) => a[0] - b[0])
+      .map(([t, values]) => [new Date(t), ...values]);
+  if (plotRows.length === 0) plotRows.push([new Date(serverNow()), ...wanted.map(() => null)]);
+  const unit = (sensors.get(wanted[0]) || {last: {values: []}}).last.values[0];
+  const options = {
+    labels: ["time", ...wanted.map(label)],
+    showRangeSelector: true,
+    connectSeparatedPoints: false,
+    legend: "always",
+    ylabel: unit && unit.unit ? unit.unit : "",
+    drawPoints: plotRows.length < 200,
+    animatedZooms: false,
+  };
+  if (plot) plot.destroy();
+  plot = new Dygraph($("plot"), plotRows, options);
+}
+
+function addToPlot(reading) {
+  const i = selected.indexOf(reading.sensor);
+  if (i < 0 || !plot) return;
+  const row = [new Date(reading.time_ms), ...selected.map(() => null)];
+  row[i + 1] = primaryValue(reading);
+  plotRows.push(row);
+  plotDirty = true;
+}
+
+setInterval(() => {
+  if (plotDirty && plot) {
+    plotDirty = false;
+    plot.updateOptions({file: plotRows});
+  }
+  for (const td of document.querySelectorAll("td.age")) {
+    td.textContent = ageText(serverNow() - Number(td.dataset.time));
+  }
+}, 1000);
+
+// --- live data ---
+
+function accept(reading) {
+  const s = sensors.get(reading.sensor);
+  const isNew = !s;
+  const state = s || {alarms: [], lastGoodMs: null};
+  state.last = reading;
+  if (reading.status === "ok") state.lastGoodMs = reading.time_ms;
+  sensors.set(reading.sensor, state);
+  if (isNew) renderTable(); else updateRow(reading.sensor);
+  addToPlot(reading);
+}
+
+function listen() {
+  const events = new EventSource("/api/events");
+  events.addEventListener("open", () => { $("status").textContent = "live"; });
+  events.addEventListener("error", () => { $("status").textContent = "reconnecting…"; });
+  events.addEventListener("reading", (e) => accept(JSON.parse(e.data)));
+  events.addEventListener("alarm", () => loadAlarms());
+  events.addEventListener("pass", (e) => {
+    const pass = JSON.parse(e.data);
+    $("status").textContent = "live · pass " + pass.passes + " at " +
+        new Date(pass.time_ms).toLocaleTimeString();
+  });
+}
+
+async function start() {
+  try {
+    const answer = await getJson("/api/sensors");
+    clockSkewMs = answer.time_ms - Date.now();
+    for (const s of answer.sensors) {
+      sensors.set(s.last.sensor, {last: s.last, lastGoodMs: s.last_good_time_ms, alarms: s.alarms});
+    }
+  } catch (e) {
+    $("status").textContent = "cannot read the sensors: " + e.message;
+  }
+  const asked = location.hash.match(/^#plot=(.+)$/);
+  if (asked) {
+    selected = asked[1].split(",").map(decodeURIComponent);
+  } else {
+    // Until one is chosen, the first temperature is plotted.
+    const first = [...sensors.values()].find((s) => s.last.kind === "temperature");
+    if (first) selected = [first.last.sensor];
+  }
+  renderTable();
+  await loadAlarms();
+  listen();
+  loadPlot();
+}
+
+$("range").addEventListener("change", loadPlot);
+$("plot-close").addEventListener("click", () => {
+  selected = [];
+  history.replaceState(null, "", "#");
+  for (const k of sensors.keys()) updateRow(k);
+  loadPlot();
+});
+start();

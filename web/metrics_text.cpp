@@ -1,0 +1,216 @@
+#include "web/metrics_text.h"
+
+#include "readings/reading_line.h"
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Family {
+    std::string help;
+    std::string type;
+    std::vector<std::string> samples; // "name{labels} value"
+};
+
+// Families in name order, each written whole: HELP, TYPE, then its samples.
+class Exposition {
+  public:
+    void Add(const std::string& name, const char* type, const std::string& help,
+             const std::string& sample) {
+        Family& family = families_[name];
+        if (family.type.empty()) {
+            family.type = type;
+            family.help = help;
+        }
+        family.samples.push_back(sample);
+    }
+    std::string Text() const {
+        std::string out;
+        for (const auto& [name, family] : families_) {
+            out += "# HELP " + name + " " + family.help + "\n";
+            out += "# TYPE " + name + " " + family.type + "\n";
+            for (const std::string& sample : family.samples) {
+                out += sample;
+                out += '\n';
+            }
+        }
+        return out;
+    }
+
+  private:
+    std::map<std::string, Family> families_;
+};
+
+std::string Number(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "+Inf" : "-Inf";
+    }
+    return FormatReadingNumber(value);
+}
+
+std::string SensorLabels(const Reading& reading) {
+    return "sensor=\"" + EscapeLabelValue(reading.sensorKey) + "\",description=\"" +
+           EscapeLabelValue(reading.description) + "\",cluster=\"" +
+           EscapeLabelValue(reading.clusterId) + "\",rom=\"" + EscapeLabelValue(reading.rom) + "\"";
+}
+
+std::string ChannelOf(const std::string& valueName) {
+    const std::string prefix = "channel";
+    return valueName.rfind(prefix, 0) == 0 ? valueName.substr(prefix.size()) : valueName;
+}
+
+// The family of a kind's values: its base name and whether each value is a channel of its own.
+struct KindFamily {
+    const char* base;
+    bool channels;
+    const char* help;
+};
+
+KindFamily FamilyOf(ReadingKind kind) {
+    switch (kind) {
+    case ReadingKind::Temperature:
+        return {"tressel_temperature", false, "The sensor's last good temperature."};
+    case ReadingKind::Level:
+        return {"tressel_level", true, "The channel's last good level: 1 high, 0 low."};
+    case ReadingKind::Activity:
+        return {"tressel_activity", true,
+                "The channel's last good activity latch: 1 active, 0 not."};
+    case ReadingKind::OnList:
+        return {"tressel_devices_answering", false,
+                "How many devices of the sensor's list answered at its last good reading."};
+    case ReadingKind::Velocity:
+        return {"tressel_velocity", false, "The sensor's last good velocity."};
+    case ReadingKind::Count:
+        return {"tressel_count", false, "The sensor's last good count."};
+    }
+    return {"tressel_value", false, "The sensor's last good value."};
+}
+
+void AddValues(const Reading& reading, Exposition* out) {
+    if (reading.status != ReadingStatus::Ok || reading.values.empty()) {
+        return;
+    }
+    const KindFamily family = FamilyOf(reading.kind);
+    const std::string labels = SensorLabels(reading);
+    if (family.channels) {
+        for (const ReadingValue& value : reading.values) {
+            out->Add(family.base, "gauge", family.help,
+                     std::string(family.base) + "{" + labels + ",channel=\"" +
+                         EscapeLabelValue(ChannelOf(value.name)) + "\"} " + Number(value.value));
+        }
+        return;
+    }
+    const ReadingValue& value = reading.values.front();
+    const std::string unit = UnitNamePart(value.unit);
+    const std::string name = unit.empty() ? family.base : std::string(family.base) + "_" + unit;
+    out->Add(name, "gauge", family.help, name + "{" + labels + "} " + Number(value.value));
+}
+
+} // namespace
+
+std::string EscapeLabelValue(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string UnitNamePart(const std::string& unit) {
+    if (unit == "\xC2\xB0"
+                "C") {
+        return "celsius";
+    }
+    std::string out;
+    for (const char c : unit) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (letter || (digit && !out.empty())) {
+            out += static_cast<char>(letter && c <= 'Z' ? c - 'A' + 'a' : c);
+        } else if (!out.empty() && out.back() != '_') {
+            out += '_';
+        }
+    }
+    while (!out.empty() && out.back() == '_') {
+        out.pop_back();
+    }
+    return out;
+}
+
+std::string MetricsText(const WebSnapshotView& view, const ProgramGauges& gauges,
+                        const std::string& version) {
+    Exposition out;
+    for (const SensorState& state : view.sensors) {
+        const Reading& last = state.last;
+        const std::string labels = SensorLabels(last);
+        AddValues(last, &out);
+        out.Add("tressel_reading_ok", "gauge",
+                "1 when the sensor's last reading was good, 0 when it failed.",
+                "tressel_reading_ok{" + labels + "} " +
+                    (last.status == ReadingStatus::Ok ? "1" : "0"));
+        if (state.everGood) {
+            out.Add("tressel_last_good_reading_timestamp_seconds", "gauge",
+                    "When the sensor's last good reading was made, in seconds since 1970.",
+                    "tressel_last_good_reading_timestamp_seconds{" + labels + "} " +
+                        Number(static_cast<double>(state.lastGoodMs) / 1000.0));
+        }
+    }
+    for (const ActiveAlarm& alarm : view.activeAlarms) {
+        out.Add("tressel_alarm_active", "gauge", "1 for each alarm raised now.",
+                "tressel_alarm_active{sensor=\"" + EscapeLabelValue(alarm.raised.sensorKey) +
+                    "\",condition=\"" + AlarmConditionName(alarm.raised.condition) + "\"} 1");
+    }
+
+    const std::string histogram = "tressel_pass_duration_seconds";
+    const char* histogramHelp = "How long the scan's passes took, from one pass end to the next.";
+    std::int64_t cumulative = 0;
+    for (std::size_t i = 0; i < kPassDurationBuckets.size(); ++i) {
+        cumulative += view.passBuckets[i];
+        out.Add(histogram, "histogram", histogramHelp,
+                histogram + "_bucket{le=\"" + Number(kPassDurationBuckets[i]) + "\"} " +
+                    std::to_string(cumulative));
+    }
+    cumulative += view.passesOverLastBucket;
+    out.Add(histogram, "histogram", histogramHelp,
+            histogram + "_bucket{le=\"+Inf\"} " + std::to_string(cumulative));
+    out.Add(histogram, "histogram", histogramHelp,
+            histogram + "_sum " + Number(view.passSecondsSum));
+    out.Add(histogram, "histogram", histogramHelp,
+            histogram + "_count " + std::to_string(cumulative));
+
+    out.Add("tressel_passes_total", "counter", "Passes the scan finished.",
+            "tressel_passes_total " + std::to_string(view.passes));
+    out.Add("tressel_failed_readings_total", "counter",
+            "Readings that failed (the sensor's script aborted or its variables were missing).",
+            "tressel_failed_readings_total " + std::to_string(view.failedReadings));
+    if (gauges.history) {
+        out.Add("tressel_history_write_errors_total", "counter",
+                "Passes the history store could not write.",
+                "tressel_history_write_errors_total " + std::to_string(gauges.historyWriteErrors));
+    }
+    if (gauges.mqtt) {
+        out.Add("tressel_mqtt_queued_messages", "gauge",
+                "MQTT messages waiting for the broker's acknowledgement.",
+                "tressel_mqtt_queued_messages " + std::to_string(gauges.mqttQueued));
+        out.Add("tressel_mqtt_dropped_messages_total", "counter",
+                "MQTT messages dropped at the queue's bound.",
+                "tressel_mqtt_dropped_messages_total " + std::to_string(gauges.mqttDropped));
+    }
+    out.Add("tressel_build_info", "gauge", "The program's version; the value is always 1.",
+            "tressel_build_info{version=\"" + EscapeLabelValue(version) + "\"} 1");
+    return out.Text();
+}

@@ -1,0 +1,18 @@
+// Figures of the rest of the program that /metrics shows beside the readings: the history store's
+// write errors and the publisher's queue. The program hands the web view a function that
+// gathers them; it is called from the server's threads, so what it reads must be thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+struct ProgramGauges {
+    bool history = false; // a history store is in use
+    std::int64_t historyWriteErrors = 0;
+    bool mqtt = false; // a publisher is in use
+    std::size_t mqttQueued = 0;
+    std::uint64_t mqttDropped = 0;
+};
+
+using ProgramGaugesSource = std::function<ProgramGauges()>;

@@ -1,0 +1,97 @@
+// The web view: an HTTP server (libmicrohttpd, a thread per connection beside its own listening
+// thread, off the scan's path) that answers from the snapshot it keeps as one of the program's
+// reading sinks and from the history file, read on a connection of its own. Read-only: it
+// answers GET and HEAD and changes nothing.
+//
+//   /               the dashboard page (compiled in), with its script and style
+//   /dygraphs/...   the charting library, from where Debian's libjs-dygraphs installs it
+//   /metrics        the Prometheus text format
+//   /api/sensors    every sensor with its last reading
+//   /api/readings   ?sensor=KEY[&sensor=KEY...][&from=T][&to=T]: the history's readings
+//   /api/alarms     active and recent alarms
+//   /api/events     server-sent events: readings, alarm events, pass ends
+//   /healthz        whether the scan is running
+#pragma once
+
+#include "readings/reading_sink.h"
+#include "web/event_stream.h"
+#include "web/http_settings.h"
+#include "web/program_gauges.h"
+#include "web/rate_limited_log.h"
+#include "web/web_snapshot.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct MHD_Daemon;
+struct MHD_Connection;
+class HistoryReader;
+
+inline constexpr const char* kDygraphsFolder = "/usr/share/javascript/dygraphs";
+// Bounds of one request: its line and headers together, and how many headers.
+inline constexpr std::size_t kRequestBytesBound = 16 * 1024;
+inline constexpr unsigned kHeaderCountBound = 64;
+// Readings one /api/readings answer holds at most; a longer range is refused (413).
+inline constexpr std::size_t kReadingsAnswerBound = 200000;
+
+struct WebServerSetup {
+    HttpSettings settings;
+    std::string historyPath;           // empty: no history (/api/readings answers 404)
+    std::string version;               // the build's, for tressel_build_info
+    ProgramGaugesSource gauges;        // may be empty
+    std::function<std::int64_t()> now; // the program's clock (UTC ms)
+    std::string dygraphsFolder = kDygraphsFolder;
+    std::size_t eventClientBoundBytes = 1 << 20; // past it a client that stopped reading is dropped
+    RateLimitedLog::Writer logWriter;            // empty: stderr
+};
+
+class WebServer {
+  public:
+    explicit WebServer(WebServerSetup setup);
+    ~WebServer();
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+
+    // Binds and starts serving; false with a one-line error (address in use, no such address).
+    bool Start(std::string* error);
+    // Ends the event streams and every connection; waits for the server's threads.
+    void Stop();
+
+    // The sink to add to the program's readings.
+    ReadingSink& Sink() { return snapshot_; }
+    const WebSnapshot& Snapshot() const { return snapshot_; }
+    const EventStream& Events() const { return events_; }
+    // The port it listens on (the one chosen when the settings said 0); 0 before Start.
+    int Port() const { return port_; }
+    // "http://127.0.0.1:9731/"
+    std::string Url() const;
+
+    struct Answer {
+        unsigned status = 200;
+        std::string contentType = "application/json";
+        std::string body;
+        std::map<std::string, std::string> headers;
+    };
+
+  private:
+    friend struct WebServerCallbacks; // the server library's callbacks, in web_server.cpp
+    Answer Route(MHD_Connection* connection, const std::string& path);
+    Answer Readings(MHD_Connection* connection);
+    Answer Refusal(MHD_Connection* connection, unsigned status, const std::string& method,
+                   const std::string& path, const std::string& why);
+
+    WebServerSetup setup_;
+    EventStream events_;
+    WebSnapshot snapshot_{&events_};
+    RateLimitedLog log_;
+    std::map<std::string, std::string> dygraphs_; // file name -> content, read at Start
+    std::mutex historyMutex_;
+    std::unique_ptr<HistoryReader> history_;
+    MHD_Daemon* daemon_ = nullptr;
+    int port_ = 0;
+};
