@@ -16,6 +16,14 @@ function(tressel_layer target path)
   cmake_parse_arguments(PARSE_ARGV 2 layer "" "" "HEADERS")
   set(root "${CMAKE_BINARY_DIR}/layers/${target}")
   set(link "${root}/${path}")
+  # A build folder configured before may hold the other form at this place: a link to a whole
+  # folder must never be filled with header links (they would land in the source folder), and a
+  # folder of header links gives way to a link. Only what this function made is removed.
+  if(IS_SYMLINK "${link}")
+    file(REMOVE "${link}")
+  elseif(IS_DIRECTORY "${link}" AND NOT layer_HEADERS)
+    file(REMOVE_RECURSE "${link}")
+  endif()
   if(layer_HEADERS)
     file(MAKE_DIRECTORY "${link}")
     foreach(header IN LISTS layer_HEADERS)
