@@ -307,7 +307,7 @@ TEST(HistoryTool, UsageMistakesAndMissingThingsHaveTheirExitStatus) {
         {{}, 2, "no command"},
         {{"list"}, 2, "unknown command 'list'"},
         {{"export", "--format", "xml"}, 2, "--format takes csv or jsonl"},
-        {{"export", "--from", "yesterday"}, 2, "--from needs a time"},
+        {{"export", "--from", "yesterday"}, 2, "--from 'yesterday' is no time; use RFC 3339"},
         {{"stats"}, 2, "stats takes one sensor KEY"},
         {{"sensors", "--bogus"}, 2, "unknown option '--bogus'"},
         {{"stats", "nobody"}, 1, "no sensor nobody"},
