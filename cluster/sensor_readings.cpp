@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <map>
 
 namespace {
 
@@ -19,10 +20,14 @@ constexpr int kDescriptionCopySize = 256;
 struct ReadingContext {
     std::string clusterId; // hex; empty outside a cluster
     int clusterRev = 0;
-    int place = 0;
+    int place = 0; // only for the former key
+    std::string sensorKey;
+    std::string formerKey;
 };
 
 ReadingContext context;
+// The keys the tag's sensors took so far this walk, with how often: twins get "-2", "-3"...
+std::map<std::string, int> keysOfTag;
 
 std::string HexOf(const std::uint8_t* bytes, int n) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -61,6 +66,11 @@ std::string SensorDescription() {
     return Latin1ToUtf8(text, n);
 }
 
+int FirstByteOf(DescriptorCode code) {
+    std::uint8_t byte = 0;
+    return ReadVariable(code, &byte, 1) == 1 ? byte : 0;
+}
+
 Reading ContextReading(ReadingKind kind) {
     Reading reading;
     reading.timeMs = OsUtcMilliseconds();
@@ -68,7 +78,8 @@ Reading ContextReading(ReadingKind kind) {
     reading.clusterRev = context.clusterRev;
     reading.rom = SensorRom();
     reading.description = SensorDescription();
-    reading.sensorKey = MakeSensorKey(context.clusterId, context.place, reading.rom);
+    reading.sensorKey = context.sensorKey;
+    reading.formerKey = context.formerKey;
     reading.kind = kind;
     return reading;
 }
@@ -77,6 +88,7 @@ Reading ContextReading(ReadingKind kind) {
 
 void BeginTagReadings() {
     context = ReadingContext{};
+    keysOfTag.clear();
 }
 
 void BeginClusterReadings() {
@@ -93,6 +105,18 @@ void EndClusterReadings() {
 
 void BeginSensorReading() {
     ++context.place;
+    SensorIdentity identity;
+    identity.clusterIdHex = context.clusterId;
+    identity.romHex = SensorRom();
+    context.formerKey = FormerSensorKey(context.clusterId, context.place, identity.romHex);
+    if (!ReadingKindOfAccessMethod(FirstByteOf(AccessMethod), &identity.kind)) {
+        context.sensorKey.clear(); // it yields no reading, so it takes no key from a twin
+        return;
+    }
+    identity.counterPage = FirstByteOf(InitState);
+    identity.channelMask = FirstByteOf(ChannelMask);
+    const std::string first = MakeSensorKey(identity);
+    context.sensorKey = MakeSensorKey(identity, ++keysOfTag[first]);
 }
 
 bool ReadingKindOfAccessMethod(int accessMethod, ReadingKind* kind) {
