@@ -146,7 +146,7 @@ $3 == "alarm" { next }
     seen_in_pass[$2] = 1
     if ($6 == "failed") {
         ++failed
-        # The reason (the line's last pair), its ROMs made general so that one cause counts once.
+        # The reason (the last pair of the line), its ROMs made general: one cause counts once.
         reason = ""
         if (match($0, / reason=".*"$/)) reason = substr($0, RSTART + 9, RLENGTH - 10)
         else if (match($0, / reason=[^ "]*$/)) reason = substr($0, RSTART + 8)
