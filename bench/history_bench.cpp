@@ -150,7 +150,7 @@ void BM_HistoryStoreDay(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryStoreDay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-const std::string kOneSensor = "44454D4F01-01-D6000000004711A2";
+const std::string kOneSensor = "44454D4F01-D6000000004711A2-temperature";
 
 void BM_ExportOneSensorDayCsv(benchmark::State& state) {
     std::string error;

@@ -1,6 +1,7 @@
 #include "cluster/sensor_readings.h"
 
 #include "bus/device_transactions.h"
+#include "cluster/sensor_access.h"
 #include "core/hex_text.h"
 #include "platform/os/os_utc_time.h"
 #include "readings/sensor_key.h"
@@ -8,6 +9,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <map>
 
 namespace {
 
@@ -19,12 +21,16 @@ constexpr int kDescriptionCopySize = 256;
 struct ReadingContext {
     std::string clusterId; // hex; empty outside a cluster
     int clusterRev = 0;
-    int place = 0;
+    int place = 0; // only for the former key
+    std::string sensorKey;
+    std::string formerKey;
 };
 
 ReadingContext context;
 // What the walk step under way yielded.
 std::vector<Reading> yielded;
+// The keys the tag's sensors took so far this walk, with how often: twins get "-2", "-3"...
+std::map<std::string, int> keysOfTag;
 
 int StoredUnsigned(DescriptorCode code) {
     std::uint8_t bytes[4] = {};
@@ -53,6 +59,11 @@ std::string SensorDescription() {
     return Latin1ToUtf8(text, n);
 }
 
+int FirstByteOf(DescriptorCode code) {
+    std::uint8_t byte = 0;
+    return ReadVariable(code, &byte, 1) == 1 ? byte : 0;
+}
+
 Reading ContextReading(ReadingKind kind) {
     Reading reading;
     reading.timeMs = OsUtcMilliseconds();
@@ -60,7 +71,8 @@ Reading ContextReading(ReadingKind kind) {
     reading.clusterRev = context.clusterRev;
     reading.rom = SensorRom();
     reading.description = SensorDescription();
-    reading.sensorKey = MakeSensorKey(context.clusterId, context.place, reading.rom);
+    reading.sensorKey = context.sensorKey;
+    reading.formerKey = context.formerKey;
     reading.kind = kind;
     return reading;
 }
@@ -70,6 +82,7 @@ Reading ContextReading(ReadingKind kind) {
 void BeginTagReadings() {
     context = ReadingContext{};
     yielded.clear();
+    keysOfTag.clear();
 }
 
 void BeginClusterReadings() {
@@ -86,6 +99,20 @@ void EndClusterReadings() {
 
 void BeginSensorReading() {
     ++context.place;
+    SensorIdentity identity;
+    identity.clusterIdHex = context.clusterId;
+    identity.romHex = SensorRom();
+    context.formerKey = FormerSensorKey(context.clusterId, context.place, identity.romHex);
+    const SensorMethod* method = FindSensorMethod(FirstByteOf(AccessMethod));
+    if (method == nullptr) {
+        context.sensorKey.clear(); // it yields no reading, so it takes no key from a twin
+        return;
+    }
+    identity.kind = method->reading;
+    identity.counterPage = FirstByteOf(InitState);
+    identity.channelMask = FirstByteOf(ChannelMask);
+    const std::string first = MakeSensorKey(identity);
+    context.sensorKey = MakeSensorKey(identity, ++keysOfTag[first]);
 }
 
 void EmitSensorReading(ReadingKind kind, std::vector<ReadingValue> values,

@@ -3,8 +3,9 @@
 // given; this layer knows none. The printed texts do not depend on anything here.
 //
 // A reading's context comes from the walk: the cluster id and revision from the TsCluster start
-// call, the sensor's place from the count of TsSensor groups since that start, its description
-// and device from the registry while the sensor handler runs.
+// call; the sensor's key (readings/sensor_key.h), description and device from the registry while
+// the sensor handler runs, its former place-based key from the count of TsSensor groups since
+// that start.
 #pragma once
 
 #include "readings/reading.h"
@@ -19,7 +20,8 @@ void BeginTagReadings();
 void BeginClusterReadings();
 // TsCluster end: sensors after it belong to no cluster.
 void EndClusterReadings();
-// A TsSensor group ends: it takes the next place. Called once per sensor group, whatever follows.
+// A TsSensor group ends: its key is made from the registry's variables, and it takes the next
+// place. Called once per sensor group, whatever follows, before the variables are cleared.
 void BeginSensorReading();
 
 // The current sensor's reading, stamped now, kept for TakeSensorReadings.

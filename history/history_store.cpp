@@ -118,6 +118,7 @@ HistoryStore::HistoryStore(SqliteDb db, std::string path, int keepDays)
                          "WHERE time_ms < ?1 ORDER BY time_ms LIMIT ?2)");
     insertAlarm_ = prepare("INSERT INTO alarms(sensor_key, time_ms, condition, raised, "
                            "alarm_limit, value) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    keyMigration_ = std::make_unique<SensorKeyMigration>(d);
     errorReport_ = [](const std::string& line) {
         std::fprintf(stderr, "tressel-sensor: %s\n", line.c_str());
     };
@@ -132,7 +133,7 @@ HistoryStore::~HistoryStore() {
 
 bool HistoryStore::Prepared() {
     return insertReading_ && insertSensor_ && findSensor_ && updateDescription_ && setValueName_ &&
-           deleteOld_ && insertAlarm_;
+           deleteOld_ && insertAlarm_ && keyMigration_->Prepared();
 }
 
 void HistoryStore::Accept(const Reading& reading) {
@@ -255,7 +256,17 @@ HistoryStore::SensorRow* HistoryStore::FindOrAddSensor(const Reading& reading, s
     sqlite3_stmt* find = findSensor_.get();
     sqlite3_reset(find);
     sqlite3_bind_text(find, 1, reading.sensorKey.c_str(), -1, SQLITE_TRANSIENT);
-    const int step = sqlite3_step(find);
+    int step = sqlite3_step(find);
+    bool renamed = false;
+    if (step == SQLITE_DONE) {
+        if (!keyMigration_->AdoptFormerKey(reading, &renamed, error)) {
+            return nullptr;
+        }
+    }
+    if (renamed) {
+        sqlite3_reset(find);
+        step = sqlite3_step(find);
+    }
     if (step == SQLITE_ROW) {
         row.id = sqlite3_column_int64(find, 0);
         row.description = ColumnText(find, 1);

@@ -12,6 +12,7 @@
 // written into it before that check has found it sound.
 #pragma once
 
+#include "history/sensor_key_migration.h"
 #include "history/sqlite_handle.h"
 #include "history/wal_checkpointer.h"
 #include "readings/reading_sink.h"
@@ -99,6 +100,7 @@ class HistoryStore : public ReadingSink {
     std::map<std::string, SensorRow> sensors_;
     SqliteStatement insertReading_, insertSensor_, findSensor_, updateDescription_, setValueName_,
         deleteOld_, insertAlarm_;
+    std::unique_ptr<SensorKeyMigration> keyMigration_;
     ErrorReport errorReport_;
     std::string lastReported_;
     std::int64_t passesWritten_ = 0;

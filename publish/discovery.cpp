@@ -1,7 +1,11 @@
 #include "publish/discovery.h"
 
-#include "publish/json_text.h"
 #include "publish/payloads.h"
+#include "readings/json_text.h"
+
+#ifndef TRESSEL_VERSION
+#error "publish/CMakeLists.txt defines TRESSEL_VERSION, the project's version"
+#endif
 
 namespace {
 
@@ -18,6 +22,21 @@ std::string DiscoveryId(const std::string& text) {
     return id;
 }
 
+// An entity id's object part: lower-case letters, digits and '_'.
+std::string EntitySlug(const std::string& text) {
+    std::string slug;
+    for (char c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            slug += static_cast<char>(c - 'A' + 'a');
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            slug += c;
+        } else if (!slug.empty() && slug.back() != '_') {
+            slug += '_';
+        }
+    }
+    return slug;
+}
+
 void AppendField(std::string* json, const char* key, const std::string& value) {
     if (json->size() > 1) {
         json->push_back(',');
@@ -27,40 +46,185 @@ void AppendField(std::string* json, const char* key, const std::string& value) {
     AppendJsonString(json, value);
 }
 
+void AppendRaw(std::string* json, const char* key, const std::string& raw) {
+    if (json->size() > 1) {
+        json->push_back(',');
+    }
+    AppendJsonString(json, key);
+    json->push_back(':');
+    *json += raw;
+}
+
+std::string NodeId(const MqttSettings& settings) {
+    return "tressel_" + DiscoveryId(settings.monitorId);
+}
+
+std::string MonitorDevice(const MqttSettings& settings) {
+    std::string device = "{";
+    AppendRaw(&device, "identifiers", "[\"" + NodeId(settings) + "\"]");
+    AppendField(&device, "name", "Tressel monitor " + settings.monitorId);
+    AppendField(&device, "manufacturer", "Tressel");
+    AppendField(&device, "model", "sensor monitor");
+    AppendField(&device, "sw_version", TRESSEL_VERSION);
+    return device + "}";
+}
+
+// What a bus device is, by what its sensors read of it.
+const char* DeviceModel(ReadingKind kind) {
+    switch (kind) {
+    case ReadingKind::Temperature:
+        return "temperature device";
+    case ReadingKind::Velocity:
+    case ReadingKind::Count:
+        return "counter device";
+    case ReadingKind::Level:
+    case ReadingKind::Activity:
+        return "switch or coupler";
+    case ReadingKind::OnList:
+        break;
+    }
+    return "bus device";
+}
+
+std::string BusDevice(const MqttSettings& settings, const Reading& reading) {
+    if (reading.rom.empty()) {
+        return MonitorDevice(settings);
+    }
+    std::string device = "{";
+    AppendRaw(&device, "identifiers",
+              "[\"" + NodeId(settings) + "_" + DiscoveryId(reading.rom) + "\"]");
+    AppendField(&device, "name", std::string(DeviceModel(reading.kind)) + " " + reading.rom);
+    AppendField(&device, "model", DeviceModel(reading.kind));
+    AppendField(&device, "serial_number", reading.rom);
+    AppendField(&device, "via_device", NodeId(settings));
+    return device + "}";
+}
+
+std::string Origin() {
+    std::string origin = "{";
+    AppendField(&origin, "name", "tressel-sensor");
+    AppendField(&origin, "sw_version", TRESSEL_VERSION);
+    return origin + "}";
+}
+
+void AppendAvailability(std::string* json, const MqttSettings& settings) {
+    AppendField(json, "availability_topic", StatusTopic(settings));
+    AppendField(json, "payload_available", kOnlinePayload);
+    AppendField(json, "payload_not_available", kOfflinePayload);
+}
+
+bool IsBinary(ReadingKind kind) {
+    return kind == ReadingKind::Level || kind == ReadingKind::Activity;
+}
+
 } // namespace
 
-std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const Reading& reading) {
+MqttMessage MonitorDiscoveryMessage(const MqttSettings& settings) {
+    const std::string node = NodeId(settings);
+    std::string json = "{";
+    AppendField(&json, "name", "Connection");
+    AppendField(&json, "unique_id", node + "_status");
+    AppendField(&json, "default_entity_id", "binary_sensor." + EntitySlug(node + "_status"));
+    AppendField(&json, "state_topic", StatusTopic(settings));
+    AppendField(&json, "payload_on", kOnlinePayload);
+    AppendField(&json, "payload_off", kOfflinePayload);
+    AppendField(&json, "device_class", "connectivity");
+    AppendField(&json, "entity_category", "diagnostic");
+    AppendRaw(&json, "device", MonitorDevice(settings));
+    AppendRaw(&json, "origin", Origin());
+    json += "}";
+    return {settings.discoveryPrefix + "/binary_sensor/" + node + "/status/config", std::move(json),
+            true};
+}
+
+std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const Reading& reading,
+                                           int expireAfterSeconds) {
     std::vector<MqttMessage> messages;
-    const std::string node = "tressel_" + DiscoveryId(settings.monitorId);
+    const std::string node = NodeId(settings);
+    const bool binary = IsBinary(reading.kind);
+    const std::string component = binary ? "binary_sensor" : "sensor";
     for (const ReadingValue& value : reading.values) {
         const std::string object = DiscoveryId(reading.sensorKey) + "_" + DiscoveryId(value.name);
+        const std::string valueName = DiscoveryId(value.name);
         std::string json = "{";
         const std::string name = reading.values.size() > 1 ? reading.description + " " + value.name
                                                            : reading.description;
         AppendField(&json, "name", name.empty() ? reading.sensorKey : name);
         AppendField(&json, "unique_id", node + "_" + object);
-        AppendField(&json, "object_id", node + "_" + object);
+        AppendField(&json, "default_entity_id", component + "." + EntitySlug(node + "_" + object));
         AppendField(&json, "state_topic", StateTopic(settings, reading.sensorKey));
-        AppendField(&json, "value_template",
-                    "{{ value_json['values']['" + DiscoveryId(value.name) + "'] }}");
-        if (!value.unit.empty()) {
-            AppendField(&json, "unit_of_measurement", value.unit);
+        // A failed reading renders None: the state becomes unknown, never the last value.
+        const std::string good = "value_json['status'] == 'ok'";
+        if (binary) {
+            AppendField(&json, "value_template",
+                        "{{ ('ON' if value_json['values']['" + valueName +
+                            "'] == 1 else 'OFF') if " + good + " else None }}");
+            AppendField(&json, "payload_on", "ON");
+            AppendField(&json, "payload_off", "OFF");
+        } else {
+            AppendField(&json, "value_template",
+                        "{{ value_json['values']['" + valueName + "'] if " + good +
+                            " else None }}");
+            if (!value.unit.empty()) {
+                AppendField(&json, "unit_of_measurement", value.unit);
+            }
+            if (reading.kind == ReadingKind::Temperature) {
+                AppendField(&json, "device_class", "temperature");
+            }
+            AppendField(&json, "state_class",
+                        reading.kind == ReadingKind::Count ? "total_increasing" : "measurement");
         }
-        if (reading.kind == ReadingKind::Temperature) {
-            AppendField(&json, "device_class", "temperature");
-        }
-        AppendField(&json, "state_class",
-                    reading.kind == ReadingKind::Count ? "total_increasing" : "measurement");
-        AppendField(&json, "availability_topic", StatusTopic(settings));
-        AppendField(&json, "payload_available", kOnlinePayload);
-        AppendField(&json, "payload_not_available", kOfflinePayload);
-        json += ",\"device\":{\"identifiers\":[";
-        AppendJsonString(&json, node);
-        json += "],\"name\":";
-        AppendJsonString(&json, "Tressel monitor " + settings.monitorId);
-        json += "}}";
-        messages.push_back({settings.discoveryPrefix + "/sensor/" + node + "/" + object + "/config",
-                            std::move(json), true});
+        AppendRaw(&json, "expire_after", std::to_string(expireAfterSeconds));
+        AppendAvailability(&json, settings);
+        AppendRaw(&json, "device", BusDevice(settings, reading));
+        AppendRaw(&json, "origin", Origin());
+        json += "}";
+        messages.push_back(
+            {settings.discoveryPrefix + "/" + component + "/" + node + "/" + object + "/config",
+             std::move(json), true});
+    }
+    return messages;
+}
+
+MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& reading) {
+    const std::string node = NodeId(settings);
+    const std::string object = DiscoveryId(reading.sensorKey) + "_alarm";
+    std::string json = "{";
+    AppendField(&json, "name",
+                (reading.description.empty() ? reading.sensorKey : reading.description) + " alarm");
+    AppendField(&json, "unique_id", node + "_" + object);
+    AppendField(&json, "default_entity_id", "binary_sensor." + EntitySlug(node + "_" + object));
+    AppendField(&json, "state_topic", AlarmStateTopic(settings, reading.sensorKey));
+    AppendField(&json, "value_template", "{{ 'ON' if value_json['active'] else 'OFF' }}");
+    AppendField(&json, "payload_on", "ON");
+    AppendField(&json, "payload_off", "OFF");
+    AppendField(&json, "device_class", "problem");
+    AppendAvailability(&json, settings);
+    AppendRaw(&json, "device", BusDevice(settings, reading));
+    AppendRaw(&json, "origin", Origin());
+    json += "}";
+    return {settings.discoveryPrefix + "/binary_sensor/" + node + "/" + object + "/config",
+            std::move(json), true};
+}
+
+int ExpireAfterSeconds(std::int64_t passMs) {
+    const std::int64_t seconds = (3 * passMs + 999) / 1000;
+    return seconds < 60 ? 60 : static_cast<int>(seconds > 86400 ? 86400 : seconds);
+}
+
+std::vector<MqttMessage> FormerKeyClearings(const MqttSettings& settings, const Reading& reading) {
+    std::vector<MqttMessage> messages;
+    if (reading.formerKey.empty() || reading.formerKey == reading.sensorKey ||
+        reading.values.empty()) {
+        return messages;
+    }
+    messages.push_back({StateTopic(settings, reading.formerKey), "", true});
+    for (const ReadingValue& value : reading.values) {
+        // Earlier versions announced every value as a sensor component.
+        const std::string object = DiscoveryId(reading.formerKey) + "_" + DiscoveryId(value.name);
+        messages.push_back(
+            {settings.discoveryPrefix + "/sensor/" + NodeId(settings) + "/" + object + "/config",
+             "", true});
     }
     return messages;
 }

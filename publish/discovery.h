@@ -1,5 +1,10 @@
-// Home Assistant MQTT discovery: one retained config message per value of a sensor, so the
-// sensors appear there with their names and units without hand configuration.
+// Home Assistant MQTT discovery: retained config messages, so the sensors appear there with their
+// names, units and devices without hand configuration (docs/mqtt.md). Each value of a sensor is an
+// entity: levels and latches a binary_sensor (ON/OFF), every other value a sensor. Each bus device
+// is a device of its own, via the monitor's device; the monitor's device holds its connectivity
+// entity and the sensors without a device (the on-list). A failed reading makes the value's
+// template render None, which Home Assistant shows as unknown, and a value not renewed within
+// `expire_after` seconds becomes unavailable.
 #pragma once
 
 #include "publish/mqtt_message.h"
@@ -8,6 +13,25 @@
 
 #include <vector>
 
+// The monitor's own entity: a connectivity binary_sensor on the status topic. Announced first,
+// so the bus devices' via_device names a device Home Assistant knows.
+MqttMessage MonitorDiscoveryMessage(const MqttSettings& settings);
+
 // The config messages for `reading`'s sensor, one per value; none for a reading without values
 // (a failed one), which says nothing about the values to come.
-std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const Reading& reading);
+std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const Reading& reading,
+                                           int expireAfterSeconds);
+
+// The alarm entity of `reading`'s sensor, whose key has an alarm rule: a binary_sensor of device
+// class problem on the sensor's retained alarm-state topic, ON while any alarm of it is raised.
+MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& reading);
+
+// Seconds after which Home Assistant counts a value as gone: three passes of `passMs`, at least
+// a minute.
+int ExpireAfterSeconds(std::int64_t passMs);
+
+// Empty retained messages for the topics `reading`'s sensor had under its former, place-based key
+// (readings/sensor_key.h): its state and its discovery configs as earlier versions sent them, so
+// a broker forgets them and Home Assistant drops the old entities. None when the reading has no
+// former key or no values (the configs' names come from the values).
+std::vector<MqttMessage> FormerKeyClearings(const MqttSettings& settings, const Reading& reading);

@@ -100,21 +100,58 @@ bool MqttPublisher::Start(std::string* error) {
 }
 
 void MqttPublisher::Accept(const Reading& reading) {
-    if (settings_.discovery && reading.status == ReadingStatus::Ok && !reading.values.empty() &&
-        announced_.insert(reading.sensorKey).second) {
-        for (MqttMessage& message : DiscoveryMessages(settings_, reading)) {
+    if (passStartMs_ < 0) {
+        passStartMs_ = reading.timeMs;
+    }
+    if (!reading.formerKey.empty() && !reading.values.empty() &&
+        formerCleared_.insert(reading.sensorKey).second) {
+        for (MqttMessage& message : FormerKeyClearings(settings_, reading)) {
             Enqueue(std::move(message));
         }
+    }
+    if (settings_.discovery && reading.status == ReadingStatus::Ok && !reading.values.empty() &&
+        announced_.insert(reading.sensorKey).second) {
+        toAnnounce_.push_back(reading);
     }
     Enqueue(StateMessage(settings_, reading));
 }
 
 void MqttPublisher::PassEnded(std::int64_t timeMs) {
-    (void)timeMs; // every reading is on its way already; a pass adds nothing to send
+    // A pass's length sets how long Home Assistant waits for a value before it counts it as
+    // gone, so the configs of the sensors first seen wait for the pass to end; their states are
+    // retained, so Home Assistant finds them when it subscribes.
+    if (passStartMs_ >= 0 && timeMs > passStartMs_) {
+        longestPassMs_ = std::max(longestPassMs_, timeMs - passStartMs_);
+    }
+    passStartMs_ = timeMs;
+    if (toAnnounce_.empty()) {
+        return;
+    }
+    if (!monitorAnnounced_) {
+        Enqueue(MonitorDiscoveryMessage(settings_));
+        monitorAnnounced_ = true;
+    }
+    for (const Reading& reading : toAnnounce_) {
+        for (MqttMessage& message :
+             DiscoveryMessages(settings_, reading, ExpireAfterSeconds(longestPassMs_))) {
+            Enqueue(std::move(message));
+        }
+        if (alarmKeys_.count(reading.sensorKey) != 0) {
+            Enqueue(AlarmDiscoveryMessage(settings_, reading));
+            Enqueue(
+                AlarmStateMessage(settings_, reading.sensorKey, alarmFlags_[reading.sensorKey]));
+        }
+    }
+    toAnnounce_.clear();
 }
 
 void MqttPublisher::AlarmChanged(const AlarmEvent& event) {
     Enqueue(AlarmMessage(settings_, event));
+    AlarmFlags& flags = alarmFlags_[event.sensorKey];
+    (event.condition == AlarmCondition::Low    ? flags.low
+     : event.condition == AlarmCondition::High ? flags.high
+                                               : flags.stale) = event.raised;
+    Enqueue(AlarmStateMessage(settings_, event.sensorKey, flags));
 }
 
 void MqttPublisher::Enqueue(MqttMessage message) {

@@ -8,16 +8,19 @@
 #include "publish/mqtt_message.h"
 #include "publish/mqtt_settings.h"
 #include "publish/mqtt_status.h"
+#include "publish/payloads.h"
 #include "readings/reading_sink.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct mosquitto;
 
@@ -35,6 +38,10 @@ class MqttPublisher : public ReadingSink {
     // Checks what can be checked before connecting (the CA file) and starts the thread; the
     // connection itself is made, and retried, by the thread.
     bool Start(std::string* error);
+
+    // The sensor keys that have an alarm rule: each gets an alarm entity with its sensor's
+    // discovery configs. Call from the thread that calls Accept.
+    void SetAlarmKeys(std::set<std::string> keys) { alarmKeys_ = std::move(keys); }
 
     void Accept(const Reading& reading) override;
     void PassEnded(std::int64_t timeMs) override;
@@ -71,8 +78,16 @@ class MqttPublisher : public ReadingSink {
 
     const MqttSettings settings_;
     const StatusCallback onStatus_;
-    std::size_t window_ = 1;          // messages handed to the connection, not yet acknowledged
-    std::set<std::string> announced_; // discovery sent (Accept's caller only)
+    std::size_t window_ = 1;              // messages handed to the connection, not yet acknowledged
+    std::set<std::string> announced_;     // discovery sent (Accept's caller only)
+    std::set<std::string> formerCleared_; // former-key topics cleared (Accept's caller only)
+    // Discovery (Accept's caller only): sensors to announce at the pass end, and pass lengths.
+    std::vector<Reading> toAnnounce_;
+    bool monitorAnnounced_ = false;
+    std::int64_t passStartMs_ = -1;
+    std::int64_t longestPassMs_ = 0;
+    std::set<std::string> alarmKeys_;
+    std::map<std::string, AlarmFlags> alarmFlags_; // (Accept's caller only)
 
     mutable std::mutex mutex_;
     std::condition_variable sentCondition_;

@@ -1,7 +1,9 @@
 #include "publish/payloads.h"
 
-#include "core/utc_time.h"
-#include "publish/json_text.h"
+#include "readings/json_text.h"
+#include "readings/reading_fields.h"
+
+#include <utility>
 
 namespace {
 
@@ -38,78 +40,7 @@ std::string StateTopic(const MqttSettings& settings, const std::string& sensorKe
 }
 
 MqttMessage StateMessage(const MqttSettings& settings, const Reading& reading) {
-    std::string json = "{";
-    AppendKey(&json, "time");
-    AppendJsonString(&json, core::FormatUtcTime(reading.timeMs));
-    json += ',';
-    AppendKey(&json, "sensor");
-    AppendJsonString(&json, reading.sensorKey);
-    json += ',';
-    AppendKey(&json, "description");
-    AppendJsonString(&json, reading.description);
-    json += ',';
-    AppendKey(&json, "cluster");
-    AppendJsonString(&json, reading.clusterId);
-    json += ',';
-    AppendKey(&json, "revision");
-    json += std::to_string(reading.clusterRev);
-    json += ',';
-    AppendKey(&json, "rom");
-    AppendJsonString(&json, reading.rom);
-    json += ',';
-    AppendKey(&json, "kind");
-    AppendJsonString(&json, ReadingKindName(reading.kind));
-    json += ',';
-    AppendKey(&json, "status");
-    AppendJsonString(&json, ReadingStatusName(reading.status));
-    json += ',';
-    AppendKey(&json, "value");
-    if (reading.values.empty()) {
-        json += "null,";
-        AppendKey(&json, "unit");
-        json += "\"\"";
-    } else {
-        AppendJsonNumber(&json, reading.values.front().value);
-        json += ',';
-        AppendKey(&json, "unit");
-        AppendJsonString(&json, reading.values.front().unit);
-    }
-    json += ',';
-    AppendKey(&json, "values");
-    json += '{';
-    for (std::size_t i = 0; i < reading.values.size(); ++i) {
-        json += i == 0 ? "" : ",";
-        AppendJsonString(&json, reading.values[i].name);
-        json += ':';
-        AppendJsonNumber(&json, reading.values[i].value);
-    }
-    json += "},";
-    AppendKey(&json, "units");
-    json += '{';
-    for (std::size_t i = 0; i < reading.values.size(); ++i) {
-        json += i == 0 ? "" : ",";
-        AppendJsonString(&json, reading.values[i].name);
-        json += ':';
-        AppendJsonString(&json, reading.values[i].unit);
-    }
-    json += '}';
-    if (reading.kind == ReadingKind::OnList) {
-        json += ',';
-        AppendKey(&json, "roms");
-        json += '[';
-        for (std::size_t i = 0; i < reading.roms.size(); ++i) {
-            json += i == 0 ? "" : ",";
-            AppendJsonString(&json, reading.roms[i]);
-        }
-        json += ']';
-    }
-    if (reading.status == ReadingStatus::Failed) {
-        json += ',';
-        AppendKey(&json, "reason");
-        AppendJsonString(&json, reading.reason);
-    }
-    json += '}';
-    return {StateTopic(settings, reading.sensorKey), std::move(json), true};
+    return {StateTopic(settings, reading.sensorKey), ReadingJson(reading), true};
 }
 
 MqttMessage AlarmMessage(const MqttSettings& settings, const AlarmEvent& event) {
@@ -134,6 +65,28 @@ MqttMessage AlarmMessage(const MqttSettings& settings, const AlarmEvent& event) 
     json += '}';
     return {MonitorTopic(settings) + "/" + SensorTopicLevel(event.sensorKey) + "/alarm",
             std::move(json), false};
+}
+
+std::string AlarmStateTopic(const MqttSettings& settings, const std::string& sensorKey) {
+    return MonitorTopic(settings) + "/" + SensorTopicLevel(sensorKey) + "/alarm_state";
+}
+
+MqttMessage AlarmStateMessage(const MqttSettings& settings, const std::string& sensorKey,
+                              const AlarmFlags& flags) {
+    std::string json = "{";
+    AppendKey(&json, "sensor");
+    AppendJsonString(&json, sensorKey);
+    const std::pair<const char*, bool> fields[] = {{"active", flags.Active()},
+                                                   {"low", flags.low},
+                                                   {"high", flags.high},
+                                                   {"stale", flags.stale}};
+    for (const auto& [name, on] : fields) {
+        json += ',';
+        AppendKey(&json, name);
+        json += on ? "true" : "false";
+    }
+    json += '}';
+    return {AlarmStateTopic(settings, sensorKey), std::move(json), true};
 }
 
 MqttMessage DroppedMessage(const MqttSettings& settings, std::int64_t timeMs,

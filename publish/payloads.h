@@ -24,6 +24,18 @@ MqttMessage StateMessage(const MqttSettings& settings, const Reading& reading);
 // "<prefix>/<monitor id>/<sensor key>/alarm", not retained: events, not a state.
 MqttMessage AlarmMessage(const MqttSettings& settings, const AlarmEvent& event);
 
+// "<prefix>/<monitor id>/<sensor key>/alarm_state", retained: whether an alarm of the sensor's
+// rule is raised now, so a late subscriber (Home Assistant's alarm entity) sees it at once.
+struct AlarmFlags {
+    bool low = false;
+    bool high = false;
+    bool stale = false;
+    bool Active() const { return low || high || stale; }
+};
+std::string AlarmStateTopic(const MqttSettings& settings, const std::string& sensorKey);
+MqttMessage AlarmStateMessage(const MqttSettings& settings, const std::string& sensorKey,
+                              const AlarmFlags& flags);
+
 // "<prefix>/<monitor id>/dropped", retained: how many messages the bounded queue dropped since
 // the program started.
 MqttMessage DroppedMessage(const MqttSettings& settings, std::int64_t timeMs,

@@ -1,5 +1,6 @@
 #include "readings/alarm_evaluator.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -22,7 +23,33 @@ double SecondsBetween(std::int64_t fromMs, std::int64_t toMs) {
 
 } // namespace
 
-AlarmEvaluator::AlarmEvaluator(std::vector<AlarmRule> rules) : rules_(std::move(rules)) {}
+AlarmEvaluator::AlarmEvaluator(std::vector<AlarmRule> rules)
+    : rules_(std::move(rules)), noteReport_([](const std::string& line) {
+          std::fprintf(stderr, "tressel-sensor: %s\n", line.c_str());
+      }) {}
+
+const AlarmRule* AlarmEvaluator::AdoptFormerKeyRule(const Reading& reading) {
+    if (reading.formerKey.empty() || reading.formerKey == reading.sensorKey) {
+        return nullptr;
+    }
+    for (AlarmRule& rule : rules_) {
+        if (rule.sensorKey != reading.formerKey) {
+            continue;
+        }
+        rule.sensorKey = reading.sensorKey;
+        const auto old = states_.find(reading.formerKey);
+        if (old != states_.end()) {
+            states_[reading.sensorKey] = old->second;
+            states_.erase(old);
+        }
+        if (noteReport_) {
+            noteReport_("alarm rule for sensor '" + reading.formerKey + "' now follows its key '" +
+                        reading.sensorKey + "': write that key in the alarms file");
+        }
+        return &rule;
+    }
+    return nullptr;
+}
 
 AlarmEvaluator::KeyState& AlarmEvaluator::StateOf(const std::string& sensorKey) {
     return states_[sensorKey];
@@ -53,6 +80,9 @@ std::vector<AlarmEvent> AlarmEvaluator::SetRules(std::vector<AlarmRule> rules,
 std::vector<AlarmEvent> AlarmEvaluator::Accept(const Reading& reading) {
     std::vector<AlarmEvent> events;
     const AlarmRule* rule = FindRule(rules_, reading.sensorKey);
+    if (rule == nullptr) {
+        rule = AdoptFormerKeyRule(reading);
+    }
     KeyState& state = StateOf(reading.sensorKey);
     const bool good = reading.status == ReadingStatus::Ok && !reading.values.empty();
     if (!good) {

@@ -7,13 +7,18 @@
 #include "readings/reading.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class AlarmEvaluator {
   public:
+    // A one-line note for the person who keeps the rules; by default it goes to stderr.
+    using NoteReport = std::function<void(const std::string&)>;
+
     explicit AlarmEvaluator(std::vector<AlarmRule> rules = {});
+    void SetNoteReport(NoteReport report) { noteReport_ = std::move(report); }
 
     // New rules; alarms of keys or conditions the new rules no longer have are cleared (the
     // events say so), others stay as they are.
@@ -38,9 +43,13 @@ class AlarmEvaluator {
         std::int64_t lastGoodMs = 0;
     };
     KeyState& StateOf(const std::string& sensorKey);
+    // A rule still written under the reading's former key (readings/sensor_key.h) is taken over
+    // by its key, once, with a note naming the key to write; null when there is none.
+    const AlarmRule* AdoptFormerKeyRule(const Reading& reading);
 
     std::vector<AlarmRule> rules_;
     std::map<std::string, KeyState> states_;
     bool sawPassEnd_ = false;
     std::int64_t firstPassEndMs_ = 0;
+    NoteReport noteReport_;
 };

@@ -32,6 +32,9 @@ struct Reading {
     std::string clusterId;   // the tag's ClusterNum as upper-case hex
     int clusterRev = 0;      // the tag's ClusterRev
     std::string sensorKey;   // stable across runs: see MakeSensorKey (readings/sensor_key.h)
+    // The key this sensor had in the earlier, place-based form (FormerSensorKey), so a store, an
+    // alarm rule or a retained topic written under it can be moved over; empty when unknown.
+    std::string formerKey;
     std::string description; // the sensor's Description, Latin-1 bytes turned into UTF-8
     std::string rom;         // the device's ROM as printed (16 hex digits), empty if none
     ReadingKind kind = ReadingKind::Temperature;

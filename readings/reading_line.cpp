@@ -1,5 +1,7 @@
 #include "readings/reading_line.h"
 
+#include "readings/reading_fields.h"
+
 #include <charconv>
 
 namespace {
@@ -12,6 +14,23 @@ std::string NoBlanks(const std::string& text) {
         }
     }
     return out;
+}
+
+// A `name=value` pair of the line's tail; a value with a blank, quote or backslash, or an empty
+// one, in double quotes with '"' and '\\' escaped, line ends as blanks.
+std::string Pair(const char* name, const std::string& value) {
+    std::string text = std::string(" ") + name + "=";
+    if (!value.empty() && value.find_first_of(" \t\r\n\"\\") == std::string::npos) {
+        return text + value;
+    }
+    text += '"';
+    for (char c : value) {
+        if (c == '"' || c == '\\') {
+            text += '\\';
+        }
+        text += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+    }
+    return text + '"';
 }
 
 bool IsChannelKind(ReadingKind kind) {
@@ -31,16 +50,9 @@ std::string FormatReadingValueField(const Reading& reading) {
         return "-";
     }
     if (!IsChannelKind(reading.kind)) {
-        return FormatReadingNumber(reading.values.front().value);
+        return FormatReadingValue(reading.kind, reading.values.front().value);
     }
-    std::string field;
-    for (const ReadingValue& value : reading.values) {
-        if (!field.empty()) {
-            field += ',';
-        }
-        field += NoBlanks(value.name) + "=" + FormatReadingNumber(value.value);
-    }
-    return field;
+    return NoBlanks(ReadingValuesText(reading));
 }
 
 std::string FormatReadingUnitField(const Reading& reading) {
@@ -51,20 +63,14 @@ std::string FormatReadingUnitField(const Reading& reading) {
 }
 
 std::string FormatReadingLine(const Reading& reading) {
-    std::string line = FormatUtcTime(reading.timeMs) + " " + NoBlanks(reading.sensorKey) + " " +
-                       ReadingKindName(reading.kind) + " " + FormatReadingValueField(reading) +
-                       " " + FormatReadingUnitField(reading) + " " +
-                       ReadingStatusName(reading.status);
-    if (reading.status == ReadingStatus::Failed && !reading.reason.empty()) {
-        std::string reason = reading.reason;
-        for (char& c : reason) {
-            if (c == '\n' || c == '\r') {
-                c = ' ';
-            }
-        }
-        line += " " + reason;
-    }
-    return line;
+    return FormatUtcTime(reading.timeMs) + " " + NoBlanks(reading.sensorKey) + " " +
+           ReadingKindName(reading.kind) + " " + FormatReadingValueField(reading) + " " +
+           FormatReadingUnitField(reading) + " " + ReadingStatusName(reading.status) +
+           Pair("description", reading.description) + Pair("cluster", reading.clusterId) +
+           Pair("revision", std::to_string(reading.clusterRev)) + Pair("rom", reading.rom) +
+           Pair("values", ReadingValuesText(reading)) + Pair("units", ReadingUnitsText(reading)) +
+           Pair("roms", ReadingRomsText(reading)) +
+           Pair("reason", reading.status == ReadingStatus::Failed ? reading.reason : "");
 }
 
 std::string FormatAlarmLine(const AlarmEvent& event) {

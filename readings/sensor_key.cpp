@@ -18,9 +18,37 @@ std::string KeyPart(const std::string& text, const char* standIn) {
     return part.empty() ? std::string(standIn) : part;
 }
 
+// What the sensor reads of its device: the kind, and the page or channels it selects.
+std::string ReadsPart(const SensorIdentity& identity) {
+    char detail[16] = "";
+    switch (identity.kind) {
+    case ReadingKind::Velocity:
+    case ReadingKind::Count:
+        std::snprintf(detail, sizeof detail, "-p%d", identity.counterPage & 0xFF);
+        break;
+    case ReadingKind::Level:
+    case ReadingKind::Activity:
+        std::snprintf(detail, sizeof detail, "-m%02X", identity.channelMask & 0xFF);
+        break;
+    case ReadingKind::Temperature:
+    case ReadingKind::OnList:
+        break;
+    }
+    return std::string(ReadingKindName(identity.kind)) + detail;
+}
+
 } // namespace
 
-std::string MakeSensorKey(const std::string& clusterIdHex, int place, const std::string& romHex) {
+std::string MakeSensorKey(const SensorIdentity& identity, int occurrence) {
+    std::string key = KeyPart(identity.clusterIdHex, kNoClusterKeyPart) + "-" +
+                      KeyPart(identity.romHex, kNoDeviceKeyPart) + "-" + ReadsPart(identity);
+    if (occurrence > 1) {
+        key += "-" + std::to_string(occurrence);
+    }
+    return key;
+}
+
+std::string FormerSensorKey(const std::string& clusterIdHex, int place, const std::string& romHex) {
     char ordinal[16];
     std::snprintf(ordinal, sizeof ordinal, "%02d", place < 0 ? 0 : place);
     return KeyPart(clusterIdHex, kNoClusterKeyPart) + "-" + ordinal + "-" +

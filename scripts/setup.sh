@@ -9,10 +9,11 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   libsqlite3-dev sqlite3
   libmosquitto-dev mosquitto mosquitto-clients openssl
+  python3 python3-jinja2  # the Home Assistant discovery check renders the templates we publish
   clang libclang-rt-14-dev
   xvfb xauth
   imagemagick xdotool  # the README's screenshots: capture (import) and a double-click on a row
-  locales
+  locales tzdata  # tzdata: the history tool's local-time tests name a zone
   # The Debian package (scripts/package.sh, tests/packaging): dpkg-shlibdeps and file for
   # cpack's dependencies, and the checks lintian, desktop-file-validate and man.
   dpkg-dev file lintian desktop-file-utils man-db

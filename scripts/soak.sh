@@ -152,12 +152,17 @@ $3 == "alarm" { next }
     seen_in_pass[$2] = 1
     if ($6 == "failed") {
         ++failed
-        # The reason, its ROMs made general so that one cause counts once.
+        # The reason (the last pair of the line), its ROMs made general: one cause counts once.
+        reason = ""
+        if (match($0, / reason=".*"$/)) reason = substr($0, RSTART + 9, RLENGTH - 10)
+        else if (match($0, / reason=[^ "]*$/)) reason = substr($0, RSTART + 8)
+        gsub(/\\"/, "\"", reason)
+        n = split(reason, words, " ")
         cause = ""
-        for (i = 7; i <= NF; ++i) {
-            word = $i
+        for (i = 1; i <= n; ++i) {
+            word = words[i]
             if (length(word) == 16 && word ~ /^[0-9A-F]+$/) word = "<rom>"
-            cause = cause (i > 7 ? " " : "") word
+            cause = cause (i > 1 ? " " : "") word
         }
         ++causes[cause]
         next

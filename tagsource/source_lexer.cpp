@@ -1,6 +1,9 @@
 #include "tagsource/source_lexer.h"
 #include "core/hex_text.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace tagsource {
 
 namespace {
@@ -14,6 +17,60 @@ bool EndsWord(char c) {
            c == '"';
 }
 
+// The UTF-8 character at line[i] as its code point, and its length in bytes; length 0 when the
+// bytes there are no UTF-8.
+std::uint32_t DecodeUtf8(std::string_view line, std::size_t i, std::size_t* length) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(line[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t n = 0;
+    std::uint32_t code = 0;
+    std::uint32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2, code = lead & 0x1Fu, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3, code = lead & 0x0Fu, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4, code = lead & 0x07u, least = 0x10000;
+    }
+    *length = 0;
+    if (n == 0 || i + n > line.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = code << 6 | (byte(i + k) & 0x3Fu);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return 0;
+    }
+    *length = n;
+    return code;
+}
+
+// A character beyond ASCII goes into the tag as its Latin-1 byte, the tags' own 8-bit text; one
+// that Latin-1 cannot hold (or bytes that are no UTF-8) is an error at its column.
+bool AppendLatin1(std::string_view line, std::size_t& i, std::string* out, LexError* error) {
+    std::size_t length = 0;
+    const std::uint32_t code = DecodeUtf8(line, i, &length);
+    error->column = static_cast<int>(i) + 1;
+    if (length == 0) {
+        error->message = "text is not UTF-8 here: write \\xHH for a byte of its own";
+        return false;
+    }
+    if (code > 0xFF) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+        error->message = "'" + std::string(line.substr(i, length)) + "' (" + hex +
+                         ") is no Latin-1 character, the tag's 8-bit text";
+        return false;
+    }
+    out->push_back(static_cast<char>(code));
+    i += length;
+    return true;
+}
+
 // Reads the quoted text starting at line[i] == '"'; leaves i after the closing quote.
 bool ReadText(std::string_view line, std::size_t& i, std::string* out, LexError* error) {
     const int start = static_cast<int>(i) + 1;
@@ -23,6 +80,12 @@ bool ReadText(std::string_view line, std::size_t& i, std::string* out, LexError*
         if (c == '"') {
             ++i;
             return true;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            if (!AppendLatin1(line, i, out, error)) {
+                return false;
+            }
+            continue;
         }
         if (c != '\\') {
             out->push_back(c);

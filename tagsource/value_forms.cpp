@@ -235,6 +235,10 @@ std::string QuotedText(const std::uint8_t* bytes, int n) {
             text += static_cast<char>(c);
         } else if (c >= 0x20 && c < 0x7F) {
             text += static_cast<char>(c);
+        } else if (c >= 0xA0) {
+            // A Latin-1 character, written as the UTF-8 the source is in.
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
         } else {
             text += "\\x";
             AppendHexByte(text, c);

@@ -2,6 +2,8 @@
 
 #include "app/program/program_readings.h"
 
+#include <set>
+
 bool ProgramPublisher::Start(const CommandLine& line, ProgramReadings* readings,
                              MqttPublisher::StatusCallback onStatus, std::string* error) {
     MqttSettings settings;
@@ -13,6 +15,11 @@ bool ProgramPublisher::Start(const CommandLine& line, ProgramReadings* readings,
     }
     settings_ = settings; // before the publisher's thread may report with them
     auto publisher = std::make_unique<MqttPublisher>(settings, std::move(onStatus));
+    std::set<std::string> alarmKeys;
+    for (const AlarmRule& rule : readings->AlarmRules()) {
+        alarmKeys.insert(rule.sensorKey);
+    }
+    publisher->SetAlarmKeys(std::move(alarmKeys));
     if (!publisher->Start(error)) {
         return false;
     }

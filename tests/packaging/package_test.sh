@@ -107,7 +107,7 @@ examples=$usr/share/tressel/examples
   { cat "$scratch/status.txt"; fail "tressel-sensor --headless --passes 2 on the installed demo network failed"; }
 # The office thermometer is on the memory device's tag, so this line shows the tag was read
 # from the installed, relative path.
-office=$(grep -c '44454D4F01-01-D6000000004711A2 temperature 21.5 ' "$scratch/readings.txt")
+office=$(grep -c '44454D4F01-D6000000004711A2-temperature temperature 21.5 ' "$scratch/readings.txt")
 [ "$office" = 2 ] || { cat "$scratch/readings.txt" "$scratch/status.txt"; fail "expected the office reading once per pass, got $office"; }
 # The menu entry's command, with its windows on the offscreen platform, for one pass.
 QT_QPA_PLATFORM=offscreen TRESSEL_AUTO_OK=1 ZOLT_NETWORK=$examples/demo/network.toml \
@@ -115,7 +115,7 @@ QT_QPA_PLATFORM=offscreen TRESSEL_AUTO_OK=1 ZOLT_NETWORK=$examples/demo/network.
   fail "tressel-sensor with its windows ended with status $?"
 grep -q 'RESULT: (temperature)  21.5 Celcius' "$scratch/windows.txt" ||
   fail "the windows showed no office reading"
-"$usr/bin/tressel-history" stats 44454D4F01-01-D6000000004711A2 >/dev/null ||
+"$usr/bin/tressel-history" stats 44454D4F01-D6000000004711A2-temperature >/dev/null ||
   fail "tressel-history finds no readings of the run"
 "$usr/bin/tressel-tag" check "$examples/demo/plant_room.tagd" --network "$examples/demo/network.toml" \
   >/dev/null || fail "tressel-tag check finds faults in the installed demo tag"

@@ -64,7 +64,7 @@ systemctl is-enabled tressel-sensor.service >/dev/null 2>&1 && fail "the package
 export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/run
 unset XDG_DATA_HOME XDG_CONFIG_HOME
 mkdir -p "$HOME/.config/tressel" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-printf '[[alarm]]\nsensor = "44454D4F01-01-D6000000004711A2"\nhigh = 30\n' \
+printf '[[alarm]]\nsensor = "44454D4F01-D6000000004711A2-temperature"\nhigh = 30\n' \
   >"$HOME/.config/tressel/alarms.toml"
 printf '[readings]\ncolumns=@ByteArray(kept)\n' >"$HOME/.config/tressel/tressel-sensor.conf"
 tressel-sensor --headless --passes 2 --network /usr/share/tressel/examples/demo/network.toml \

@@ -1,7 +1,7 @@
 // The documented payloads for the reading kinds and the texts that could break JSON or a topic.
 #include "publish/discovery.h"
-#include "publish/json_text.h"
 #include "publish/payloads.h"
+#include "readings/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -48,22 +48,24 @@ TEST(MqttPayloads, StateOfEachShapeOfReading) {
     };
     const Case cases[] = {
         {&level, "tressel/m/2B-1-120000000000AB05/state",
-         "{\"time\":\"2024-03-01T08:00:00.123Z\",\"sensor\":\"2B-1-120000000000AB05\","
+         "{\"time\":\"2024-03-01T08:00:00.123Z\",\"time_ms\":1709280000123,\"sensor\":\"2B-1-"
+         "120000000000AB05\","
          "\"description\":\"Door \\\"A\\\"\\tB\",\"cluster\":\"2B\",\"revision\":3,"
          "\"rom\":\"120000000000AB05\",\"kind\":\"level\",\"status\":\"ok\",\"value\":1,"
          "\"unit\":\"\",\"values\":{\"channel0\":1,\"channel1\":0},"
-         "\"units\":{\"channel0\":\"\",\"channel1\":\"\"}}"},
+         "\"units\":{\"channel0\":\"\",\"channel1\":\"\"},\"roms\":[],\"reason\":\"\"}"},
         {&onList, "tressel/m/2B-2/state",
-         "{\"time\":\"1970-01-01T00:00:00.000Z\",\"sensor\":\"2B-2\","
+         "{\"time\":\"1970-01-01T00:00:00.000Z\",\"time_ms\":0,\"sensor\":\"2B-2\","
          "\"description\":\"Caf\xEF\xBF\xBD\",\"cluster\":\"2B\",\"revision\":0,\"rom\":\"\","
          "\"kind\":\"on-list\",\"status\":\"ok\",\"value\":2,\"unit\":\"\","
          "\"values\":{\"answering\":2},\"units\":{\"answering\":\"\"},"
-         "\"roms\":[\"D6000000004711A2\",\"120000000000AB05\"]}"},
+         "\"roms\":[\"D6000000004711A2\",\"120000000000AB05\"],\"reason\":\"\"}"},
         {&failed, "tressel/m/2B_3__/state",
-         "{\"time\":\"2024-03-01T08:00:00.000Z\",\"sensor\":\"2B/3#+\",\"description\":\"\","
+         "{\"time\":\"2024-03-01T08:00:00.000Z\",\"time_ms\":1709280000000,"
+         "\"sensor\":\"2B/3#+\",\"description\":\"\","
          "\"cluster\":\"2B\",\"revision\":0,\"rom\":\"\",\"kind\":\"velocity\","
          "\"status\":\"failed\",\"value\":null,\"unit\":\"\",\"values\":{},\"units\":{},"
-         "\"reason\":\"device did not answer\"}"},
+         "\"roms\":[],\"reason\":\"device did not answer\"}"},
     };
     for (const Case& c : cases) {
         const MqttMessage message = StateMessage(Named(), *c.reading);
@@ -90,35 +92,71 @@ TEST(MqttPayloads, NumbersReadBackExactlyAndNeverBreakTheJson) {
     EXPECT_EQ(control, "\"a\\u0001\\u007f\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\"");
 }
 
-TEST(MqttPayloads, DiscoveryAnnouncesEachValueWithItsUnitAndAvailability) {
+TEST(MqttPayloads, DiscoveryAnnouncesEachValueOnItsBusDeviceWithItsUnitAndAvailability) {
     MqttSettings settings = Named();
     settings.monitorId = "hall.2";
     Reading reading;
-    reading.sensorKey = "1A-0-D6";
+    reading.sensorKey = "1A-D6-temperature";
     reading.description = "Office";
+    reading.rom = "D6";
     reading.kind = ReadingKind::Temperature;
     reading.values = {{"temperature", 21.5,
                        "\xC2\xB0"
                        "C"}};
-    const auto messages = DiscoveryMessages(settings, reading);
+    const auto messages = DiscoveryMessages(settings, reading, 60);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].topic, "homeassistant/sensor/tressel_hall_2/1A-0-D6_temperature/config");
+    EXPECT_EQ(messages[0].topic,
+              "homeassistant/sensor/tressel_hall_2/1A-D6-temperature_temperature/config");
     EXPECT_TRUE(messages[0].retain);
     EXPECT_EQ(messages[0].payload,
-              "{\"name\":\"Office\",\"unique_id\":\"tressel_hall_2_1A-0-D6_temperature\","
-              "\"object_id\":\"tressel_hall_2_1A-0-D6_temperature\","
-              "\"state_topic\":\"tressel/hall.2/1A-0-D6/state\","
-              "\"value_template\":\"{{ value_json['values']['temperature'] }}\","
+              "{\"name\":\"Office\",\"unique_id\":\"tressel_hall_2_1A-D6-temperature_temperature\","
+              "\"default_entity_id\":\"sensor.tressel_hall_2_1a_d6_temperature_temperature\","
+              "\"state_topic\":\"tressel/hall.2/1A-D6-temperature/state\","
+              "\"value_template\":\"{{ value_json['values']['temperature'] if "
+              "value_json['status'] == 'ok' else None }}\","
               "\"unit_of_measurement\":\"\xC2\xB0"
               "C\",\"device_class\":\"temperature\","
-              "\"state_class\":\"measurement\",\"availability_topic\":\"tressel/hall.2/status\","
+              "\"state_class\":\"measurement\",\"expire_after\":60,"
+              "\"availability_topic\":\"tressel/hall.2/status\","
               "\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
-              "\"device\":{\"identifiers\":[\"tressel_hall_2\"],"
-              "\"name\":\"Tressel monitor hall.2\"}}");
+              "\"device\":{\"identifiers\":[\"tressel_hall_2_D6\"],"
+              "\"name\":\"temperature device D6\",\"model\":\"temperature device\","
+              "\"serial_number\":\"D6\",\"via_device\":\"tressel_hall_2\"},"
+              "\"origin\":{\"name\":\"tressel-sensor\",\"sw_version\":\"" TRESSEL_VERSION "\"}}");
+
+    // Levels and latches are binary sensors, one per channel.
+    reading.kind = ReadingKind::Level;
+    reading.values = {{"channel0", 1, ""}, {"channel1", 0, ""}};
+    const auto levels = DiscoveryMessages(settings, reading, 90);
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[1].topic,
+              "homeassistant/binary_sensor/tressel_hall_2/1A-D6-temperature_channel1/config");
+    EXPECT_NE(levels[1].payload.find("\"payload_on\":\"ON\",\"payload_off\":\"OFF\""),
+              std::string::npos);
+    EXPECT_EQ(levels[1].payload.find("state_class"), std::string::npos);
 
     reading.values.clear();
     reading.status = ReadingStatus::Failed;
-    EXPECT_TRUE(DiscoveryMessages(settings, reading).empty());
+    EXPECT_TRUE(DiscoveryMessages(settings, reading, 60).empty());
+    EXPECT_EQ(ExpireAfterSeconds(1500), 60);
+    EXPECT_EQ(ExpireAfterSeconds(40000), 120);
+}
+
+TEST(MqttPayloads, FormerKeysStateAndConfigsAreClearedWithEmptyRetainedMessages) {
+    Reading reading;
+    reading.sensorKey = "1A-D6-temperature";
+    reading.formerKey = "1A-01-D6";
+    reading.values = {{"temperature", 21.5, ""}};
+    const auto clearings = FormerKeyClearings(Named(), reading);
+    ASSERT_EQ(clearings.size(), 2u);
+    EXPECT_EQ(clearings[0].topic, "tressel/m/1A-01-D6/state");
+    EXPECT_EQ(clearings[1].topic, "homeassistant/sensor/tressel_m/1A-01-D6_temperature/config");
+    for (const MqttMessage& message : clearings) {
+        EXPECT_TRUE(message.retain);
+        EXPECT_TRUE(message.payload.empty());
+    }
+    reading.formerKey.clear();
+    EXPECT_TRUE(FormerKeyClearings(Named(), reading).empty());
 }
 
 } // namespace

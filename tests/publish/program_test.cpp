@@ -8,13 +8,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 namespace {
@@ -49,10 +57,70 @@ ReadingFacts FromState(const std::string& json) {
             ValuesText(values, pair)};
 }
 
-ReadingFacts FromExport(const std::string& json) {
-    static const std::regex pair("\"name\":\"([a-z0-9]+)\",\"value\":(-?[0-9.eE+-]+)");
-    return {Field(json, "time"), Field(json, "sensor"), Field(json, "status"),
-            ValuesText(json, pair)};
+// A reading's fields by name as text: from a headless line, a CSV row or a JSON object. The
+// schema's structured fields become its text forms: values "name=number,..", roms "a,b".
+using Fields = ReadingLineFields;
+
+Fields FromJson(const std::string& text) {
+    Fields fields;
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    const auto number = [](const QJsonValue& value) {
+        return QString::number(value.toDouble(), 'g', 17).toStdString();
+    };
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        std::string& field = fields[it.key().toStdString()];
+        const QJsonValue value = it.value();
+        if (value.isString()) {
+            field = value.toString().toStdString();
+        } else if (value.isDouble()) {
+            field = number(value);
+        } else if (value.isObject()) {
+            const QJsonObject pairs = value.toObject();
+            for (auto pair = pairs.begin(); pair != pairs.end(); ++pair) {
+                field += (field.empty() ? "" : ",") + pair.key().toStdString() + "=" +
+                         (pair.value().isString() ? pair.value().toString().toStdString()
+                                                  : number(pair.value()));
+            }
+        } else if (value.isArray()) {
+            for (const QJsonValue& item : value.toArray()) {
+                field += (field.empty() ? "" : ",") + item.toString().toStdString();
+            }
+        }
+    }
+    fields.erase("time_ms"); // the JSON outputs' machine time beside `time`
+    return fields;
+}
+
+// Numbers written two ways ("21.5" and 21.5 read back) compare by value: each part between
+// ',' and '=' that is a whole number text is written back in one form.
+std::string Normalized(const std::string& text) {
+    std::string out;
+    std::string part;
+    const auto flush = [&] {
+        char* end = nullptr;
+        const double value = std::strtod(part.c_str(), &end);
+        const bool number = !part.empty() && end == part.c_str() + part.size() &&
+                            (std::isdigit(static_cast<unsigned char>(part[0])) || part[0] == '-');
+        out += number ? QString::number(value, 'g', 17).toStdString() : part;
+        part.clear();
+    };
+    for (char c : text) {
+        if (c == ',' || c == '=') {
+            flush();
+            out += c;
+        } else {
+            part += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+Fields NormalizedFields(Fields fields) {
+    for (auto& [name, text] : fields) {
+        text = Normalized(text);
+    }
+    return fields;
 }
 
 std::vector<std::string> MqttSetting(const ScratchFolder& folder) {
@@ -84,12 +152,13 @@ TEST(ProgramPublishing, DemoReadingsArriveAsTheHistoryExportHasThem) {
     ASSERT_EQ(exported.status, 0) << exported.err;
     std::vector<ReadingFacts> stored;
     for (const std::string& line : Lines(exported.out)) {
-        stored.push_back(FromExport(line));
+        stored.push_back(FromState(line));
     }
     std::vector<ReadingFacts> published;
     std::vector<std::string> times;
     for (const ReceivedMessage& message : subscriber.Messages()) {
-        if (message.topic.size() > 6 &&
+        // (Empty payloads clear the topics of former keys: no reading.)
+        if (message.topic.size() > 6 && !message.payload.empty() &&
             message.topic.compare(message.topic.size() - 6, 6, "/state") == 0) {
             ASSERT_EQ(message.topic, "tressel/demo/" + Field(message.payload, "sensor") + "/state");
             published.push_back(FromState(message.payload));
@@ -105,6 +174,72 @@ TEST(ProgramPublishing, DemoReadingsArriveAsTheHistoryExportHasThem) {
     ASSERT_EQ(status.size(), 2u);
     EXPECT_EQ(status[0].payload, "online");
     EXPECT_EQ(status[1].payload, "offline");
+}
+
+TEST(ProgramPublishing, TheFourOutputsCarryTheSameFieldsForTheSameReading) {
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber subscriber;
+    ASSERT_TRUE(subscriber.Subscribe(broker.Port(), "tressel/#"));
+    ScratchFolder folder;
+    const std::string history = folder.File("h.sqlite");
+    const Finished run = RunToEnd(
+        kSensor, {"--headless", "--passes", "1", "--history", history, "--mqtt", broker.Url()},
+        folder, MqttSetting(folder));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(subscriber.WaitFor(
+        [](const auto& got) { return !got.empty() && got.back().payload == "offline"; }, kWaitMs));
+    const Finished jsonl =
+        RunToEnd(kHistoryTool, {"--history", history, "export", "--format", "jsonl"}, folder);
+    const Finished csv =
+        RunToEnd(kHistoryTool, {"--history", history, "export", "--format", "csv"}, folder);
+    ASSERT_EQ(jsonl.status + csv.status, 0) << jsonl.err << csv.err;
+
+    // Each output's records by time and sensor.
+    std::map<std::string, std::map<std::string, Fields>> byOutput;
+    const auto add = [&](const char* output, const Fields& fields) {
+        byOutput[output][fields.at("time") + " " + fields.at("sensor")] = NormalizedFields(fields);
+    };
+    for (const std::string& line : Lines(run.out)) {
+        add("line", ParseReadingLine(line));
+    }
+    for (const std::string& line : Lines(jsonl.out)) {
+        add("jsonl", FromJson(line));
+    }
+    for (const ReceivedMessage& message : subscriber.Messages()) {
+        if (message.topic.find("/state") != std::string::npos && !message.payload.empty()) {
+            add("mqtt", FromJson(message.payload));
+        }
+    }
+    const std::vector<std::string> rows = Lines(csv.out);
+    ASSERT_GT(rows.size(), 1u);
+    const std::vector<std::string> header = CsvCells(rows[0]);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string> cells = CsvCells(rows[r]);
+        ASSERT_EQ(cells.size(), header.size()) << rows[r];
+        Fields fields;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            fields[header[c]] = cells[c];
+        }
+        add("csv", fields);
+    }
+    const std::map<std::string, Fields>& jsonRecords = byOutput["jsonl"];
+    ASSERT_EQ(jsonRecords.size(), 11u);
+    for (const char* output : {"line", "mqtt", "csv"}) {
+        SCOPED_TRACE(output);
+        ASSERT_EQ(byOutput[output].size(), jsonRecords.size());
+        for (const auto& [id, fields] : jsonRecords) {
+            Fields other = byOutput[output][id];
+            if (output == std::string("line") &&
+                (fields.at("kind") == "level" || fields.at("kind") == "activity")) {
+                other["value"] = fields.at("value"); // the line's value field shows `values`
+                EXPECT_EQ(byOutput[output][id].at("value"), fields.at("values"));
+            }
+            EXPECT_EQ(other, fields) << id;
+        }
+    }
+    // The sensor's description reaches the line, so a grep for it finds its readings.
+    EXPECT_NE(run.out.find("description=\"Outdoor (a day per hour)\""), std::string::npos);
 }
 
 TEST(ProgramPublishing, DiscoveryConfigsAreRetainedOnePerValueOfEachSensor) {
@@ -144,12 +279,18 @@ TEST(ProgramPublishing, DiscoveryConfigsAreRetainedOnePerValueOfEachSensor) {
     // A subscriber that comes after the run still finds every config: they are retained.
     TestSubscriber later;
     ASSERT_TRUE(later.Subscribe(broker.Port(), "homeassistant/#"));
-    later.WaitFor([&](const auto& got) { return got.size() >= expected.size(); }, kWaitMs);
+    later.WaitFor([&](const auto& got) { return got.size() >= expected.size() + 1; }, kWaitMs);
     std::set<std::string> announced;
     static const std::regex templateName("value_json\\['values'\\]\\['([a-z0-9_]+)'\\]");
+    std::size_t monitorConfigs = 0;
     for (const ReceivedMessage& message : later.Messages()) {
         EXPECT_TRUE(message.retained) << message.topic;
-        EXPECT_EQ(message.topic.rfind("homeassistant/sensor/tressel_demo/", 0), 0u)
+        if (message.topic == "homeassistant/binary_sensor/tressel_demo/status/config") {
+            ++monitorConfigs; // the monitor's own connectivity entity
+            continue;
+        }
+        EXPECT_TRUE(message.topic.rfind("homeassistant/sensor/tressel_demo/", 0) == 0 ||
+                    message.topic.rfind("homeassistant/binary_sensor/tressel_demo/", 0) == 0)
             << message.topic;
         std::smatch name;
         ASSERT_TRUE(std::regex_search(message.payload, name, templateName)) << message.payload;
@@ -157,7 +298,65 @@ TEST(ProgramPublishing, DiscoveryConfigsAreRetainedOnePerValueOfEachSensor) {
         announced.insert(Field(message.payload, "state_topic") + "|" + name[1].str());
     }
     EXPECT_EQ(announced, expected);
-    EXPECT_EQ(later.Messages().size(), expected.size()) << "one config per value";
+    EXPECT_EQ(monitorConfigs, 1u);
+    EXPECT_EQ(later.Messages().size(), expected.size() + 1) << "one config per value";
+}
+
+// The configs and states of a run in which a sensor vanishes, checked by the documented schema
+// and rendered as Home Assistant renders them (tests/publish/ha_discovery_check.py).
+TEST(ProgramPublishing, DiscoveryPassesTheDocumentedSchemaAndFailedReadingsRenderNone) {
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber during;
+    ASSERT_TRUE(during.Subscribe(broker.Port(), "tressel/#"));
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.File("config/tressel"));
+    folder.Write("config/tressel/tressel.toml",
+                 "[mqtt]\nmonitor_id = \"demo\"\ndiscovery = true\n");
+    // The hall reads 21.5 degC: its rule's high alarm is raised on the first pass.
+    const std::string hall = "5653-DA000000000022A2-temperature";
+    folder.Write("config/tressel/alarms.toml", "[[alarm]]\nsensor = \"" + hall + "\"\nhigh = 20\n");
+    const Finished run = RunToEnd(
+        kSensor,
+        {"--headless", "--passes", "3", "--no-history", "--mqtt", broker.Url(), "--network",
+         std::string(TRESSEL_E2E_SCENARIOS) + "/vanished_sensor/network.toml"},
+        folder, {"TRESSEL_VIRTUAL_CLOCK=1", "XDG_CONFIG_HOME=" + folder.File("config")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(during.WaitFor(
+        [](const auto& got) { return !got.empty() && got.back().payload == "offline"; }, kWaitMs));
+    TestSubscriber later;
+    ASSERT_TRUE(later.Subscribe(broker.Port(), "homeassistant/#"));
+    later.WaitFor([](const auto& got) { return got.size() >= 4; },
+                  kWaitMs); // 2 sensors, alarm, monitor
+
+    std::string lines;
+    for (const ReceivedMessage& message : later.Messages()) {
+        EXPECT_EQ(message.payload.find('\n'), std::string::npos);
+        lines += "config\t" + message.topic + "\t" + message.payload + "\n";
+    }
+    std::size_t failed = 0;
+    for (const ReceivedMessage& message : during.Messages()) {
+        if (!message.payload.empty() && (message.topic.find("/state") != std::string::npos ||
+                                         message.topic.find("/alarm_state") != std::string::npos)) {
+            lines += "state\t" + message.topic + "\t" + message.payload + "\n";
+            failed += Field(message.payload, "status") == "failed" ? 1 : 0;
+        }
+    }
+    ASSERT_GT(failed, 0u) << "the run should have failed readings to render";
+    // The rule's alarm entity, and its state retained for a late subscriber.
+    EXPECT_EQ(later.On("homeassistant/binary_sensor/tressel_demo/" + hall + "_alarm/config").size(),
+              1u);
+    TestSubscriber alarmState;
+    ASSERT_TRUE(alarmState.Subscribe(broker.Port(), "tressel/demo/+/alarm_state"));
+    ASSERT_TRUE(alarmState.WaitFor([](const auto& got) { return !got.empty(); }, kWaitMs));
+    EXPECT_EQ(alarmState.Messages()[0].topic, "tressel/demo/" + hall + "/alarm_state");
+    EXPECT_NE(alarmState.Messages()[0].payload.find("\"active\":true"), std::string::npos);
+    const std::string file = folder.Write("messages.tsv", lines);
+    const Finished check = RunToEnd("/usr/bin/python3", {TRESSEL_HA_CHECK, file}, folder);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find(std::to_string(failed) + " failed readings rendered"),
+              std::string::npos)
+        << check.out;
 }
 
 TEST(ProgramPublishing, KilledProgramIsSeenOffline) {

@@ -98,34 +98,40 @@ TEST(MqttPublisher, PublishesStatusStateAndAlarmsOnTheDocumentedTopics) {
     publisher.AlarmChanged(alarm);
     ASSERT_TRUE(publisher.WaitUntilSent(kWaitMs));
     ASSERT_TRUE(
-        subscriber.WaitFor([](const auto& messages) { return messages.size() >= 4; }, kWaitMs));
+        subscriber.WaitFor([](const auto& messages) { return messages.size() >= 5; }, kWaitMs));
 
     const auto messages = subscriber.Messages();
-    ASSERT_EQ(messages.size(), 4u);
+    ASSERT_EQ(messages.size(), 5u);
     EXPECT_EQ(messages[0].topic, "tressel/m1/status");
     EXPECT_EQ(messages[0].payload, "online");
     EXPECT_EQ(messages[1].topic, "tressel/m1/1A-0-D6000000004711A2/state");
     EXPECT_EQ(messages[1].payload,
-              "{\"time\":\"2024-03-01T08:00:01.000Z\",\"sensor\":\"1A-0-D6000000004711A2\","
+              "{\"time\":\"2024-03-01T08:00:01.000Z\",\"time_ms\":1709280001000,"
+              "\"sensor\":\"1A-0-D6000000004711A2\","
               "\"description\":\"Probe\",\"cluster\":\"1A\",\"revision\":1,"
               "\"rom\":\"D6000000004711A2\",\"kind\":\"temperature\",\"status\":\"ok\","
               "\"value\":1,\"unit\":\"\xC2\xB0"
               "C\",\"values\":{\"temperature\":1},"
               "\"units\":{\"temperature\":\"\xC2\xB0"
-              "C\"}}");
+              "C\"},\"roms\":[],\"reason\":\"\"}");
     EXPECT_EQ(messages[2].topic, "tressel/m1/1A-0-D6000000004711A2/state");
     EXPECT_EQ(messages[3].topic, "tressel/m1/1A-0-D6000000004711A2/alarm");
     EXPECT_EQ(messages[3].payload,
               "{\"time\":\"2024-03-01T08:00:02.000Z\",\"sensor\":\"1A-0-D6000000004711A2\","
               "\"condition\":\"high\",\"event\":\"raised\",\"limit\":1.5,\"value\":2}");
     EXPECT_FALSE(messages[3].retained);
+    // The alarm's state as it is now, kept for those who come later.
+    EXPECT_EQ(messages[4].topic, "tressel/m1/1A-0-D6000000004711A2/alarm_state");
+    EXPECT_EQ(messages[4].payload, "{\"sensor\":\"1A-0-D6000000004711A2\",\"active\":true,"
+                                   "\"low\":false,\"high\":true,\"stale\":false}");
 
-    // A subscriber arriving later gets the monitor's status and each sensor's last state, kept.
+    // A subscriber arriving later gets the monitor's status, each sensor's last state and its
+    // alarm state, kept.
     TestSubscriber late;
     ASSERT_TRUE(late.Subscribe(broker.Port(), "tressel/#"));
-    ASSERT_TRUE(late.WaitFor([](const auto& got) { return got.size() >= 2; }, kWaitMs));
+    ASSERT_TRUE(late.WaitFor([](const auto& got) { return got.size() >= 3; }, kWaitMs));
     const auto kept = late.Messages();
-    ASSERT_EQ(kept.size(), 2u);
+    ASSERT_EQ(kept.size(), 3u);
     for (const ReceivedMessage& message : kept) {
         EXPECT_TRUE(message.retained) << message.topic;
     }

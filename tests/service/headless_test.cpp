@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -34,10 +35,7 @@ LineFields Split(const std::string& line) {
     LineFields f;
     std::istringstream in(line);
     in >> f.time >> f.key >> f.kind >> f.value >> f.unit >> f.status;
-    std::getline(in, f.reason);
-    if (!f.reason.empty() && f.reason[0] == ' ') {
-        f.reason.erase(0, 1);
-    }
+    f.reason = ParseReadingLine(line)["reason"];
     return f;
 }
 
@@ -120,26 +118,23 @@ TEST(HeadlessReadings, DemoPassesGiveTheGoldensResultsValuesUnitsAndKeys) {
     ASSERT_FALSE(run.timedOut);
     ASSERT_EQ(run.status, 0) << run.err;
 
-    // The golden's sensor RESULT lines with the device and place of each sensor.
+    // The golden's sensor RESULT lines with the device of each sensor.
     struct Expected {
         std::string result, key;
     };
     std::vector<Expected> expected;
-    int place = 0;
     std::string rom;
     for (const std::string& line : Lines(ReadWholeFile(kScenarios + "/demo/transcript.golden"))) {
         const std::size_t text = line.find_first_not_of(' ', 7);
         const std::string shown = text == std::string::npos ? "" : line.substr(text);
-        if (shown.rfind("=====", 0) == 0) {
-            place = 0;
-        } else if (shown.rfind("TsSensor:", 0) == 0) {
-            ++place;
+        if (shown.rfind("TsSensor:", 0) == 0) {
             rom.clear();
         } else if (shown.rfind("TsNetAddress:  ", 0) == 0) {
             rom = shown.substr(15);
         } else if (shown.rfind("RESULT: (", 0) == 0 && shown.find("set branch") == shown.npos &&
                    shown.find("Actuators") == shown.npos) {
-            expected.push_back({shown, MakeSensorKey("44454D4F01", place, rom)});
+            // The key begins with the cluster, the device and the kind (readings/sensor_key.h).
+            expected.push_back({shown, "44454D4F01-" + (rom.empty() ? "bus" : rom) + "-"});
         }
     }
     const std::vector<std::string> lines = ReadingLines(run.out);
@@ -147,7 +142,7 @@ TEST(HeadlessReadings, DemoPassesGiveTheGoldensResultsValuesUnitsAndKeys) {
     ASSERT_EQ(lines.size(), expected.size()) << run.out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const LineFields f = Split(lines[i]);
-        EXPECT_EQ(f.key, expected[i].key) << lines[i];
+        EXPECT_EQ(f.key.rfind(expected[i].key + f.kind, 0), 0u) << lines[i];
         EXPECT_EQ(f.status, "ok") << lines[i];
         EXPECT_TRUE(IsSafeSensorKey(f.key)) << lines[i];
         if (f.kind == "on-list") {
@@ -163,6 +158,11 @@ TEST(HeadlessReadings, DemoPassesGiveTheGoldensResultsValuesUnitsAndKeys) {
     // After the start-up, the discovery and the office's script with their bus time (08:00:00.900
     // before the bus took time).
     EXPECT_EQ(Split(lines[0]).time, "2024-03-01T08:00:01.664Z");
+    std::set<std::string> keysOfPass;
+    for (int i = 0; i < kDemoSensors; ++i) {
+        keysOfPass.insert(Split(lines[i]).key);
+    }
+    EXPECT_EQ(keysOfPass.size(), std::size_t{kDemoSensors}) << "every sensor has a key of its own";
 }
 
 TEST(HeadlessReadings, AVanishedSensorYieldsFailedReadingsUnderItsKey) {
@@ -251,36 +251,37 @@ TEST(HistoryTool, ExportGivesBackExactlyTheReadingsTheRunPrinted) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0],
               "time,sensor,description,cluster,revision,rom,kind,value,unit,status,reason,values,"
-              "roms");
+              "roms,units");
     // Each row as the line the run printed: time sensor kind value unit status.
     std::vector<std::string> rebuilt;
     for (std::size_t i = 1; i < rows.size(); ++i) {
-        std::vector<std::string> f;
-        std::stringstream in(rows[i]);
-        for (std::string field; std::getline(in, field, ',');) {
-            f.push_back(field);
-        }
-        ASSERT_GE(f.size(), 12u) << rows[i];
-        std::string value = f[7];
-        if (f[6] == "level" || f[6] == "activity") {
-            value = f[11];
-            std::replace(value.begin(), value.end(), ';', ',');
-        }
+        const std::vector<std::string> f = CsvCells(rows[i]);
+        ASSERT_EQ(f.size(), 14u) << rows[i];
+        const std::string value = f[6] == "level" || f[6] == "activity" ? f[11] : f[7];
         rebuilt.push_back(f[0] + " " + f[1] + " " + f[6] + " " + value + " " +
                           (f[8].empty() ? "-" : f[8]) + " " + f[9]);
     }
-    EXPECT_EQ(rebuilt, ReadingLines(run.out));
+    std::vector<std::string> printed;
+    for (const std::string& line : ReadingLines(run.out)) {
+        std::istringstream in(line);
+        std::string six, field;
+        for (int k = 0; k < 6 && in >> field; ++k) {
+            six += (k == 0 ? "" : " ") + field;
+        }
+        printed.push_back(six);
+    }
+    EXPECT_EQ(rebuilt, printed);
 
     const Finished sensors = RunToEnd(kHistoryTool, {"--history", history, "sensors"}, folder);
     ASSERT_EQ(sensors.status, 0) << sensors.err;
     EXPECT_EQ(Lines(sensors.out).size(), 1u + kDemoSensors);
-    EXPECT_NE(sensors.out.find("44454D4F01-01-D6000000004711A2\tOffice\ttemperature\t"),
+    EXPECT_NE(sensors.out.find("44454D4F01-D6000000004711A2-temperature\tOffice\ttemperature\t"),
               std::string::npos)
         << sensors.out;
 
     const Finished one = RunToEnd(
         kHistoryTool,
-        {"--history", history, "export", "--format", "jsonl", "--sensor", "44454D4F01-03-bus"},
+        {"--history", history, "export", "--format", "jsonl", "--sensor", "44454D4F01-bus-on-list"},
         folder);
     ASSERT_EQ(one.status, 0) << one.err;
     const std::vector<std::string> json = Lines(one.out);
@@ -291,7 +292,8 @@ TEST(HistoryTool, ExportGivesBackExactlyTheReadingsTheRunPrinted) {
         << json[0];
 
     const Finished stats = RunToEnd(
-        kHistoryTool, {"--history", history, "stats", "44454D4F01-06-68000000007033A5"}, folder);
+        kHistoryTool, {"--history", history, "stats", "44454D4F01-68000000007033A5-velocity-p14"},
+        folder);
     EXPECT_EQ(stats.status, 0) << stats.err;
     // The pump's 600 rpm as 20 or 21 whole counts in the 513 to 514 ms the bus puts between the
     // velocity's two readings (600 every time before the bus took time).
@@ -316,12 +318,12 @@ TEST(HistoryTool, UsageMistakesAndMissingThingsHaveTheirExitStatus) {
         {{}, 2, "no command"},
         {{"list"}, 2, "unknown command 'list'"},
         {{"export", "--format", "xml"}, 2, "--format takes csv or jsonl"},
-        {{"export", "--from", "yesterday"}, 2, "--from needs a time"},
+        {{"export", "--from", "yesterday"}, 2, "--from 'yesterday' is no time; use RFC 3339"},
         {{"stats"}, 2, "stats takes one sensor KEY"},
         {{"sensors", "--bogus"}, 2, "unknown option '--bogus'"},
         {{"stats", "nobody"}, 1, "no sensor nobody"},
         {{"export", "--sensor", "nobody"}, 1, "no sensor nobody"},
-        {{"stats", "44454D4F01-01-D6000000004711A2", "--from", "2030-01-01"}, 1, ""},
+        {{"stats", "44454D4F01-D6000000004711A2-temperature", "--from", "2030-01-01"}, 1, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--history", history};

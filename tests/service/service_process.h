@@ -5,6 +5,7 @@
 
 #include "tests/support/child_process.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,11 @@ Finished RunToEnd(const std::string& program, const std::vector<std::string>& ar
 inline const std::vector<std::string> kVirtualClock = {"TRESSEL_VIRTUAL_CLOCK=1"};
 
 std::vector<std::string> Lines(const std::string& text);
+
+// A headless reading line's fields by name (docs/reading-lines.md): the six leading ones ("-" read
+// as empty) and the name=value pairs after them, quotes and escapes undone.
+using ReadingLineFields = std::map<std::string, std::string>;
+ReadingLineFields ParseReadingLine(const std::string& line);
+
+// The cells of one CSV row (RFC 4180 quoting undone; a trailing CR dropped).
+std::vector<std::string> CsvCells(const std::string& row);

@@ -63,6 +63,13 @@ TEST(TagCompiler, NamesEachErrorWithItsLineAndColumn) {
         {"missing value", "ParseData {\n  AccessMethod\n}\n", 2, 16, "[] for an empty one"},
         {"text not closed", "ParseData {\n  Description \"Office\n}\n", 2, 15, "text not closed"},
         {"bad escape", "ParseData {\n  Description \"a\\qb\"\n}\n", 2, 17, "unknown escape"},
+        // Text is the tag's 8-bit Latin-1: a character beyond it, or bytes that are no UTF-8.
+        {"character beyond Latin-1", "ParseData {\n  Description \"Caf\xC3\xA9 \xE2\x82\xAC\"\n}\n",
+         2, 22, "'\xE2\x82\xAC' (U+20AC) is no Latin-1 character"},
+        {"bytes that are no UTF-8",
+         "ParseData {\n  Description \"a\xE9"
+         "b\"\n}\n",
+         2, 17, "not UTF-8"},
         {"group not closed", "ParseData {\n  TsCluster {\n    TsSensor {\n    }\n}\n", 1, 1,
          "ParseData is not closed"},
         {"a } too many", "ParseData {\n}\n}\n", 3, 1, "closes no group"},

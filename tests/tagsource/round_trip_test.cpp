@@ -173,6 +173,19 @@ TEST(TagSourceRoundTrip, DemoSourceBuildsTheTagTheProgramWalks) {
     EXPECT_EQ(built.image, ReadFile(TRESSEL_TAGSOURCE_GOLDEN_DIR "/plant_room.tagd"));
 }
 
+TEST(TagSourceRoundTrip, TextIsTheTagsLatin1AndComesBackAsTheSourceWroteIt) {
+    const std::string source = "ParseData {\n    Description \"Cave \xC3\xA0 vin\"\n}\n";
+    const tagsource::CompiledTag built = tagsource::CompileTagSource(source);
+    ASSERT_TRUE(built.ok);
+    const std::string image(built.image.begin(), built.image.end());
+    EXPECT_NE(image.find("Cave \xE0 vin"), std::string::npos)
+        << "one Latin-1 byte for the \xC3\xA0";
+    const tagsource::PrintedSource printed =
+        tagsource::PrintTagSource(built.image.data(), static_cast<int>(built.image.size()));
+    EXPECT_NE(printed.text.find("Description \"Cave \xC3\xA0 vin\""), std::string::npos)
+        << printed.text;
+}
+
 TEST(TagSourcePrinter, RefusesImagesThatAreNoCompleteTag) {
     const std::vector<std::pair<Bytes, std::string>> cases = {
         {{0xC2, 0xCE, 0xFF}, "does not begin with C2 CF"},

@@ -1,34 +1,9 @@
 #include "tools/tressel-history/export_format.h"
 
+#include "readings/reading_fields.h"
 #include "readings/reading_line.h"
 
 #include <cstdio>
-
-namespace {
-
-std::string ValuesText(const Reading& reading) {
-    std::string text;
-    for (const ReadingValue& value : reading.values) {
-        if (!text.empty()) {
-            text += ';';
-        }
-        text += value.name + "=" + FormatReadingNumber(value.value);
-        if (!value.unit.empty()) {
-            text += " " + value.unit;
-        }
-    }
-    return text;
-}
-
-std::string RomsText(const Reading& reading) {
-    std::string text;
-    for (const std::string& rom : reading.roms) {
-        text += (text.empty() ? "" : " ") + rom;
-    }
-    return text;
-}
-
-} // namespace
 
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
@@ -64,7 +39,7 @@ std::string JsonString(const std::string& text) {
 
 std::string CsvHeader() {
     return "time,sensor,description,cluster,revision,rom,kind,value,unit,status,reason,values,"
-           "roms\r\n";
+           "roms,units\r\n";
 }
 
 std::string CsvRow(const Reading& reading) {
@@ -90,36 +65,15 @@ void AppendCsvRow(const Reading& reading, std::string* out) {
     field(std::to_string(reading.clusterRev));
     field(reading.rom);
     field(ReadingKindName(reading.kind));
-    field(valued ? FormatReadingNumber(reading.values.front().value) : std::string());
+    field(valued ? FormatReadingValue(reading.kind, reading.values.front().value) : std::string());
     field(valued ? reading.values.front().unit : std::string());
     field(ReadingStatusName(reading.status));
     field(reading.reason);
-    field(ValuesText(reading));
-    field(RomsText(reading), true);
+    field(ReadingValuesText(reading));
+    field(ReadingRomsText(reading));
+    field(ReadingUnitsText(reading), true);
 }
 
 std::string JsonLine(const Reading& reading) {
-    std::string values = "[";
-    for (const ReadingValue& value : reading.values) {
-        values += (values.size() > 1 ? "," : "") + std::string("{\"name\":") +
-                  JsonString(value.name) + ",\"value\":" + FormatReadingNumber(value.value) +
-                  ",\"unit\":" + JsonString(value.unit) + "}";
-    }
-    values += "]";
-    std::string roms = "[";
-    for (const std::string& rom : reading.roms) {
-        roms += (roms.size() > 1 ? "," : "") + JsonString(rom);
-    }
-    roms += "]";
-    return "{\"time\":" + JsonString(FormatUtcTime(reading.timeMs)) +
-           ",\"time_ms\":" + std::to_string(reading.timeMs) +
-           ",\"sensor\":" + JsonString(reading.sensorKey) +
-           ",\"description\":" + JsonString(reading.description) +
-           ",\"cluster\":" + JsonString(reading.clusterId) +
-           ",\"revision\":" + std::to_string(reading.clusterRev) +
-           ",\"rom\":" + JsonString(reading.rom) +
-           ",\"kind\":" + JsonString(ReadingKindName(reading.kind)) +
-           ",\"status\":" + JsonString(ReadingStatusName(reading.status)) +
-           ",\"reason\":" + JsonString(reading.reason) + ",\"values\":" + values +
-           ",\"roms\":" + roms + "}\n";
+    return ReadingJson(reading) + "\n";
 }

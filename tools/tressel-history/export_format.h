@@ -7,10 +7,11 @@
 
 #include <string>
 
-// CSV columns:
-// time,sensor,description,cluster,revision,rom,kind,value,unit,status,reason,values,roms
-//   value/unit: the primary value; values: every value as name=number[ unit] joined by ';';
-//   roms: the ROMs that answered, joined by ' '.
+// The fields are the reading schema's (docs/readings.md). CSV columns:
+// time,sensor,description,cluster,revision,rom,kind,value,unit,status,reason,values,roms,units
+//   value/unit: the primary value; values: name=number joined by ','; roms: the ROMs that
+//   answered, joined by ','; units: name=unit joined by ','.
+// JSON Lines: the reading's JSON object (ReadingJson), one a line.
 std::string CsvHeader();
 std::string CsvRow(const Reading& reading);
 // CsvRow appended to `out`, for exports of many rows.

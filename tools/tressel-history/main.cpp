@@ -12,7 +12,9 @@
 #include "readings/reading_line.h"
 #include "tools/tool_conventions.h"
 #include "tools/tressel-history/export_format.h"
+#include "tools/tressel-history/time_argument.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,8 +40,9 @@ constexpr const char* kUsage =
     "                              $XDG_DATA_HOME/tressel/history.sqlite)\n"
     "  --help                      show this help\n"
     "  --version                   show the version\n\n"
-    "Times T are ISO 8601 in UTC: 2024-03-01, 2024-03-01T08:00:00, 2024-03-01T08:00:00.250Z;\n"
-    "--from is inclusive, --to exclusive.\n"
+    "Times T: RFC 3339 with any offset (2024-03-01T08:00:00Z, 2024-03-01T09:00:00+01:00),\n"
+    "local time (2024-03-01, 2024-03-01 09:00, 2024-03-01 09:00:30), or relative to now\n"
+    "(now, -30m, -2h, -7d); --from is inclusive, --to exclusive.\n"
     "Exit status: 0 done, 1 no such sensor or nothing kept, 2 bad usage or unreadable file.\n";
 
 struct Arguments {
@@ -55,6 +58,11 @@ struct Arguments {
 int BadUsage(const std::string& message) {
     std::fprintf(stderr, "tressel-history: %s (see --help)\n", message.c_str());
     return kBadUsage;
+}
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 // -1 when the arguments are good, else the exit status after saying what is wrong.
@@ -82,8 +90,9 @@ int ReadArguments(int argc, char** argv, Arguments* args) {
             args->sensors.push_back(text);
         } else if (arg == "--from" || arg == "--to") {
             std::int64_t ms = 0;
-            if (!value(&text) || !ParseUtcTime(text, &ms)) {
-                return BadUsage(arg + " needs a time like 2024-03-01T08:00:00Z");
+            std::string problem = std::string("needs a time: ") + kTimeForms;
+            if (!value(&text) || !ParseTimeArgument(text, NowMs(), &ms, &problem)) {
+                return BadUsage(arg + " " + problem);
             }
             (arg == "--from" ? args->range.fromMs : args->range.toMs) = ms;
         } else if (arg == "--format") {

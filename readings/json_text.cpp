@@ -1,4 +1,4 @@
-#include "publish/json_text.h"
+#include "readings/json_text.h"
 
 #include <charconv>
 #include <cmath>
