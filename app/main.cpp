@@ -3,23 +3,24 @@
 // main window (whose first show starts everything) and runs the message loop until the program is
 // asked to end. With --headless it runs the same start-up and scan cycle without windows.
 // Exit status: 0, 1 when a start-up check failed, 2 for bad usage.
-#include "app/windows/tag_window.h"
+#include "app/headless/headless_run.h"
 #include "app/program/command_line.h"
 #include "app/program/display_check.h"
-#include "app/windows/escape_key_filter.h"
-#include "app/headless/headless_run.h"
 #include "app/program/local_tag_folder.h"
-#include "app/windows/message_boxes.h"
 #include "app/program/program_publisher.h"
 #include "app/program/program_readings.h"
 #include "app/program/program_texts.h"
-#include "app/windows/publish_status_label.h"
-#include "app/readview/readings_window.h"
 #include "app/program/run_switches.h"
-#include "app/windows/main_window.h"
 #include "app/program/startup_outcome.h"
-#include "app/windows/terminate_request.h"
 #include "app/program/transcript_file.h"
+#include "app/readview/readings_window.h"
+#include "app/windows/escape_key_filter.h"
+#include "app/windows/main_window.h"
+#include "app/windows/message_boxes.h"
+#include "app/windows/publish_status_label.h"
+#include "app/windows/stop_signal_notifier.h"
+#include "app/windows/tag_window.h"
+#include "app/windows/terminate_request.h"
 #include "app/windows/window_placement.h"
 #include "cluster/handler_binding.h"
 #include "history/history_series.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 
 #include <clocale>
 #include <cstdio>
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
     EscapeKeyFilter escapeKey;
     application.installEventFilter(&escapeKey);
     TerminateRequest terminate;
+    StopSignalNotifier stopSignals(terminate);
 
     try {
         // The group handlers give walked tags their effect; bound once, before any walk.
@@ -161,18 +164,24 @@ int main(int argc, char** argv) {
         } else if (screen != nullptr) {
             // As tall as the screen, so that the rows of a whole network show at once.
             const QRect available = screen->availableGeometry();
-            const QRect place = ReadingsWindowPlace(
-                available, mainForm.frameGeometry(),
-                QSize(readingsWindow.width(), available.height()), kClusterFormWidth + kWindowGap);
+            const QRect place =
+                ReadingsWindowPlace(available, mainForm.frameGeometry(),
+                                    QSize(readingsWindow.width(), available.height()), 0);
             readingsWindow.resize(place.size());
             readingsWindow.move(place.topLeft());
         }
         readingsWindow.show();
+        const auto saveWindows = [&] {
+            if (rememberWindows) {
+                mainForm.SaveWindowGeometry();
+                readingsWindow.SaveLayout();
+            }
+        };
+        // A session that ends may not wait for the loop to return.
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
+                         [&](QSessionManager&) { saveWindows(); });
         terminate.RunMessageLoop();
-        if (rememberWindows) {
-            mainForm.SaveWindowGeometry();
-            readingsWindow.SaveLayout();
-        }
+        saveWindows();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QString::fromLatin1(kProgramTitle),
                               QString::fromLocal8Bit(error.what()));

@@ -19,6 +19,7 @@ constexpr int kDescriptionCopySize = 256;
 struct ReadingContext {
     std::string clusterId; // hex; empty outside a cluster
     int clusterRev = 0;
+    std::string clusterDescription;
     int place = 0;
 };
 
@@ -66,6 +67,7 @@ Reading ContextReading(ReadingKind kind) {
     reading.timeMs = OsUtcMilliseconds();
     reading.clusterId = context.clusterId;
     reading.clusterRev = context.clusterRev;
+    reading.clusterDescription = context.clusterDescription;
     reading.rom = SensorRom();
     reading.description = SensorDescription();
     reading.sensorKey = MakeSensorKey(context.clusterId, context.place, reading.rom);
@@ -84,6 +86,8 @@ void BeginClusterReadings() {
     const int n = ReadVariable(ClusterNum, id, sizeof id);
     context.clusterId = HexOf(id, n);
     context.clusterRev = StoredUnsigned(ClusterRev);
+    // Read while the cluster's own Description is the one in scope (its sensors bring theirs).
+    context.clusterDescription = SensorDescription();
     context.place = 0;
 }
 

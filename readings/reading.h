@@ -28,12 +28,13 @@ struct ReadingValue {
 };
 
 struct Reading {
-    std::int64_t timeMs = 0; // UTC, milliseconds since 1970 (the virtual clock's in tests)
-    std::string clusterId;   // the tag's ClusterNum as upper-case hex
-    int clusterRev = 0;      // the tag's ClusterRev
-    std::string sensorKey;   // stable across runs: see MakeSensorKey (readings/sensor_key.h)
-    std::string description; // the sensor's Description, Latin-1 bytes turned into UTF-8
-    std::string rom;         // the device's ROM as printed (16 hex digits), empty if none
+    std::int64_t timeMs = 0;        // UTC, milliseconds since 1970 (the virtual clock's in tests)
+    std::string clusterId;          // the tag's ClusterNum as upper-case hex
+    int clusterRev = 0;             // the tag's ClusterRev
+    std::string clusterDescription; // the cluster's Description as UTF-8, empty when it has none
+    std::string sensorKey;          // stable across runs: see MakeSensorKey (readings/sensor_key.h)
+    std::string description;        // the sensor's Description, Latin-1 bytes turned into UTF-8
+    std::string rom;                // the device's ROM as printed (16 hex digits), empty if none
     ReadingKind kind = ReadingKind::Temperature;
     std::vector<ReadingValue> values; // empty when Failed
     std::vector<std::string> roms;    // OnList: the ROMs that answered, as printed

@@ -1,9 +1,6 @@
 #include "app/windows/main_window.h"
 
-#include "app/windows/app_settings.h"
-#include "app/windows/event_loop_wait.h"
 #include "app/program/local_tag_files.h"
-#include "app/windows/message_boxes.h"
 #include "app/program/program_header.h"
 #include "app/program/program_texts.h"
 #include "app/program/scan_cycle.h"
@@ -11,8 +8,12 @@
 #include "app/program/tag_heading.h"
 #include "app/program/tag_revisions.h"
 #include "app/program/tag_table.h"
-#include "app/windows/terminate_request.h"
 #include "app/program/transcript_target.h"
+#include "app/windows/app_settings.h"
+#include "app/windows/event_loop_wait.h"
+#include "app/windows/frame_keeper.h"
+#include "app/windows/message_boxes.h"
+#include "app/windows/terminate_request.h"
 #include "app/windows/window_fonts.h"
 #include "app/windows/window_placement.h"
 #include "app/windows/window_targets.h"
@@ -119,6 +120,7 @@ TSensorMainForm::TSensorMainForm(TerminateRequest& terminate, QWidget* parent)
     connect(AboutMenu, &QAction::triggered, this, &TSensorMainForm::AboutMenuClick);
 
     resize(kMainFormWidth, kMainFormHeight);
+    KeepFrameOnScreen(this);
 
     // The router starts afresh with no tag windows, writing into these windows (and into the
     // transcript, when one is open).
