@@ -326,8 +326,7 @@ int ReadingsWindow::WidthForColumns() const {
                  style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_));
     // The frame's two edges, and a few pixels the style's frame may draw inside them.
     constexpr int kFrameSlack = 4;
-    return width + 2 * view_->frameWidth() + outer.left() + outer.right() + scrollBar +
-           kFrameSlack;
+    return width + 2 * view_->frameWidth() + outer.left() + outer.right() + scrollBar + kFrameSlack;
 }
 
 void ReadingsWindow::ShowColumnMenu(const QPoint& globalAt) {

@@ -50,7 +50,7 @@ QPoint TiledTagWindowPlace(const QRect& available, int besideRight, const QRect&
                std::max(available.top(), mainFrame.bottom() + 1 + kWindowGap));
     if (places.empty()) {
         places.emplace_back(std::max(available.left(), available.right() + 1 - width),
-                           available.top());
+                            available.top());
     }
     const int count = static_cast<int>(places.size());
     const int at = std::max(index, 0);
