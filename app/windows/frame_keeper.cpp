@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -25,16 +26,17 @@ bool FrameKeeper::FitFrame(QWidget* window) {
         return false;
     }
     const QRect available = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
+    // Where the inside really is, asked of the window system: a window manager that placed the
+    // window ignoring the frame leaves the program's own record of its place one frame off.
+    const QMargins margins =
+        window->windowHandle() != nullptr ? window->windowHandle()->frameMargins() : QMargins();
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QRect frame = inside.marginsAdded(margins);
     if (available.isEmpty() || available.contains(frame)) {
         return false;
     }
     const QRect fitted = KeptOnScreen(frame, available);
-    const QRect inside = window->geometry();
-    // The frame's edges as they are now, kept around the fitted place.
-    window->setGeometry(fitted.adjusted(inside.left() - frame.left(), inside.top() - frame.top(),
-                                        inside.right() - frame.right(),
-                                        inside.bottom() - frame.bottom()));
+    window->setGeometry(fitted.marginsRemoved(margins));
     return true;
 }
 

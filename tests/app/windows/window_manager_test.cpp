@@ -135,10 +135,7 @@ class WindowManagerTest : public ::testing::Test {
     std::string display_;
 };
 
-// Disabled: on a loaded machine the main window's frame is still found at y = -20 in about half
-// of the runs (the program's own view of its frame then disagrees with the window manager's);
-// run it with --gtest_also_run_disabled_tests while that is being mended.
-TEST_F(WindowManagerTest, DISABLED_FramesLieOnTheScreenApartAndADoubleClickedPlotIsActive) {
+TEST_F(WindowManagerTest, FramesLieOnTheScreenApartAndADoubleClickedPlotIsActive) {
     for (const auto& [size, width, height] :
          {std::tuple{"1366x768", 1366, 768}, std::tuple{"1920x1080", 1920, 1080}}) {
         SCOPED_TRACE(size);
