@@ -21,6 +21,7 @@ constexpr int kDescriptionCopySize = 256;
 struct ReadingContext {
     std::string clusterId; // hex; empty outside a cluster
     int clusterRev = 0;
+    std::string clusterDescription;
     int place = 0; // only for the former key
     std::string sensorKey;
     std::string formerKey;
@@ -69,6 +70,7 @@ Reading ContextReading(ReadingKind kind) {
     reading.timeMs = OsUtcMilliseconds();
     reading.clusterId = context.clusterId;
     reading.clusterRev = context.clusterRev;
+    reading.clusterDescription = context.clusterDescription;
     reading.rom = SensorRom();
     reading.description = SensorDescription();
     reading.sensorKey = context.sensorKey;
@@ -90,6 +92,8 @@ void BeginClusterReadings() {
     const int n = ReadVariable(ClusterNum, id, sizeof id);
     context.clusterId = core::HexText(id, static_cast<std::size_t>(n));
     context.clusterRev = StoredUnsigned(ClusterRev);
+    // Read while the cluster's own Description is the one in scope (its sensors bring theirs).
+    context.clusterDescription = SensorDescription();
     context.place = 0;
 }
 

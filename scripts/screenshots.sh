@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/ again: the readings window beside the main window and the demo's
 # tag window on a 1366x768 screen, and the outdoor thermometer's plot over one simulated day.
-# Needs xvfb-run, xdotool, ImageMagick's import and the sqlite3 shell; uses build/ as it is
+# Needs xvfb-run, openbox (the windows are framed and placed as on a desktop), xdotool, xprop,
+# ImageMagick's import and the sqlite3 shell; uses build/ as it is
 # (build tressel-sensor first). Settings and history go to a scratch folder, so the pictures
 # never show a layout or readings of the user's own runs.
 #
@@ -18,7 +19,12 @@ fi
 
 scratch=$(mktemp -d)
 pid=
+wm=
 finish() {
+    if [[ -n "$wm" ]]; then
+        kill "$wm" 2>/dev/null || true
+        wait "$wm" 2>/dev/null || true
+    fi
     if [[ -n "$pid" ]]; then
         kill -CONT "$pid" 2>/dev/null || true
         kill "$pid" 2>/dev/null || true
@@ -47,8 +53,15 @@ stop_program() {
     pid=
 }
 
-# 1. The three windows side by side after a few passes on the real clock (no window manager
-#    under xvfb, so no title bars).
+# A window manager, so that the pictures show title bars and the places a desktop gives.
+openbox --sm-disable &
+wm=$!
+for _ in $(seq 40); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.25
+done
+
+# 1. The main, readings and tag windows after a few passes on the real clock.
 "$program" --history "$scratch/real.sqlite" &
 pid=$!
 window_of "Tressel readings" 30 >/dev/null
@@ -85,10 +98,7 @@ xdotool type --delay 20 "Outdoor"
 sleep 0.3
 xdotool mousemove --window "$readings" 200 68 click --repeat 2 --delay 100 1
 plot=$(window_of "Tressel plot" 10)
-# The range box's list opens on "Last day"; the entry above it is "Last hour".
-xdotool mousemove --window "$plot" 55 21 click 1
-sleep 0.3
-xdotool key Up Return
+# It opens on the shortest range that holds the data (here the last hour) and follows it.
 wait_for_span 3600
 # Held still while the picture is taken (the server keeps what the plot last drew).
 kill -STOP "$pid"

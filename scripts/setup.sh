@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   imagemagick xdotool  # the README's screenshots: capture (import) and a double-click on a row
+  openbox x11-utils    # window placement under a real window manager (tests, screenshots): xwininfo
   locales tzdata  # tzdata: the history tool's local-time tests name a zone
   # The Debian package (scripts/package.sh, tests/packaging): dpkg-shlibdeps and file for
   # cpack's dependencies, and the checks lintian, desktop-file-validate and man.

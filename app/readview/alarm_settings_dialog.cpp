@@ -1,6 +1,6 @@
 #include "app/readview/alarm_settings_dialog.h"
 
-#include "readings/alarms_file.h"
+#include "app/readview/alarms_text_edit.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -134,7 +134,7 @@ bool AlarmSettingsDialog::Save() {
         error_->setText(error);
         return false;
     }
-    const std::string problem = SaveAlarmsFile(path_, rules);
+    const std::string problem = SaveAlarmsInPlace(path_, TypedRules());
     if (!problem.empty()) {
         error_->setText(QString::fromStdString(problem));
         return false;
@@ -142,6 +142,25 @@ bool AlarmSettingsDialog::Save() {
     error_->clear();
     saved_ = std::move(rules);
     return true;
+}
+
+std::vector<TypedAlarmRule> AlarmSettingsDialog::TypedRules() const {
+    const int columns[TypedAlarmRule::FieldCount] = {LowColumn, HighColumn, HysteresisColumn,
+                                                     NoReadingColumn};
+    std::vector<TypedAlarmRule> rules;
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        TypedAlarmRule rule;
+        rule.sensorKey = table_->item(row, KeyColumn)->text().toStdString();
+        for (int field = 0; field < TypedAlarmRule::FieldCount; ++field) {
+            const QTableWidgetItem* item = table_->item(row, columns[field]);
+            const QString text = item != nullptr ? item->text().trimmed() : QString();
+            if (!text.isEmpty()) {
+                rule.fields[field] = text.toStdString();
+            }
+        }
+        rules.push_back(std::move(rule));
+    }
+    return rules;
 }
 
 QString AlarmSettingsDialog::ErrorText() const {

@@ -1,8 +1,10 @@
 // The alarm rules of every known sensor in one table: low and high limit, hysteresis and the
-// no-reading time; an empty cell means none. Saving writes the rules' file (never over a file
-// that does not load) and says what is wrong when it cannot.
+// no-reading time; an empty cell means none. Saving changes the rules' file in place (only the
+// entries changed, numbers as typed, the person's comments and forms kept; never a file that
+// does not load) and says what is wrong when it cannot.
 #pragma once
 
+#include "app/readview/alarms_text_edit.h"
 #include "readings/alarm_rule.h"
 
 #include <QDialog>
@@ -27,6 +29,8 @@ class AlarmSettingsDialog : public QDialog {
     // Reads the table and writes the file; on failure the error is shown and false given back.
     bool Save();
     const std::vector<AlarmRule>& SavedRules() const { return saved_; }
+    // Every row's cells as typed.
+    std::vector<TypedAlarmRule> TypedRules() const;
     QTableWidget* Table() const { return table_; }
     QString ErrorText() const;
 

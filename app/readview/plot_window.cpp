@@ -1,5 +1,6 @@
 #include "app/readview/plot_window.h"
 
+#include "app/windows/frame_keeper.h"
 #include "readings/plot_series.h"
 
 #include <QChart>
@@ -9,16 +10,21 @@
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextStream>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -26,6 +32,8 @@ namespace {
 constexpr std::int64_t kHourMs = 3600LL * 1000;
 // Fewer columns than this would make a narrow window's plot coarse.
 constexpr int kMinColumns = 200;
+// A plot opened on data of a few seconds still spans this much.
+constexpr std::int64_t kShortestSpanMs = 60 * 1000;
 
 QDateTime LocalTime(std::int64_t timeMs) {
     return QDateTime::fromMSecsSinceEpoch(timeMs).toLocalTime();
@@ -33,6 +41,34 @@ QDateTime LocalTime(std::int64_t timeMs) {
 
 QString Number(double value) {
     return QString::number(value, 'g', 6);
+}
+
+// The colours of the sensors of one plot, in the order they were added.
+const QColor kSeriesColours[] = {QColor(0, 0, 128),   QColor(192, 64, 0), QColor(0, 128, 64),
+                                 QColor(128, 0, 128), QColor(96, 96, 0),  QColor(0, 128, 160)};
+
+QList<QPointF> LinePoints(const PlotSegment& segment, bool steps) {
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(segment.size() * (steps ? 2 : 1)));
+    for (const PlotPoint& point : segment) {
+        const double x = static_cast<double>(point.timeMs);
+        if (steps && !points.isEmpty()) {
+            points.append(QPointF(x, points.back().y())); // held until it changed
+        }
+        points.append(QPointF(x, point.value));
+    }
+    return points;
+}
+
+// The shortest range that still shows the oldest point `firstMs` of data ending at `latestMs`.
+PlotWindow::Range RangeHolding(std::int64_t firstMs, std::int64_t latestMs) {
+    for (const PlotWindow::Range range :
+         {PlotWindow::Range::Hour, PlotWindow::Range::Day, PlotWindow::Range::Week}) {
+        if (firstMs >= latestMs - RangeSpanMs(range)) {
+            return range;
+        }
+    }
+    return PlotWindow::Range::All;
 }
 
 } // namespace
@@ -53,7 +89,7 @@ std::int64_t RangeSpanMs(PlotWindow::Range range) {
 
 PlotWindow::PlotWindow(const ReadingHistorySource& source, std::string sensorKey, QString title,
                        QString unit, std::int64_t nowMs, QWidget* parent)
-    : QWidget(parent, Qt::Window), source_(source), sensorKey_(std::move(sensorKey)),
+    : QWidget(parent, Qt::Window), source_(source), sensorKey_(std::move(sensorKey)), name_(title),
       unit_(std::move(unit)), latestMs_(nowMs) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tressel plot: ") + title);
@@ -97,8 +133,70 @@ PlotWindow::PlotWindow(const ReadingHistorySource& source, std::string sensorKey
     connect(csvButton, &QPushButton::clicked, this, &PlotWindow::AskExportCsv);
     connect(pngButton, &QPushButton::clicked, this, &PlotWindow::AskExportPng);
     connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, &PlotWindow::AxisChanged);
+    // Closed as a viewer is: Esc, or the platform's close key (Ctrl+W).
+    auto* closeKey = new QShortcut(this);
+    closeKey->setKeys({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closeKey->setContext(Qt::WindowShortcut);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
     resize(760, 420);
-    ShowRange(Range::Day);
+    KeepFrameOnScreen(this);
+    OpenOnData();
+}
+
+void PlotWindow::OpenOnData() {
+    // A week is at most some 120,000 points; a store that reaches back further is shown whole.
+    const std::int64_t week = RangeSpanMs(Range::Week);
+    std::vector<SeriesPoint> recent =
+        source_.PointsBetween(sensorKey_, latestMs_ - week, kLatestMs);
+    if (recent.empty()) {
+        ShowRange(Range::Hour);
+        return;
+    }
+    latestMs_ = std::max(latestMs_, recent.back().timeMs);
+    const std::int64_t firstMs = recent.front().timeMs;
+    // Whether the data reaches back past the week, asked of the week before it only.
+    const bool older =
+        !source_.PointsBetween(sensorKey_, latestMs_ - 2 * week, latestMs_ - week).empty();
+    const Range range = older ? Range::All : RangeHolding(firstMs, latestMs_);
+    if (range == Range::All) {
+        ShowRange(range);
+        return;
+    }
+    {
+        const QSignalBlocker quiet(rangeBox_);
+        rangeBox_->setCurrentIndex(static_cast<int>(range));
+    }
+    loadedFromMs_ = latestMs_ - week;
+    loaded_ = std::move(recent);
+    // The axis spans the data (a run of a minute is not a sliver at the edge of an hour), never
+    // less than a minute; "Whole range" shows the whole of the range.
+    const std::int64_t from = std::min(firstMs, latestMs_ - kShortestSpanMs);
+    ShowSpan(std::max(from, latestMs_ - RangeSpanMs(range)), latestMs_ + 1);
+}
+
+void PlotWindow::SetResolution(double resolution) {
+    resolution_ = resolution;
+    Redraw();
+}
+
+QString PlotWindow::ValueText(double value, int extraDigits) const {
+    if (!(resolution_ > 0)) {
+        return Number(value);
+    }
+    // As many decimals as the resolution needs to tell two readings apart.
+    const int decimals =
+        std::clamp(static_cast<int>(std::ceil(-std::log10(resolution_) - 1e-9)), 0, 9) +
+        extraDigits;
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0'))) {
+            text.chop(1);
+        }
+        if (text.endsWith(QLatin1Char('.'))) {
+            text.chop(1);
+        }
+    }
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
 void PlotWindow::ChooseRange(int index) {
@@ -116,6 +214,9 @@ void PlotWindow::ShowRange(Range range) {
     if (!loaded_.empty()) {
         latestMs_ = std::max(latestMs_, loaded_.back().timeMs);
     }
+    for (ExtraSensor& extra : extras_) {
+        extra.loaded = source_.PointsBetween(extra.key, loadedFromMs_, kLatestMs);
+    }
     const std::int64_t from = span == 0
                                   ? (loaded_.empty() ? latestMs_ - kHourMs : loaded_.front().timeMs)
                                   : latestMs_ - span;
@@ -129,12 +230,129 @@ void PlotWindow::ShowSpan(std::int64_t fromMs, std::int64_t toMs) {
 }
 
 std::vector<SeriesPoint> PlotWindow::ShownPoints() const {
+    return PointsIn(loaded_);
+}
+
+std::vector<SeriesPoint> PlotWindow::PointsIn(const std::vector<SeriesPoint>& loaded) const {
     const auto byTime = [](const SeriesPoint& point, std::int64_t timeMs) {
         return point.timeMs < timeMs;
     };
-    const auto first = std::lower_bound(loaded_.begin(), loaded_.end(), shownFromMs_, byTime);
-    const auto last = std::lower_bound(first, loaded_.end(), shownToMs_, byTime);
+    const auto first = std::lower_bound(loaded.begin(), loaded.end(), shownFromMs_, byTime);
+    const auto last = std::lower_bound(first, loaded.end(), shownToMs_, byTime);
     return {first, last};
+}
+
+void PlotWindow::SetSteps(bool steps) {
+    steps_ = steps;
+    Redraw();
+}
+
+bool PlotWindow::AddSensor(std::string sensorKey, QString name, QString unit, bool steps) {
+    if (sensorKey == sensorKey_) {
+        return true;
+    }
+    for (const ExtraSensor& extra : extras_) {
+        if (extra.key == sensorKey) {
+            return true;
+        }
+    }
+    QValueAxis* axis = nullptr;
+    if (unit == unit_) {
+        axis = valueAxis_;
+    } else if (secondAxis_ == nullptr) {
+        secondAxis_ = new QValueAxis(chart_);
+        secondAxis_->setTitleText(unit);
+        chart_->addAxis(secondAxis_, Qt::AlignRight);
+        secondUnit_ = unit;
+        axis = secondAxis_;
+    } else if (unit == secondUnit_) {
+        axis = secondAxis_;
+    } else {
+        return false; // two units to a plot: a third would have no axis
+    }
+    ExtraSensor extra;
+    extra.key = std::move(sensorKey);
+    extra.name = std::move(name);
+    extra.steps = steps;
+    extra.axis = axis;
+    extra.colour = kSeriesColours[(extras_.size() + 1) % std::size(kSeriesColours)];
+    extra.loaded = source_.PointsBetween(extra.key, loadedFromMs_, kLatestMs);
+    extras_.push_back(std::move(extra));
+    if (!lines_.empty()) {
+        lines_.front()->setName(name_);
+    }
+    chart_->legend()->show();
+    chart_->setTitle(QString());
+    Redraw();
+    return true;
+}
+
+void PlotWindow::AddLivePointOf(const std::string& sensorKey, const SeriesPoint& point) {
+    if (sensorKey == sensorKey_) {
+        AddLivePoint(point);
+        return;
+    }
+    for (ExtraSensor& extra : extras_) {
+        if (extra.key == sensorKey &&
+            (extra.loaded.empty() || point.timeMs > extra.loaded.back().timeMs)) {
+            extra.loaded.push_back(point);
+            const bool following = shownToMs_ > latestMs_;
+            latestMs_ = std::max(latestMs_, point.timeMs);
+            if (following) {
+                const std::int64_t span =
+                    RangeSpanMs(static_cast<Range>(rangeBox_->currentIndex()));
+                shownToMs_ = latestMs_ + 1;
+                if (span != 0) {
+                    shownFromMs_ = std::max(shownFromMs_, shownToMs_ - 1 - span);
+                }
+                Redraw();
+            }
+        }
+    }
+}
+
+std::vector<std::string> PlotWindow::SensorKeys() const {
+    std::vector<std::string> keys = {sensorKey_};
+    for (const ExtraSensor& extra : extras_) {
+        keys.push_back(extra.key);
+    }
+    return keys;
+}
+
+void PlotWindow::DrawExtra(ExtraSensor& extra, const std::vector<PlotSegment>& segments) {
+    while (extra.lines.size() > segments.size()) {
+        chart_->removeSeries(extra.lines.back());
+        delete extra.lines.back();
+        extra.lines.pop_back();
+    }
+    while (extra.lines.size() < segments.size()) {
+        auto* line = new QLineSeries(chart_);
+        line->setColor(extra.colour);
+        chart_->addSeries(line);
+        line->attachAxis(timeAxis_);
+        line->attachAxis(extra.axis);
+        extra.lines.push_back(line);
+    }
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        extra.lines[i]->replace(LinePoints(segments[i], extra.steps));
+        extra.lines[i]->setName(extra.name);
+    }
+    HideRepeatedLegendEntries();
+}
+
+void PlotWindow::HideRepeatedLegendEntries() {
+    // A sensor's line is broken into pieces at its failures; the legend names it once.
+    const auto hideAfterFirst = [this](const std::vector<QLineSeries*>& lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            for (QLegendMarker* marker : chart_->legend()->markers(lines[i])) {
+                marker->setVisible(i == 0);
+            }
+        }
+    };
+    hideAfterFirst(lines_);
+    for (const ExtraSensor& extra : extras_) {
+        hideAfterFirst(extra.lines);
+    }
 }
 
 void PlotWindow::Redraw() {
@@ -150,34 +368,46 @@ void PlotWindow::Redraw() {
     }
     while (lines_.size() < segments.size()) {
         auto* line = new QLineSeries(chart_);
-        line->setColor(QColor(0, 0, 128));
+        line->setColor(kSeriesColours[0]);
+        line->setName(name_);
         chart_->addSeries(line);
         line->attachAxis(timeAxis_);
         line->attachAxis(valueAxis_);
         lines_.push_back(line);
     }
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(segments[i].size()));
-        for (const PlotPoint& point : segments[i]) {
-            points.append(QPointF(static_cast<double>(point.timeMs), point.value));
-        }
-        lines_[i]->replace(points);
+        lines_[i]->replace(LinePoints(segments[i], steps_));
     }
     const RangeFigures figures = FiguresOf(shown);
+    // Each axis spans the values of the sensors on it.
+    double low[2] = {figures.min, 0};
+    double high[2] = {figures.max, 0};
+    bool any[2] = {figures.good > 0, false};
+    for (ExtraSensor& extra : extras_) {
+        const std::vector<SeriesPoint> points = PointsIn(extra.loaded);
+        DrawExtra(extra, PlotSegments(points, shownFromMs_, shownToMs_, columns));
+        const RangeFigures its = FiguresOf(points);
+        const int side = extra.axis == valueAxis_ ? 0 : 1;
+        if (its.good > 0) {
+            low[side] = any[side] ? std::min(low[side], its.min) : its.min;
+            high[side] = any[side] ? std::max(high[side], its.max) : its.max;
+            any[side] = true;
+        }
+    }
     const std::int64_t span = shownToMs_ - shownFromMs_;
     timeAxis_->setFormat(span <= 2 * 24 * kHourMs ? QStringLiteral("HH:mm")
-                                                  : QStringLiteral("dd.MM. HH:mm"));
+                                                  : QStringLiteral("ddd dd.MM. HH:mm"));
     timeAxis_->setRange(LocalTime(shownFromMs_), LocalTime(shownToMs_));
-    const double pad = figures.max > figures.min ? (figures.max - figures.min) * 0.05 : 1;
-    valueAxis_->setRange(figures.min - pad, figures.max + pad);
-    figures_->setText(
-        figures.good == 0
-            ? QStringLiteral("no good readings in this range (%1 failed)").arg(figures.failed)
-            : QStringLiteral("min %1  max %2  mean %3 %4   %5 readings, %6 failed")
-                  .arg(Number(figures.min), Number(figures.max), Number(figures.mean), unit_)
-                  .arg(figures.good)
-                  .arg(figures.failed));
+    QValueAxis* axes[2] = {valueAxis_, secondAxis_};
+    for (int side = 0; side < 2; ++side) {
+        if (axes[side] == nullptr) {
+            continue;
+        }
+        const double pad = high[side] > low[side] ? (high[side] - low[side]) * 0.05 : 1;
+        axes[side]->setRange(low[side] - pad, high[side] + pad);
+        axes[side]->applyNiceNumbers();
+    }
+    figures_->setText(FiguresLine(figures));
     redrawing_ = false;
 }
 
@@ -203,7 +433,12 @@ void PlotWindow::AddLivePoint(const SeriesPoint& point) {
     const std::int64_t span = RangeSpanMs(static_cast<Range>(rangeBox_->currentIndex()));
     shownToMs_ = latestMs_ + 1;
     if (span != 0) {
-        shownFromMs_ = shownToMs_ - 1 - span;
+        // An axis on the data keeps its left edge until the data fills the range.
+        shownFromMs_ = std::max(shownFromMs_, shownToMs_ - 1 - span);
+    }
+    if (!extras_.empty()) {
+        Redraw(); // the axes are shared: everything is drawn again
+        return;
     }
     redrawing_ = true;
     if (point.good) {
@@ -212,7 +447,8 @@ void PlotWindow::AddLivePoint(const SeriesPoint& point) {
             lines_.back()->append(plotted);
         } else {
             auto* line = new QLineSeries(chart_);
-            line->setColor(QColor(0, 0, 128));
+            line->setColor(kSeriesColours[0]);
+            line->setName(name_);
             chart_->addSeries(line);
             line->attachAxis(timeAxis_);
             line->attachAxis(valueAxis_);
@@ -228,12 +464,9 @@ void PlotWindow::AddLivePoint(const SeriesPoint& point) {
     timeAxis_->setRange(LocalTime(shownFromMs_), LocalTime(shownToMs_));
     const double pad = figures.max > figures.min ? (figures.max - figures.min) * 0.05 : 1;
     valueAxis_->setRange(figures.min - pad, figures.max + pad);
+    valueAxis_->applyNiceNumbers();
     redrawing_ = false;
-    figures_->setText(
-        QStringLiteral("min %1  max %2  mean %3 %4   %5 readings, %6 failed")
-            .arg(Number(figures.min), Number(figures.max), Number(figures.mean), unit_)
-            .arg(figures.good)
-            .arg(figures.failed));
+    figures_->setText(FiguresLine(figures));
 }
 
 bool PlotWindow::ExportCsv(const QString& path) const {
@@ -256,20 +489,43 @@ bool PlotWindow::ExportPng(const QString& path) {
     return view_->grab().save(path, "PNG");
 }
 
+QString WithSuffix(const QString& path, const QString& suffix) {
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) {
+        return path;
+    }
+    return path + QLatin1Char('.') + suffix;
+}
+
 void PlotWindow::AskExportCsv() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QString(),
-                                                      QStringLiteral("CSV (*.csv)"));
+    const QString path =
+        WithSuffix(QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QString(),
+                                                QStringLiteral("CSV (*.csv)")),
+                   QStringLiteral("csv"));
     if (!path.isEmpty() && !ExportCsv(path)) {
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Cannot write ") + path);
     }
 }
 
 void PlotWindow::AskExportPng() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export PNG"), QString(),
-                                                      QStringLiteral("PNG (*.png)"));
+    const QString path =
+        WithSuffix(QFileDialog::getSaveFileName(this, QStringLiteral("Export PNG"), QString(),
+                                                QStringLiteral("PNG (*.png)")),
+                   QStringLiteral("png"));
     if (!path.isEmpty() && !ExportPng(path)) {
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Cannot write ") + path);
     }
+}
+
+QString PlotWindow::FiguresLine(const RangeFigures& figures) const {
+    if (figures.good == 0) {
+        return QStringLiteral("no good readings in this range (%1 failed)").arg(figures.failed);
+    }
+    // A mean lies between readings: one digit finer than they are.
+    return QStringLiteral("min %1  max %2  mean %3 %4   %5 readings, %6 failed")
+        .arg(ValueText(figures.min, 0), ValueText(figures.max, 0), ValueText(figures.mean, 1),
+             unit_)
+        .arg(figures.good)
+        .arg(figures.failed);
 }
 
 QString PlotWindow::FiguresText() const {

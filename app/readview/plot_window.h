@@ -1,11 +1,15 @@
-// One sensor's history as a chart: a time axis in local time, the last hour, day, week or all of
-// it, zoom by dragging (right click zooms out), the range's min/max/mean, failed readings as gaps,
-// new points arriving live, and export of the shown range as CSV and of the plot as PNG. Long
-// ranges are reduced to each pixel column's lowest and highest point before they are drawn.
+// One sensor's history (and that of further sensors added to it) as a chart: a time axis in local
+// time, the last hour, day, week or all of it (opened on the shortest that holds the data, its axis
+// spanning the data), zoom by dragging (right click zooms out), the range's min/max/mean, failed
+// readings as gaps, new points arriving live, closed by Esc or Ctrl+W, and export of the shown
+// range as CSV and of the plot as PNG. Long ranges are reduced to each pixel column's lowest and
+// highest point before they are drawn.
 #pragma once
 
+#include "readings/plot_series.h"
 #include "readings/reading_history_source.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <cstdint>
@@ -29,6 +33,10 @@ class PlotWindow : public QWidget {
     PlotWindow(const ReadingHistorySource& source, std::string sensorKey, QString title,
                QString unit, std::int64_t nowMs, QWidget* parent = nullptr);
 
+    // The smallest step between two of the sensor's values (0.0625 for a thermometer): the
+    // figures are given to it. 0 (the default): six significant digits.
+    void SetResolution(double resolution);
+
     // Shows `range` ending at the latest time seen; queries the source once.
     void ShowRange(Range range);
     // A new reading of this sensor: drawn at once when it falls in the shown range.
@@ -41,6 +49,17 @@ class PlotWindow : public QWidget {
     bool ExportCsv(const QString& path) const;
     bool ExportPng(const QString& path);
 
+    // Draws the sensor's line as steps (a switch holds its value until the next reading).
+    void SetSteps(bool steps);
+    // Adds a further sensor to the plot, in a colour of its own and named in the legend: on the
+    // value axis when its unit is the first sensor's, else on a second axis at the right for its
+    // unit. False (nothing added) for a third unit.
+    bool AddSensor(std::string sensorKey, QString name, QString unit, bool steps);
+    // A new reading of any of the plot's sensors.
+    void AddLivePointOf(const std::string& sensorKey, const SeriesPoint& point);
+    // The first sensor's key and those added, in order.
+    std::vector<std::string> SensorKeys() const;
+
     const std::string& SensorKey() const { return sensorKey_; }
     // What is drawn: the points of every line, in order (tests and benchmarks).
     std::vector<std::vector<QPointF>> DrawnLines() const;
@@ -51,7 +70,23 @@ class PlotWindow : public QWidget {
     std::size_t LoadedCount() const { return loaded_.size(); }
 
   private:
+    struct ExtraSensor {
+        std::string key;
+        QString name;
+        bool steps = false;
+        QColor colour;
+        QValueAxis* axis = nullptr;
+        std::vector<SeriesPoint> loaded; // oldest first
+        std::vector<QLineSeries*> lines;
+    };
+    std::vector<SeriesPoint> PointsIn(const std::vector<SeriesPoint>& loaded) const;
+    void DrawExtra(ExtraSensor& extra, const std::vector<PlotSegment>& segments);
+    void HideRepeatedLegendEntries();
+    // Chooses the shortest range that holds the sensor's data and shows the span of the data.
+    void OpenOnData();
     void Redraw();
+    QString ValueText(double value, int extraDigits) const;
+    QString FiguresLine(const RangeFigures& figures) const;
     void ChooseRange(int index);
     void AskExportCsv();
     void AskExportPng();
@@ -60,6 +95,7 @@ class PlotWindow : public QWidget {
 
     const ReadingHistorySource& source_;
     std::string sensorKey_;
+    QString name_;
     QString unit_;
     std::int64_t latestMs_;
     std::int64_t shownFromMs_ = 0;
@@ -67,6 +103,11 @@ class PlotWindow : public QWidget {
     std::int64_t loadedFromMs_ = 0;
     std::vector<SeriesPoint> loaded_; // oldest first
     bool redrawing_ = false;
+    double resolution_ = 0;
+    bool steps_ = false;
+    std::vector<ExtraSensor> extras_;
+    QValueAxis* secondAxis_ = nullptr;
+    QString secondUnit_;
 
     QChart* chart_;
     QChartView* view_;
@@ -76,6 +117,9 @@ class PlotWindow : public QWidget {
     QLabel* figures_;
     std::vector<QLineSeries*> lines_;
 };
+
+// `path` as a save dialog gave it, with `.suffix` added when its file name has no suffix.
+QString WithSuffix(const QString& path, const QString& suffix);
 
 // How far back each range reaches; All: everything.
 std::int64_t RangeSpanMs(PlotWindow::Range range);

@@ -21,6 +21,7 @@ constexpr int kSparklineColumns = 120;
 constexpr std::size_t kRecentPerSensor = 3600;
 
 const QColor kMarkedText(160, 0, 0);
+const QColor kOverdueText(128, 128, 128);
 const QColor kMarkedBackground(255, 225, 225);
 
 QString Utf8(const std::string& text) {
@@ -97,6 +98,23 @@ QString ValueText(const Reading& reading) {
     }
 }
 
+QString AgeText(std::int64_t ageMs) {
+    const std::int64_t seconds = std::max<std::int64_t>(0, ageMs) / 1000;
+    if (seconds < 1) {
+        return QStringLiteral("now");
+    }
+    if (seconds < 120) {
+        return QStringLiteral("%1 s ago").arg(seconds);
+    }
+    if (seconds < 120 * 60) {
+        return QStringLiteral("%1 min ago").arg(seconds / 60);
+    }
+    if (seconds < 48 * 3600) {
+        return QStringLiteral("%1 h ago").arg(seconds / 3600);
+    }
+    return QStringLiteral("%1 d ago").arg(seconds / 86400);
+}
+
 QString AlarmText(AlarmCondition condition, double limit, double value) {
     const QString head = QStringLiteral("ALARM ") + ConditionText(condition) + QStringLiteral(": ");
     switch (condition) {
@@ -125,8 +143,8 @@ QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    static const char* const kTitles[ColumnCount] = {"Tag",  "Sensor", "Kind",     "Value",
-                                                     "Time", "Status", "Last hour"};
+    static const char* const kTitles[ColumnCount] = {"Tag",  "Sensor", "Kind",      "Value",
+                                                     "Time", "Status", "Last hour", "Sensor key"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(kTitles[section])
                                                  : QVariant();
 }
@@ -140,11 +158,11 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        if (role == Qt::ToolTipRole && column == StatusColumn && !row.last.reason.empty()) {
-            return Utf8(row.last.reason);
-        }
         return row.texts[column];
+    case Qt::ToolTipRole:
+        return row.tips[column].isEmpty() ? row.texts[column] : row.tips[column];
+    case CopyRole:
+        return column == TimeColumn ? row.time : row.texts[column];
     case SortRole:
         if (column == TimeColumn) {
             return QVariant::fromValue<qlonglong>(row.last.timeMs);
@@ -158,21 +176,21 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
         return Utf8(row.last.sensorKey);
     case SparklineRole:
         return row.sparkline;
+    case StepsRole:
+        return row.last.kind == ReadingKind::Level || row.last.kind == ReadingKind::Activity;
     case MarkedRole:
         return row.marked;
+    case OverdueRole:
+        return row.overdue;
     case Qt::ForegroundRole:
-        return row.marked ? QVariant(QBrush(kMarkedText)) : QVariant();
+        if (row.marked) {
+            return QBrush(kMarkedText);
+        }
+        return column == TimeColumn && row.overdue ? QVariant(QBrush(kOverdueText)) : QVariant();
     case Qt::BackgroundRole:
         return row.marked ? QVariant(QBrush(kMarkedBackground)) : QVariant();
     case Qt::DecorationRole:
-        if (column == StatusColumn) {
-            const QStyle::StandardPixmap icon =
-                row.last.status != ReadingStatus::Ok ? QStyle::SP_MessageBoxCritical
-                : !row.alarms.empty()                ? QStyle::SP_MessageBoxWarning
-                                                     : QStyle::SP_DialogApplyButton;
-            return QApplication::style()->standardIcon(icon);
-        }
-        return {};
+        return column == StatusColumn ? QVariant(StatusIcon(row)) : QVariant();
     case Qt::TextAlignmentRole:
         if (column == ValueColumn) {
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -181,6 +199,27 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+const QIcon& ReadingsModel::StatusIcon(const Row& row) const {
+    if (icons_.empty()) {
+        const QStyle* style = QApplication::style();
+        for (const QStyle::StandardPixmap icon :
+             {QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxWarning,
+              QStyle::SP_DialogApplyButton}) {
+            // Rendered once at the size the cells draw it, so painting only copies a pixmap.
+            const QIcon standard = style->standardIcon(icon);
+            QIcon made;
+            for (const int size : {16, 32}) {
+                made.addPixmap(standard.pixmap(size, size));
+            }
+            icons_.push_back(made);
+        }
+    }
+    const std::size_t which = row.last.status != ReadingStatus::Ok ? 0
+                              : !row.alarms.empty()                ? 1
+                                                                   : 2;
+    return icons_[which];
 }
 
 void ReadingsModel::Accept(const Reading& reading) {
@@ -206,13 +245,14 @@ void ReadingsModel::ApplyAlarm(const AlarmEvent& event) {
     }
 }
 
-void ReadingsModel::PassEnded(std::int64_t) {
+void ReadingsModel::PassEnded(std::int64_t timeMs) {
     if (pendingReadings_.empty() && pendingAlarms_.empty()) {
         return;
     }
-    std::vector<Reading> pass;
-    if (passListener_) {
-        pass = pendingReadings_;
+    std::vector<Reading> pass = pendingReadings_;
+    std::int64_t passFirstMs = timeMs;
+    for (const Reading& reading : pendingReadings_) {
+        passFirstMs = std::min(passFirstMs, reading.timeMs);
     }
     std::vector<Row> added;
     for (Reading& reading : pendingReadings_) {
@@ -250,7 +290,9 @@ void ReadingsModel::PassEnded(std::int64_t) {
     }
     pendingAlarms_.clear();
     for (Row& row : rows_) {
-        RefreshRow(row);
+        // Overdue: the sensor gave nothing in a pass that brought readings of others.
+        row.overdue = !pass.empty() && row.last.timeMs < passFirstMs;
+        RefreshRow(row, std::max(timeMs, row.last.timeMs));
     }
     if (!rows_.empty()) {
         emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, ColumnCount - 1));
@@ -260,16 +302,30 @@ void ReadingsModel::PassEnded(std::int64_t) {
     }
 }
 
-void ReadingsModel::RefreshRow(Row& row) {
+void ReadingsModel::RefreshRow(Row& row, std::int64_t nowMs) {
     const Reading& last = row.last;
-    row.texts[TagColumn] =
-        Utf8(last.clusterId) + QStringLiteral(" rev ") + QString::number(last.clusterRev);
+    const QString revision = QStringLiteral(" rev ") + QString::number(last.clusterRev);
+    const QString tagNumber = QStringLiteral("tag ") + Utf8(last.clusterId) + revision;
+    row.texts[TagColumn] = last.clusterDescription.empty()
+                               ? Utf8(last.clusterId) + revision
+                               : Utf8(last.clusterDescription) + revision;
+    row.tips[TagColumn] =
+        last.clusterDescription.empty()
+            ? tagNumber
+            : Utf8(last.clusterDescription) + QStringLiteral(" (") + tagNumber + QLatin1Char(')');
     row.texts[SensorColumn] = Utf8(last.description);
+    row.tips[SensorColumn] =
+        Utf8(last.description) + QStringLiteral("\nkey ") + Utf8(last.sensorKey) +
+        (last.rom.empty() ? QString() : QStringLiteral("\nROM ") + Utf8(last.rom));
     row.texts[KindColumn] = KindText(last.kind);
     row.texts[ValueColumn] = ValueText(last);
-    row.texts[TimeColumn] = QDateTime::fromMSecsSinceEpoch(last.timeMs)
-                                .toLocalTime()
-                                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    row.time = QDateTime::fromMSecsSinceEpoch(last.timeMs)
+                   .toLocalTime()
+                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    row.texts[TimeColumn] = AgeText(nowMs - last.timeMs);
+    row.tips[TimeColumn] =
+        row.overdue ? row.time + QStringLiteral(" (no reading in the last pass)") : row.time;
+    row.texts[KeyColumn] = Utf8(last.sensorKey);
     QStringList status;
     if (last.status != ReadingStatus::Ok) {
         status << QStringLiteral("FAILED: ") + Utf8(last.reason);
@@ -279,6 +335,9 @@ void ReadingsModel::RefreshRow(Row& row) {
     }
     row.marked = !status.isEmpty();
     row.texts[StatusColumn] = status.isEmpty() ? QStringLiteral("ok") : status.join("; ");
+    row.tips[StatusColumn] = last.status != ReadingStatus::Ok && row.alarms.empty()
+                                 ? Utf8(last.reason)
+                                 : status.join(QLatin1Char('\n'));
 
     const std::vector<SeriesPoint> points =
         recent_.PointsBetween(last.sensorKey, last.timeMs - kSparklineMs, last.timeMs + 1);
@@ -294,6 +353,12 @@ void ReadingsModel::RefreshRow(Row& row) {
                                      point.value);
         }
     }
+    const RangeFigures figures = FiguresOf(points);
+    row.tips[SparklineColumn] = figures.good == 0
+                                    ? QStringLiteral("no good reading in the last hour")
+                                    : QStringLiteral("last hour: %1 readings, min %2, max %3")
+                                          .arg(figures.good)
+                                          .arg(Number(figures.min), Number(figures.max));
 }
 
 int ReadingsModel::RowOf(const std::string& sensorKey) const {

@@ -1,7 +1,8 @@
-// The readings as a table, one row per sensor key in the order sensors first appeared: tag,
-// sensor, kind, last value with its unit, time of the last reading, status and the last hour as
-// a sparkline. It is a reading sink: readings and alarm events of a pass are taken in as they come
-// and shown together when the pass ends, so views change once per pass.
+// The readings as a table, one row per sensor key in the order sensors first appeared: tag
+// (its cluster's description and revision), sensor, kind, last value with its unit, the age of
+// the last reading, status, the last hour as a sparkline and the sensor key. Every cell's
+// tooltip holds its whole text. It is a reading sink: readings and alarm events of a pass are taken
+// in as they come and shown together when the pass ends, so views change once per pass.
 #pragma once
 
 #include "readings/reading.h"
@@ -9,6 +10,7 @@
 #include "readings/recent_readings.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QPolygonF>
 
 #include <cstdint>
@@ -27,6 +29,7 @@ class ReadingsModel : public QAbstractTableModel, public ReadingSink {
         TimeColumn,
         StatusColumn,
         SparklineColumn,
+        KeyColumn,
         ColumnCount
     };
     enum Role {
@@ -35,6 +38,9 @@ class ReadingsModel : public QAbstractTableModel, public ReadingSink {
         SparklineRole,               // QPolygonF: x seconds before the last reading, y value; NaN y
                                      // breaks the line
         MarkedRole,                  // bool: failed or in alarm
+        StepsRole,                   // bool: the sparkline is a switch's, drawn as on/off steps
+        OverdueRole,                 // bool: the sensor gave no reading in the last pass
+        CopyRole, // the cell as copied: the display text, but the whole time for the age
     };
     // The sparkline covers this much time before the row's last reading.
     static constexpr std::int64_t kSparklineMs = 3600 * 1000;
@@ -71,10 +77,14 @@ class ReadingsModel : public QAbstractTableModel, public ReadingSink {
         Reading last;
         std::vector<RaisedAlarm> alarms;
         QString texts[ColumnCount];
+        QString tips[ColumnCount];
+        QString time; // the last reading's whole local time
         QPolygonF sparkline;
         bool marked = false;
+        bool overdue = false;
     };
-    void RefreshRow(Row& row);
+    void RefreshRow(Row& row, std::int64_t nowMs);
+    const QIcon& StatusIcon(const Row& row) const;
     void ApplyAlarm(const AlarmEvent& event);
 
     std::vector<Row> rows_;
@@ -83,10 +93,15 @@ class ReadingsModel : public QAbstractTableModel, public ReadingSink {
     std::vector<AlarmEvent> pendingAlarms_;
     RecentReadings recent_;
     std::function<void(const std::vector<Reading>&)> passListener_;
+    // Made once, on the first paint that asks: a style's standard icon is decoded anew each time.
+    mutable std::vector<QIcon> icons_;
 };
 
 // A reading's value as a person reads it, with its unit: "21.5 °C", "ch0 HIGH  ch1 LOW",
 // "3 answering", "0 rpm". Empty for a failed reading.
 QString ValueText(const Reading& reading);
+// How long ago a reading was, as the time column gives it: "12 s ago", "5 min ago", "3 h ago",
+// "2 d ago"; "now" under a second.
+QString AgeText(std::int64_t ageMs);
 // A raised alarm as the status column gives it: "ALARM high: 31.2 > 30".
 QString AlarmText(AlarmCondition condition, double limit, double value);

@@ -3,9 +3,9 @@
 #include "app/readview/alarm_settings_dialog.h"
 #include "app/readview/elided_text_delegate.h"
 #include "app/readview/plot_window.h"
-#include "app/readview/reading_time_delegate.h"
 #include "app/readview/sparkline_delegate.h"
 #include "app/windows/app_settings.h"
+#include "app/windows/frame_keeper.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,12 +13,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,23 +30,45 @@
 
 namespace {
 const QString kGeometryKey = QStringLiteral("readingsWindow/geometry");
-// The column layout as the header saves it. Layouts of older runs, whose columns were too wide
-// for the window beside the main window on a laptop screen, are under the old key and left unread.
-const QString kColumnsKey = QStringLiteral("readingsWindow/columns2");
-const QString kOlderColumnsKey = QStringLiteral("readingsWindow/columns");
+// The column layout as the header saves it. Layouts of older runs (other columns, widths that
+// cut their texts) are under older keys and left unread.
+const QString kColumnsKey = QStringLiteral("readingsWindow/columns3");
+const QString kOlderColumnsKeys[] = {QStringLiteral("readingsWindow/columns"),
+                                     QStringLiteral("readingsWindow/columns2")};
+// The smallest step between two values of a kind, to which a plot gives its figures.
+double ResolutionOf(ReadingKind kind) {
+    switch (kind) {
+    case ReadingKind::Temperature:
+        return 0.0625; // 1/16 °C
+    case ReadingKind::Velocity:
+    case ReadingKind::Count:
+        return 0.01;
+    case ReadingKind::Level:
+    case ReadingKind::Activity:
+    case ReadingKind::OnList:
+        return 1;
+    }
+    return 0;
+}
 
-// Widths that fit the window where it is placed beside the main window and a tag window on a
-// 1366x768 screen, all columns in view: the sensor's description takes the room left (and all
-// that a wider window gives), the others are cut with their full text as a tooltip.
-struct ColumnWidth {
-    ReadingsModel::Column column;
-    int width;
-};
-constexpr ColumnWidth kColumnWidths[] = {
-    {ReadingsModel::TagColumn, 64},    {ReadingsModel::KindColumn, 76},
-    {ReadingsModel::ValueColumn, 96},  {ReadingsModel::TimeColumn, 66},
-    {ReadingsModel::StatusColumn, 72}, {ReadingsModel::SparklineColumn, 64},
-};
+bool IsSwitch(ReadingKind kind) {
+    return kind == ReadingKind::Level || kind == ReadingKind::Activity;
+}
+
+// The unit of a sensor's headline value; a switch's "on" (1) and "off" (0) are a unit of their
+// own, so that they get an axis apart from any measured value.
+QString UnitOf(const Reading& reading) {
+    if (IsSwitch(reading.kind)) {
+        return QStringLiteral("on/off");
+    }
+    return reading.values.empty() ? QString() : QString::fromStdString(reading.values.front().unit);
+}
+
+// Room for a sparkline that shows its shape.
+constexpr int kSparklineWidth = 90;
+// No column is widened past this: a longer text (a failure's reason, a long description) wraps
+// in a taller row instead of pushing the other columns out of the window.
+constexpr int kWidestColumn = 200;
 } // namespace
 
 ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -67,17 +93,20 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     view_->setItemDelegateForColumn(ReadingsModel::SparklineColumn, new SparklineDelegate(view_));
     view_->setItemDelegateForColumn(ReadingsModel::TagColumn,
                                     new ElidedTextDelegate(Qt::ElideMiddle, view_));
-    view_->setItemDelegateForColumn(ReadingsModel::TimeColumn, new ReadingTimeDelegate(view_));
-    view_->setWordWrap(false); // one line a row: a cut text rather than a row twice as tall
+    // Columns as wide as their texts; only a text longer than the widest column wraps, and its
+    // row grows to hold it.
+    view_->setWordWrap(true);
+    view_->setTextElideMode(Qt::ElideNone);
     view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     QHeaderView* header = view_->horizontalHeader();
-    header->setStretchLastSection(false);
+    header->setStretchLastSection(true); // a wider window gives the sparkline the room
     header->setSectionsMovable(true);
     header->setMinimumSectionSize(40);
-    for (const ColumnWidth& column : kColumnWidths) {
-        view_->setColumnWidth(column.column, column.width);
-    }
-    header->setSectionResizeMode(ReadingsModel::SensorColumn, QHeaderView::Stretch);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->setColumnWidth(ReadingsModel::SparklineColumn, kSparklineWidth);
+    view_->setColumnHidden(ReadingsModel::KeyColumn, true);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
 
     filter_ = new QLineEdit(this);
     filter_->setPlaceholderText(QStringLiteral("Filter: any text of a row"));
@@ -105,21 +134,29 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(filter_, &QLineEdit::textChanged, proxy_,
             [this](const QString& text) { proxy_->setFilterFixedString(text); });
     connect(copyButton, &QPushButton::clicked, this, &ReadingsWindow::CopySelectedRows);
-    connect(plotButton, &QPushButton::clicked, this, [this] {
-        const QModelIndex current = view_->currentIndex();
-        if (current.isValid()) {
-            OpenPlot(current.row());
-        }
-    });
+    connect(plotButton, &QPushButton::clicked, this, &ReadingsWindow::PlotSelectedRows);
     connect(alarmsButton, &QPushButton::clicked, this, &ReadingsWindow::OpenAlarmSettings);
     connect(view_, &QTableView::activated, this,
             [this](const QModelIndex& index) { OpenPlot(index.row()); });
     auto* copyKey = new QShortcut(QKeySequence::Copy, view_);
     connect(copyKey, &QShortcut::activated, this, &ReadingsWindow::CopySelectedRows);
     model_->SetPassListener([this](const std::vector<Reading>& pass) { FeedPlots(pass); });
+    connect(model_, &QAbstractItemModel::dataChanged, this, &ReadingsWindow::FitColumns);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &ReadingsWindow::FitColumns);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        if (!fitting_ && column >= 0 && column < ReadingsModel::ColumnCount) {
+            sizedByHand_[static_cast<std::size_t>(column)] = true;
+        }
+    });
+    connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        ShowColumnMenu(view_->horizontalHeader()->mapToGlobal(at));
+    });
+    connect(view_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowRowMenu(view_->viewport()->mapToGlobal(at)); });
 
     resize(1000, 300);
     RestoreLayout();
+    KeepFrameOnScreen(this);
 }
 
 ReadingsWindow::~ReadingsWindow() {
@@ -157,7 +194,7 @@ QString ReadingsWindow::SelectedRowsText() const {
             if (column == ReadingsModel::SparklineColumn || header->isSectionHidden(column)) {
                 continue;
             }
-            cells << proxy_->index(row.row(), column).data().toString();
+            cells << proxy_->index(row.row(), column).data(ReadingsModel::CopyRole).toString();
         }
         lines << cells.join(QLatin1Char('\t'));
     }
@@ -182,23 +219,26 @@ PlotWindow* ReadingsWindow::OpenPlot(int viewRow) {
         return nullptr;
     }
     for (const QPointer<PlotWindow>& plot : plots_) {
-        if (plot && plot->SensorKey() == last->sensorKey) {
+        if (plot && plot->SensorKeys().size() == 1 && plot->SensorKey() == last->sensorKey) {
             plot->show();
             plot->raise();
             plot->activateWindow();
             return plot.data();
         }
     }
-    QString unit;
-    if (!last->values.empty()) {
-        unit = QString::fromStdString(last->values.front().unit);
-    }
+    const QString unit = UnitOf(*last);
     const QString title = QString::fromStdString(last->description) + QStringLiteral(" (") +
                           QString::fromStdString(last->sensorKey) + QLatin1Char(')');
     auto* plot = new PlotWindow(*history_, last->sensorKey, title, unit, last->timeMs, this);
+    plot->SetResolution(ResolutionOf(last->kind));
+    plot->SetSteps(IsSwitch(last->kind));
     plots_.erase(std::remove(plots_.begin(), plots_.end(), nullptr), plots_.end());
     plots_.emplace_back(plot);
     plot->show();
+    // In front and with the keys: the person asked for it, and the readings window that the
+    // double click came from must not keep it behind.
+    plot->raise();
+    plot->activateWindow();
     return plot;
 }
 
@@ -217,9 +257,10 @@ void ReadingsWindow::FeedPlots(const std::vector<Reading>& readings) {
         if (!plot) {
             continue;
         }
+        const std::vector<std::string> keys = plot->SensorKeys();
         for (const Reading& reading : readings) {
-            if (reading.sensorKey == plot->SensorKey()) {
-                plot->AddLivePoint(PointOf(reading));
+            if (std::find(keys.begin(), keys.end(), reading.sensorKey) != keys.end()) {
+                plot->AddLivePointOf(reading.sensorKey, PointOf(reading));
             }
         }
     }
@@ -245,7 +286,151 @@ void ReadingsWindow::SaveLayout() const {
     const auto settings = OpenAppSettings();
     settings->setValue(kGeometryKey, saveGeometry());
     settings->setValue(kColumnsKey, view_->horizontalHeader()->saveState());
-    settings->remove(kOlderColumnsKey);
+    for (const QString& older : kOlderColumnsKeys) {
+        settings->remove(older);
+    }
+}
+
+void ReadingsWindow::FitColumns() {
+    fitting_ = true;
+    for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
+        if (column == ReadingsModel::SparklineColumn || view_->isColumnHidden(column) ||
+            sizedByHand_[static_cast<std::size_t>(column)]) {
+            continue;
+        }
+        // Widened to the longest text, never narrowed: a column that jumps each pass is hard to
+        // read.
+        const int wanted =
+            std::min(std::max(static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(column),
+                              view_->horizontalHeader()->sectionSizeHint(column)),
+                     kWidestColumn);
+        if (wanted > view_->columnWidth(column)) {
+            view_->setColumnWidth(column, wanted);
+        }
+    }
+    fitting_ = false;
+}
+
+int ReadingsWindow::WidthForColumns() const {
+    const QHeaderView* header = view_->horizontalHeader();
+    int width = 0;
+    for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
+        if (!header->isSectionHidden(column)) {
+            width += column == ReadingsModel::SparklineColumn ? kSparklineWidth
+                                                              : view_->columnWidth(column);
+        }
+    }
+    const QMargins outer = layout()->contentsMargins();
+    const int scrollBar =
+        std::max(view_->verticalScrollBar()->sizeHint().width(),
+                 style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_));
+    // The frame's two edges, and a few pixels the style's frame may draw inside them.
+    constexpr int kFrameSlack = 4;
+    return width + 2 * view_->frameWidth() + outer.left() + outer.right() + scrollBar + kFrameSlack;
+}
+
+void ReadingsWindow::ShowColumnMenu(const QPoint& globalAt) {
+    QMenu menu(this);
+    for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
+        QAction* action = menu.addAction(model_->headerData(column, Qt::Horizontal).toString());
+        action->setCheckable(true);
+        action->setChecked(!view_->isColumnHidden(column));
+        connect(action, &QAction::toggled, this, [this, column](bool shown) {
+            view_->setColumnHidden(column, !shown);
+            FitColumns();
+        });
+    }
+    menu.exec(globalAt);
+}
+
+void ReadingsWindow::ShowRowMenu(const QPoint& globalAt) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Plot"), this, &ReadingsWindow::PlotSelectedRows);
+    menu.addAction(QStringLiteral("Copy rows"), this, &ReadingsWindow::CopySelectedRows);
+    menu.addAction(QStringLiteral("Copy sensor key"), this, &ReadingsWindow::CopySensorKeys);
+    QAction* keys = menu.addAction(QStringLiteral("Show sensor keys"));
+    keys->setCheckable(true);
+    keys->setChecked(!view_->isColumnHidden(ReadingsModel::KeyColumn));
+    connect(keys, &QAction::toggled, this, [this](bool shown) {
+        view_->setColumnHidden(ReadingsModel::KeyColumn, !shown);
+        FitColumns();
+    });
+    menu.exec(globalAt);
+}
+
+QString ReadingsWindow::SelectedSensorKeys() const {
+    QModelIndexList rows = view_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList keys;
+    for (const QModelIndex& row : rows) {
+        keys << row.data(ReadingsModel::SensorKeyRole).toString();
+    }
+    return keys.join(QLatin1Char('\n'));
+}
+
+void ReadingsWindow::CopySensorKeys() const {
+    const QString keys = SelectedSensorKeys();
+    if (!keys.isEmpty()) {
+        QApplication::clipboard()->setText(keys);
+    }
+}
+
+void ReadingsWindow::PlotSelectedRows() {
+    QModelIndexList rows = view_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    if (rows.size() <= 1) {
+        const QModelIndex current = rows.isEmpty() ? view_->currentIndex() : rows.front();
+        if (current.isValid()) {
+            OpenPlot(current.row());
+        }
+        return;
+    }
+    PlotRows(rows);
+}
+
+PlotWindow* ReadingsWindow::PlotRows(const QModelIndexList& rows) {
+    std::vector<const Reading*> sensors;
+    for (const QModelIndex& row : rows) {
+        if (const Reading* last = model_->LastReading(proxy_->mapToSource(row).row())) {
+            sensors.push_back(last);
+        }
+    }
+    if (sensors.empty()) {
+        return nullptr;
+    }
+    const Reading& first = *sensors.front();
+    std::int64_t nowMs = first.timeMs;
+    QStringList names;
+    for (const Reading* sensor : sensors) {
+        nowMs = std::max(nowMs, sensor->timeMs);
+        names << QString::fromStdString(sensor->description);
+    }
+    auto* plot =
+        new PlotWindow(*history_, first.sensorKey, QString::fromStdString(first.description),
+                       UnitOf(first), nowMs, this);
+    plot->SetResolution(ResolutionOf(first.kind));
+    plot->SetSteps(IsSwitch(first.kind));
+    QStringList refused;
+    for (std::size_t i = 1; i < sensors.size(); ++i) {
+        const Reading& sensor = *sensors[i];
+        if (!plot->AddSensor(sensor.sensorKey, QString::fromStdString(sensor.description),
+                             UnitOf(sensor), IsSwitch(sensor.kind))) {
+            refused << QString::fromStdString(sensor.description);
+        }
+    }
+    plot->setWindowTitle(QStringLiteral("Tressel plot: ") + names.join(QStringLiteral(", ")));
+    if (!refused.isEmpty()) {
+        SetNotice(QStringLiteral("A plot holds sensors of two units at the most; not plotted: ") +
+                  refused.join(QStringLiteral(", ")));
+    }
+    plots_.erase(std::remove(plots_.begin(), plots_.end(), nullptr), plots_.end());
+    plots_.emplace_back(plot);
+    plot->show();
+    plot->raise();
+    plot->activateWindow();
+    return plot;
 }
 
 void ReadingsWindow::RestoreLayout() {
@@ -253,9 +438,21 @@ void ReadingsWindow::RestoreLayout() {
     const QByteArray geometry = settings->value(kGeometryKey).toByteArray();
     restoredGeometry_ = !geometry.isEmpty() && restoreGeometry(geometry);
     QHeaderView* header = view_->horizontalHeader();
+    // Order, widths and hidden columns as kept; a column still grows to a longer text.
+    fitting_ = true;
     header->restoreState(settings->value(kColumnsKey).toByteArray());
-    // Whatever a saved layout holds, the description takes the room the others leave.
-    header->setSectionResizeMode(ReadingsModel::SensorColumn, QHeaderView::Stretch);
+    fitting_ = false;
+}
+
+void ReadingsWindow::keyPressEvent(QKeyEvent* event) {
+    // Esc empties the filter (wherever the focus is: the table and the filter pass it on); it
+    // never reaches the scripts from here.
+    if (event->key() == Qt::Key_Escape && !filter_->text().isEmpty()) {
+        filter_->clear();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ReadingsWindow::closeEvent(QCloseEvent* event) {

@@ -1,16 +1,19 @@
 // The readings window: every sensor's last reading in a table that can be sorted (click a
-// heading) and filtered by text, rows copied as text, failures and alarms marked in red with an
-// icon and their text. Enter or a double click on a row opens its plot; the alarm settings are
-// one button away. Selection and scroll position stay across passes (the model changes in
-// place); the geometry and column layout are remembered between runs.
+// heading) and filtered by text (Esc empties the filter), columns as wide as their texts (the
+// sensor key's column shown on request), rows and sensor keys copied as text, failures and alarms
+// marked in red with an icon and their text. Enter or a double click on a row opens its plot; the
+// alarm settings are one button away. Selection and scroll position stay across passes (the model
+// changes in place); the geometry and column layout are remembered between runs.
 #pragma once
 
 #include "app/readview/readings_model.h"
 #include "readings/alarm_rule.h"
 
+#include <QAbstractItemModel>
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +50,16 @@ class ReadingsWindow : public QWidget {
     // separated by tabs.
     QString SelectedRowsText() const;
     void CopySelectedRows() const;
+    // The selected rows' sensor keys, one a line, in view order; and to the clipboard.
+    QString SelectedSensorKeys() const;
+    void CopySensorKeys() const;
+    // Opens the plot of the selected row, or one plot of all the selected rows' sensors.
+    void PlotSelectedRows();
+    // One plot of the sensors of the view's `rows` (at most two units: the rest are named in the
+    // notice).
+    PlotWindow* PlotRows(const QModelIndexList& rows);
+    // The width the window needs to show every shown column whole.
+    int WidthForColumns() const;
     // Opens (or raises) the plot of the sensor on the view's row `viewRow`.
     PlotWindow* OpenPlot(int viewRow);
     void OpenAlarmSettings();
@@ -61,9 +74,14 @@ class ReadingsWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void RestoreLayout();
+    // Widens each column a person has not sized to its longest text.
+    void FitColumns();
+    void ShowColumnMenu(const QPoint& globalAt);
+    void ShowRowMenu(const QPoint& globalAt);
     void FeedPlots(const std::vector<Reading>& readings);
 
     ReadingsModel* model_;
@@ -77,4 +95,6 @@ class ReadingsWindow : public QWidget {
     std::string alarmsPath_;
     std::function<void(const std::vector<AlarmRule>&)> applyRules_;
     bool restoredGeometry_ = false;
+    bool fitting_ = false;
+    std::array<bool, ReadingsModel::ColumnCount> sizedByHand_{};
 };

@@ -10,8 +10,18 @@ LineMemo::LineMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false); // an undo stack would keep every line ever shown
 }
 
+namespace {
+
+// Only a line feed ends a line. A lone carriage return is shown as the sign for it: left as it
+// is, the text area would break the line there and the window would grow by a line the router
+// never made.
+constexpr QChar kCarriageReturnSign(0x240D);
+
+} // namespace
+
 void LineMemo::AddLine(const char* line) {
-    const QString text = QString::fromLatin1(line != nullptr ? line : "");
+    QString text = QString::fromLatin1(line != nullptr ? line : "");
+    text.replace(QLatin1Char('\r'), kCarriageReturnSign);
     if (holdLines_) {
         held_.append(text);
         return;

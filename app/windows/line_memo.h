@@ -8,7 +8,8 @@ class LineMemo : public QPlainTextEdit {
   public:
     explicit LineMemo(QWidget* parent = nullptr);
 
-    // Appends `line` (no line feed in it) as one line, each byte shown as one character.
+    // Appends `line` (no line feed in it) as one line, each byte shown as one character (a
+    // carriage return as the sign U+240D, never as a break).
     void AddLine(const char* line);
     // Empties the memo: no lines at all.
     void ClearLines();

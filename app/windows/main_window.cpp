@@ -10,6 +10,7 @@
 #include "app/program/transcript_target.h"
 #include "app/windows/app_settings.h"
 #include "app/windows/event_loop_wait.h"
+#include "app/windows/frame_keeper.h"
 #include "app/windows/message_boxes.h"
 #include "app/windows/terminate_request.h"
 #include "app/windows/window_fonts.h"
@@ -115,6 +116,7 @@ TSensorMainForm::TSensorMainForm(TerminateRequest& terminate, QWidget* parent)
     connect(AboutMenu, &QAction::triggered, this, &TSensorMainForm::AboutMenuClick);
 
     resize(kMainFormWidth, kMainFormHeight);
+    KeepFrameOnScreen(this);
 
     // The router starts afresh with no tag windows, writing into these windows (and into the
     // transcript, when one is open).

@@ -1,5 +1,6 @@
 #include "app/windows/tag_window.h"
 
+#include "app/windows/frame_keeper.h"
 #include "app/windows/window_fonts.h"
 #include "app/windows/window_placement.h"
 
@@ -12,6 +13,7 @@
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,7 +35,8 @@ void SetTextColour(QPlainTextEdit* memo, const QColor& colour) {
 LineMemo* MakeMemo(QWidget* parent) {
     auto* memo = new LineMemo(parent);
     memo->setFont(MemoFont());
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Lines are never wrapped (their texts are the router's): a long one is scrolled to.
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The window is as small as its designed 60 pixels until its text makes it grow.
     memo->setMinimumSize(1, 1);
@@ -88,6 +91,7 @@ TClusterForm::TClusterForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     layout->addWidget(StatusBar);
 
     resize(kClusterFormWidth, kClusterFormHeight);
+    KeepFrameOnScreen(this);
 }
 
 void TClusterForm::StartOutput() {
@@ -113,8 +117,12 @@ void TClusterForm::EndOutput() {
     if (QLayout* outer = layout()) {
         outer->activate();
     }
-    const int grown =
+    int grown =
         GrownWindowHeight(working->LineCount(), SizeLabel->height(), MemoAreaHeight(), height());
+    if (working->document()->idealWidth() > working->viewport()->width()) {
+        // The horizontal scroll bar takes a line's room at the bottom: grown by it too.
+        grown += working->horizontalScrollBar()->sizeHint().height();
+    }
     const int fitted =
         FittedWindowHeight(grown, AvailableHeight(), frameGeometry().height() - height());
     if (fitted < grown) {
@@ -144,7 +152,15 @@ int TClusterForm::AvailableHeight() const {
         return availableHeight_;
     }
     const QScreen* shownOn = screen();
-    return shownOn != nullptr ? shownOn->availableGeometry().height() : 0;
+    if (shownOn == nullptr) {
+        return 0;
+    }
+    // Grown down from where the window stands, so that it does not climb over the title bars of
+    // the tag windows stacked above it; only a window left with less than half the screen's
+    // height below its top takes the screen's height (and is moved up).
+    const QRect available = shownOn->availableGeometry();
+    const int below = available.bottom() + 1 - std::max(frameGeometry().top(), available.top());
+    return below >= available.height() / 2 ? below : available.height();
 }
 
 void TClusterForm::KeepOnScreen() {

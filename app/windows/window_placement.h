@@ -10,8 +10,6 @@
 inline constexpr int kWindowGap = 4;
 // A readings window placed beside the main window is never made narrower than this.
 inline constexpr int kReadingsMinWidth = 480;
-// How far each tag window that no longer fits side by side is moved from the one before.
-inline constexpr int kCascadeStep = 24;
 
 // The height a tag window takes for a wanted `grownHeight`: never more than `availableHeight`
 // (the screen's height less task bars) less `frameHeight` (title bar and borders), so that its
@@ -24,10 +22,13 @@ int FittedWindowHeight(int grownHeight, int availableHeight, int frameHeight);
 QRect ReadingsWindowPlace(const QRect& available, const QRect& mainFrame, const QSize& wanted,
                           int reserveWidth);
 
-// The top-left frame corner of the `index`-th tag window (0 first) of frame size `frame`, placed
-// right of x = `besideRight`: side by side at the screen's top while there is room, then each
-// further one cascaded from the last one that fitted, kept on the screen.
-QPoint TagWindowPlace(const QRect& available, int besideRight, const QSize& frame, int index);
+// The top-left frame corner of the `index`-th tag window of frame width `frameWidth` in the room
+// the other windows leave: the columns right of x = `besideRight` (the readings window's frame)
+// and then the columns below `mainFrame`, each a slot. Once every slot holds a window the next
+// ones go into the slots again, each `titleHeight` lower than the one before in its slot, so
+// that every window's title bar stays in view. Without any room, one slot at the screen's right.
+QPoint TiledTagWindowPlace(const QRect& available, int besideRight, const QRect& mainFrame,
+                           int frameWidth, int titleHeight, int index);
 
 // `window` moved (and where it is larger, shrunk) so that it lies wholly on `available`: a place
 // saved on a larger screen, or one a restore shifted by a frame the window no longer has.

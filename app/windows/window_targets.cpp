@@ -11,6 +11,9 @@
 
 namespace {
 
+// How far apart tag windows stacked in one place are when there is no title bar to show.
+constexpr int kUnframedTitleStep = 24;
+
 QString TagGeometryKey(int tag) {
     return QStringLiteral("tagWindows/%1/geometry").arg(tag);
 }
@@ -50,13 +53,17 @@ void WindowTargets::PlaceTagWindow(TClusterForm& window) {
     if (screen == nullptr) {
         return;
     }
-    int besideRight = mainForm_->frameGeometry().right();
+    const QRect mainFrame = mainForm_->frameGeometry();
+    int besideRight = mainFrame.right();
     if (const QWidget* readings = mainForm_->ReadingsWindow();
         readings != nullptr && readings->isVisible()) {
         besideRight = std::max(besideRight, readings->frameGeometry().right());
     }
-    window.move(TagWindowPlace(screen->availableGeometry(), besideRight,
-                               window.frameGeometry().size(), placedWindows_));
+    // A window manager's title bar, as it framed the main window; a bare window's own height
+    // otherwise, so stacked ones still show a strip each.
+    const int title = std::max(mainFrame.height() - mainForm_->height(), kUnframedTitleStep);
+    window.move(TiledTagWindowPlace(screen->availableGeometry(), besideRight, mainFrame,
+                                    window.frameGeometry().width(), title, placedWindows_));
     ++placedWindows_;
 }
 

@@ -13,6 +13,7 @@
 #include "app/windows/main_window.h"
 #include "app/windows/message_boxes.h"
 #include "app/windows/publish_status_label.h"
+#include "app/windows/stop_signal_notifier.h"
 #include "app/windows/tag_window.h"
 #include "app/windows/terminate_request.h"
 #include "app/windows/window_placement.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 
 #include <cstdio>
 #include <exception>
@@ -45,8 +47,7 @@ void PlaceReadingsWindow(ReadingsWindow& readingsWindow, const TSensorMainForm& 
     }
     const QRect available = screen->availableGeometry();
     const QRect place = ReadingsWindowPlace(available, mainForm.frameGeometry(),
-                                            QSize(readingsWindow.width(), available.height()),
-                                            kClusterFormWidth + kWindowGap);
+                                            QSize(readingsWindow.width(), available.height()), 0);
     readingsWindow.resize(place.size());
     readingsWindow.move(place.topLeft());
 }
@@ -55,6 +56,7 @@ void PlaceReadingsWindow(ReadingsWindow& readingsWindow, const TSensorMainForm& 
 int RunWindows(const ProgramStart& start, QApplication& application) {
     const CommandLine& line = start.line;
     TerminateRequest terminate;
+    StopSignalNotifier stopSignals(terminate);
     ProgramReadings readings(line, false);
     ProgramPublisher publisher;
     std::string error;
@@ -100,11 +102,17 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     mainForm.show(); // runs the start-up
     PlaceReadingsWindow(readingsWindow, mainForm, rememberWindows);
     readingsWindow.show();
+    const auto saveWindows = [&] {
+        if (rememberWindows) {
+            mainForm.SaveWindowGeometry();
+            readingsWindow.SaveLayout();
+        }
+    };
+    // A session that ends may not wait for the loop to return.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
+                     [&](QSessionManager&) { saveWindows(); });
     terminate.RunMessageLoop();
-    if (rememberWindows) {
-        mainForm.SaveWindowGeometry();
-        readingsWindow.SaveLayout();
-    }
+    saveWindows();
     return StartupCheckFailed() ? kExitStartupFailed : 0;
 }
 

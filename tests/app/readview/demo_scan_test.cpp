@@ -3,18 +3,27 @@
 // fails, raises the no-reading alarm and comes back; the events land in a real history file.
 #include "app/program/scan_cycle.h"
 #include "app/program/tag_table.h"
+#include "app/readview/plot_window.h"
 #include "app/readview/readings_model.h"
+#include "app/readview/readings_window.h"
+#include "app/windows/escape_key_filter.h"
 #include "bus/bus_globals.h"
 #include "bus/tag_file_search.h"
 #include "cluster/handler_binding.h"
 #include "history/history_reader.h"
 #include "history/history_store.h"
 #include "platform/os/os_clock.h"
+#include "platform/os/os_keyboard.h"
 #include "platform/zolt/sim/sim_control.h"
 #include "platform/zolt/zolt.h"
 #include "readings/alarm_evaluator.h"
 #include "readings/reading_flow.h"
 #include "router/output_router.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +83,26 @@ class DemoScanTest : public ::testing::Test {
     }
     bool Marked(int row) const {
         return model_.data(model_.index(row, 0), ReadingsModel::MarkedRole).toBool();
+    }
+    // The failed readings the history holds.
+    std::vector<Reading> StoredFailures() {
+        std::string error;
+        auto reader = HistoryReader::Open(folder_ + "/h.sqlite", &error);
+        EXPECT_NE(reader, nullptr) << error;
+        std::vector<Reading> failed;
+        if (reader) {
+            EXPECT_TRUE(reader->ForEachReading(
+                {},
+                [&](const Reading& reading) {
+                    if (reading.status != ReadingStatus::Ok) {
+                        failed.push_back(reading);
+                    }
+                    return true;
+                },
+                &error))
+                << error;
+        }
+        return failed;
     }
     std::vector<AlarmEvent> StoredAlarms() {
         std::string error;
@@ -165,6 +194,45 @@ TEST_F(DemoScanTest, AVanishingSensorFailsRaisesTheNoReadingAlarmAndComesBack) {
     EXPECT_TRUE(events[0].raised);
     EXPECT_GE(events[0].value, 30);
     EXPECT_FALSE(events[1].raised);
+}
+
+TEST_F(DemoScanTest, EscInAPlotOrTheReadingsWindowClosesOrClearsAndIsNoKeyPressForScripts) {
+    ReadingsWindow window;
+    fanOut_.Add(&window.Model());
+    EscapeKeyFilter escapeKey;
+    qApp->installEventFilter(&escapeKey);
+    OsClearKeys();
+    ScanFor(10);
+    ASSERT_GT(window.Model().rowCount(), 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.Filter()->setText(QStringLiteral("temperature"));
+
+    QPointer<PlotWindow> plot = window.OpenPlot(0);
+    ASSERT_NE(plot, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(plot));
+    QTest::keyClick(plot->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(plot.isNull() || !plot->isVisible()) << "Esc closes the plot";
+    EXPECT_FALSE(OsKeyPending()) << "a running script would fail on it";
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(window.Filter()->text(), QString()) << "Esc empties the filter";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(OsKeyPending());
+
+    // Ctrl+W closes a plot as well.
+    plot = window.OpenPlot(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(plot));
+    QTest::keyClick(plot->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(plot.isNull() || !plot->isVisible());
+
+    // The scan goes on without a failed reading.
+    ScanFor(10);
+    EXPECT_TRUE(StoredFailures().empty()) << StoredFailures().front().reason;
+    qApp->removeEventFilter(&escapeKey);
+    fanOut_.Remove(&window.Model());
 }
 
 } // namespace

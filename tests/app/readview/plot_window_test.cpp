@@ -2,10 +2,12 @@
 // columns), zoom to a span, the figures, and the CSV export of the shown range.
 #include "app/readview/plot_window.h"
 
+#include <QComboBox>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -96,4 +98,75 @@ TEST(PlotWindow, ExportsTheShownRangeAsCsv) {
         QString::fromLocal8Bit(getenv("XDG_CONFIG_HOME")) + QStringLiteral("/plot.png");
     EXPECT_TRUE(plot.ExportPng(png));
     EXPECT_TRUE(QFile::exists(png));
+}
+
+TEST(PlotWindow, OpensOnTheShortestRangeThatHoldsTheDataWithTheAxisOnTheData) {
+    const struct {
+        const char* what;
+        std::int64_t spanMs;
+        int range; // index in the range box: hour, day, week, all
+        std::int64_t shownFromMs;
+    } cases[] = {
+        {"40 s of a new run", 40'000, 0, kNowMs - 60'000}, // a minute at the least
+        {"five hours", 5 * 3'600'000LL, 1, kNowMs - 5 * 3'600'000LL},
+        {"three days", 3 * 86'400'000LL, 2, kNowMs - 3 * 86'400'000LL},
+        {"ten days", 10 * 86'400'000LL, 3, kNowMs - 10 * 86'400'000LL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixedSource source;
+        for (std::int64_t t = kNowMs - c.spanMs; t <= kNowMs; t += c.spanMs / 8) {
+            source.points.push_back({t, 12.5, true}); // a constant sensor, nine readings
+        }
+        PlotWindow plot(source, "k", QStringLiteral("Cellar"), QStringLiteral("°C"), kNowMs);
+        plot.SetResolution(0.0625);
+        EXPECT_EQ(plot.findChild<QComboBox*>()->currentIndex(), c.range);
+        EXPECT_EQ(plot.ShownFromMs(), c.shownFromMs);
+        EXPECT_EQ(plot.ShownToMs(), kNowMs + 1) << "never past the last reading";
+        EXPECT_EQ(PointCount(plot.DrawnLines()), 9u);
+        EXPECT_TRUE(plot.FiguresText().startsWith(QStringLiteral("min 12.5  max 12.5  mean 12.5 ")))
+            << plot.FiguresText().toStdString();
+    }
+}
+
+TEST(PlotWindow, FiguresAreGivenToTheSensorsResolution) {
+    FixedSource source;
+    source.points = {{kNowMs - 20'000, 12.5625, true},
+                     {kNowMs - 10'000, 12.6875, true},
+                     {kNowMs, 12.75, true},
+                     {kNowMs - 5000, 0, false}};
+    std::sort(source.points.begin(), source.points.end(),
+              [](const SeriesPoint& a, const SeriesPoint& b) { return a.timeMs < b.timeMs; });
+    PlotWindow plot(source, "k", QStringLiteral("Cellar"), QStringLiteral("°C"), kNowMs);
+    const struct {
+        double resolution;
+        const char* figures;
+    } cases[] = {
+        {0, "min 12.5625  max 12.75  mean 12.6667 °C"},
+        {0.0625, "min 12.56  max 12.75  mean 12.667 °C"},
+        {1, "min 13  max 13  mean 12.7 °C"},
+    };
+    for (const auto& c : cases) {
+        plot.SetResolution(c.resolution);
+        EXPECT_TRUE(plot.FiguresText().startsWith(QString::fromUtf8(c.figures)))
+            << c.resolution << ": " << plot.FiguresText().toStdString();
+    }
+}
+
+TEST(PlotWindow, ExportNamesGetTheirSuffix) {
+    const struct {
+        const char* given;
+        const char* saved;
+    } cases[] = {
+        {"/tmp/day", "/tmp/day.csv"},
+        {"/tmp/day.csv", "/tmp/day.csv"},
+        {"/tmp/day.CSV", "/tmp/day.CSV"},
+        {"/tmp/day.txt", "/tmp/day.txt"}, // a suffix the person chose stays
+        {"/tmp/v1.2/day", "/tmp/v1.2/day.csv"},
+        {"", ""}, // the dialog was cancelled
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WithSuffix(QString::fromUtf8(c.given), QStringLiteral("csv")),
+                  QString::fromUtf8(c.saved));
+    }
 }

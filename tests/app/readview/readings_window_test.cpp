@@ -3,7 +3,6 @@
 // passes, rows copied as text, the column layout remembered, and the alarm settings dialog.
 #include "app/readview/alarm_settings_dialog.h"
 #include "app/readview/plot_window.h"
-#include "app/readview/reading_time_delegate.h"
 #include "app/readview/readings_window.h"
 #include "app/windows/app_settings.h"
 #include "app/windows/tag_window.h"
@@ -11,13 +10,21 @@
 #include "readings/alarms_file.h"
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QDateTime>
 #include <QHeaderView>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +162,48 @@ TEST(ReadingsModel, RowsValuesStatusAndMarksFollowThePasses) {
     EXPECT_EQ(line.size(), 3); // 21.5 (pass 1), break, 21.75; pass 0 was at time 0, long gone
     EXPECT_EQ(breaks, 1);
     EXPECT_EQ(line.back(), QPointF(0, 21.75));
+
+    // Only the office read in pass 3: the others' times are ages that are overdue (grey), the
+    // whole time in the tooltip and in a copy.
+    EXPECT_EQ(Cell(model, 0, ReadingsModel::TimeColumn), QStringLiteral("now"));
+    EXPECT_FALSE(model.index(0, 0).data(ReadingsModel::OverdueRole).toBool());
+    EXPECT_EQ(Cell(model, 2, ReadingsModel::TimeColumn), QStringLiteral("5 s ago"));
+    EXPECT_TRUE(model.index(2, 0).data(ReadingsModel::OverdueRole).toBool());
+    EXPECT_TRUE(model.index(2, ReadingsModel::TimeColumn).data(Qt::ForegroundRole).isValid());
+    const QString time = QDateTime::fromMSecsSinceEpoch(kStartMs + 10'000)
+                             .toLocalTime()
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_TRUE(Cell(model, 2, ReadingsModel::TimeColumn, Qt::ToolTipRole).startsWith(time));
+    EXPECT_EQ(Cell(model, 2, ReadingsModel::TimeColumn, ReadingsModel::CopyRole), time);
+    EXPECT_EQ(Cell(model, 2, ReadingsModel::KeyColumn), QStringLiteral("pump"));
+}
+
+TEST(ReadingsModel, TagCellsNameTheClusterAndAgesReadAsAPersonSaysThem) {
+    ReadingsModel model;
+    Reading described = Temperature("a", "Office", 20);
+    described.clusterDescription = "Ground floor";
+    Pass(model, 0, {described, Temperature("b", "Cellar", 12)});
+    EXPECT_EQ(Cell(model, 0, ReadingsModel::TagColumn), QStringLiteral("Ground floor rev 2"));
+    EXPECT_EQ(Cell(model, 0, ReadingsModel::TagColumn, Qt::ToolTipRole),
+              QStringLiteral("Ground floor (tag 0A1B rev 2)"));
+    EXPECT_EQ(Cell(model, 1, ReadingsModel::TagColumn), QStringLiteral("0A1B rev 2"));
+
+    const struct {
+        std::int64_t ageMs;
+        const char* text;
+    } ages[] = {
+        {-5, "now"},
+        {999, "now"},
+        {1000, "1 s ago"},
+        {119'999, "119 s ago"},
+        {120'000, "2 min ago"},
+        {7'199'999, "119 min ago"},
+        {7'200'000, "2 h ago"},
+        {48 * 3'600'000LL, "2 d ago"},
+    };
+    for (const auto& age : ages) {
+        EXPECT_EQ(AgeText(age.ageMs), QString::fromLatin1(age.text)) << age.ageMs;
+    }
 }
 
 TEST(ReadingsWindow, SortAndFilterByText) {
@@ -241,96 +290,103 @@ TEST(ReadingsWindow, ColumnLayoutIsRememberedBetweenRuns) {
     OpenAppSettings()->clear();
 }
 
-TEST(ReadingsWindow, AllColumnsFitBesideTheMainWindowOnALaptopScreen) {
-    // The place the program gives the window on 1366x768: right of the main window (as wide as
-    // its header lines make it, bare or with a window manager's frame), a tag window kept free.
+TEST(ReadingsWindow, EveryColumnIsWholeBesideTheMainWindowOnALaptopScreenWithSixTags) {
+    // Where the program puts the window on 1366x768: right of the main window (as wide as its
+    // header lines make it, bare or with a window manager's frame), up to the screen's edge.
     const QRect laptop(0, 0, 1366, 768);
-    // What an older run kept: the first columns' widths, 870 pixels in all.
+    // What an older run kept: narrow widths that cut every text.
     QByteArray olderLayout;
     {
-        QTableWidget older(1, ReadingsModel::ColumnCount);
-        const int widths[] = {90, 150, 80, 110, 140, 170, 130};
-        for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
-            older.setColumnWidth(column, widths[column]);
+        QTableWidget older(1, ReadingsModel::SparklineColumn + 1);
+        for (int column = 0; column <= ReadingsModel::SparklineColumn; ++column) {
+            older.setColumnWidth(column, 64);
         }
         olderLayout = older.horizontalHeader()->saveState();
     }
-    struct Case {
+    const struct {
         const char* what;
         int mainWidth;
         bool olderLayoutSaved;
-        bool layoutOfThisVersionSaved;
+    } cases[] = {
+        {"first run", 441, false},
+        {"main window in a frame", 451, false},
+        {"a layout kept by an older run", 441, true},
     };
-    const Case cases[] = {
-        {"first run", 441, false, false},
-        {"main window in a frame", 451, false, false},
-        {"a layout kept by an older run", 441, true, false},
-        {"a layout kept by this version", 441, false, true},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         OpenAppSettings()->clear();
         if (c.olderLayoutSaved) {
-            OpenAppSettings()->setValue(QStringLiteral("readingsWindow/columns"), olderLayout);
-        }
-        if (c.layoutOfThisVersionSaved) {
-            ReadingsWindow first;
-            first.SaveLayout();
+            OpenAppSettings()->setValue(QStringLiteral("readingsWindow/columns2"), olderLayout);
         }
         ReadingsWindow window;
-        Pass(window.Model(), 0,
-             {Temperature("a", "Outdoor (a day per hour)", 8.0625),
-              Failed(Temperature("b", "Coupler branch activity", 0), "no answer from the device"),
-              Levels("c", {1, 1})});
-        Pass(window.Model(), 1, {}, {HighAlarm("a", true, 31.25)});
-        const QRect place = ReadingsWindowPlace(laptop, QRect(0, 0, c.mainWidth, 352),
-                                                QSize(window.width(), laptop.height()),
-                                                kClusterFormWidth + kWindowGap);
-        window.setGeometry(place);
+        // Six tags whose numbers differ in the last byte only, two sensors each.
+        std::vector<Reading> readings;
+        for (int tag = 0; tag < 6; ++tag) {
+            for (int sensor = 0; sensor < 2; ++sensor) {
+                Reading reading = sensor == 0 ? Temperature("t" + std::to_string(tag),
+                                                            "Outdoor (a day per hour)", 8.0625)
+                                              : Levels("l" + std::to_string(tag), {1, 0});
+                reading.clusterId = "444D4F0" + std::to_string(tag);
+                readings.push_back(reading);
+            }
+        }
+        readings[1] = Failed(readings[1], "no answer from the device at the far end of the bus");
+        Pass(window.Model(), 0, readings);
+        Pass(window.Model(), 1, {}, {HighAlarm("t0", true, 31.25)});
+        // The laptop is larger than the test's screen, which the window would be fitted to.
+        delete window.findChild<QObject*>(QStringLiteral("FrameKeeper"),
+                                          Qt::FindDirectChildrenOnly);
+        window.setGeometry(ReadingsWindowPlace(laptop, QRect(0, 0, c.mainWidth, 352),
+                                               QSize(window.WidthForColumns(), laptop.height()),
+                                               0));
         window.show();
         QApplication::processEvents();
 
         const QTableView* view = window.View();
         EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "wider than the window";
-        const int room = view->viewport()->width();
         for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
             SCOPED_TRACE(column);
+            if (column == ReadingsModel::KeyColumn) {
+                EXPECT_TRUE(view->isColumnHidden(column)) << "shown on request";
+                continue;
+            }
             EXPECT_FALSE(view->isColumnHidden(column));
-            const int left = view->columnViewportPosition(column);
-            EXPECT_GE(left, 0);
-            EXPECT_LE(left + view->columnWidth(column), room);
-            EXPECT_GE(view->columnWidth(column), 40);
+            if (view->columnWidth(column) >=
+                static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column)) {
+                continue; // whole on one line
+            }
+            // Too long for any column: wrapped in a row tall enough for all its lines.
+            for (int row = 0; row < window.Proxy()->rowCount(); ++row) {
+                const QString text = Cell(*window.Proxy(), row, column);
+                const QRect needed = view->fontMetrics().boundingRect(
+                    QRect(0, 0, view->columnWidth(column) - 32, 10000), Qt::TextWordWrap, text);
+                EXPECT_GE(view->rowHeight(row), needed.height()) << text.toStdString();
+            }
         }
-        // A time of day is never cut: it is what a person reads the column for.
-        const int timeText = view->fontMetrics().horizontalAdvance(QStringLiteral("23:59:59"));
-        EXPECT_LE(timeText + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2,
-                  view->columnWidth(ReadingsModel::TimeColumn));
-        // What does not fit is cut in the cell and whole in its tooltip.
-        const QModelIndex status = window.Proxy()->index(1, ReadingsModel::StatusColumn);
-        EXPECT_EQ(status.data(Qt::ToolTipRole).toString(),
-                  QStringLiteral("no answer from the device"));
+        QSet<QString> tags;
+        for (int row = 0; row < window.Proxy()->rowCount(); ++row) {
+            tags.insert(Cell(*window.Proxy(), row, ReadingsModel::TagColumn));
+        }
+        EXPECT_EQ(tags.size(), 6);
+        // Whole in the tooltip: the failure's reason.
+        EXPECT_EQ(Cell(*window.Proxy(), 1, ReadingsModel::StatusColumn, Qt::ToolTipRole),
+                  QStringLiteral("no answer from the device at the far end of the bus"));
         window.close();
     }
     OpenAppSettings()->clear();
 }
 
-TEST(ReadingsWindow, TimeColumnShowsTheTimeOfDayForTodayAndTheDateOtherwise) {
-    const QDate today(2026, 12, 16);
-    const struct {
-        const char* text;
-        const char* shown;
-    } cases[] = {
-        {"2026-12-16 12:17:48", "12:17:48"},
-        {"2026-12-15 23:59:59", "2026-12-15"},
-        {"2025-12-16 12:17:48", "2025-12-16"},
-        {"", ""},
-        {"12:17:48", "12:17:48"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ReadingTimeDelegate::ShortText(QString::fromLatin1(c.text), today),
-                  QString::fromLatin1(c.shown))
-            << c.text;
-    }
+TEST(ReadingsWindow, SensorKeysAreShownOnRequestAndCopied) {
+    ReadingsWindow window;
+    Pass(window.Model(), 0, {Temperature("k-one", "Office", 20), Temperature("k-two", "Hall", 19)});
+    window.View()->selectAll();
+    EXPECT_EQ(window.SelectedSensorKeys(), QStringLiteral("k-one\nk-two"));
+    window.CopySensorKeys();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("k-one\nk-two"));
+    EXPECT_TRUE(window.View()->isColumnHidden(ReadingsModel::KeyColumn));
+    window.View()->setColumnHidden(ReadingsModel::KeyColumn, false);
+    EXPECT_TRUE(window.SelectedRowsText().startsWith(QStringLiteral("0A1B rev 2\tOffice\t")));
+    EXPECT_TRUE(window.SelectedRowsText().contains(QStringLiteral("\tk-one\n")));
 }
 
 TEST(ReadingsWindow, ActivatingARowOpensItsPlotWhichFollowsNewReadings) {
@@ -350,8 +406,45 @@ TEST(ReadingsWindow, ActivatingARowOpensItsPlotWhichFollowsNewReadings) {
     ASSERT_EQ(live.size(), 2u);
     ASSERT_EQ(live[1].size(), 2u);
     EXPECT_EQ(live[1].back(), QPointF(double(kStartMs + 15000), 23));
-    EXPECT_TRUE(plot->FiguresText().startsWith(QStringLiteral("min 20  max 23  mean 21.6667")))
+    // At the thermometer's resolution (1/16 °C: two decimals), the mean one finer.
+    EXPECT_TRUE(plot->FiguresText().startsWith(QStringLiteral("min 20  max 23  mean 21.667 °C")))
         << plot->FiguresText().toStdString();
+}
+
+TEST(ReadingsWindow, SelectedRowsGoIntoOnePlotWithAnAxisForEachOfTwoUnits) {
+    ReadingsWindow window;
+    Reading pump = Levels("pump", {1, 0});
+    Reading fan = Temperature("fan", "Fan", 0);
+    fan.kind = ReadingKind::Velocity;
+    fan.values = {{"velocity", 600, "rpm"}};
+    for (int pass = 0; pass < 3; ++pass) {
+        pump.values[0].value = pass % 2;
+        Pass(window.Model(), pass,
+             {Temperature("in", "Indoor", 21 + pass), Temperature("out", "Outdoor", 8 - pass), pump,
+              fan});
+    }
+    window.View()->selectAll();
+    window.PlotSelectedRows();
+    ASSERT_EQ(window.Plots().size(), 1u);
+    PlotWindow* plot = window.Plots().front();
+    // Both thermometers on the left axis, the switch on the right one; the fan had no room.
+    EXPECT_EQ(plot->SensorKeys(), (std::vector<std::string>{"in", "out", "pump"}));
+    const QChart* chart = plot->findChild<QChartView*>()->chart();
+    EXPECT_EQ(chart->axes(Qt::Vertical).size(), 2);
+    EXPECT_TRUE(chart->legend()->isVisible());
+    QStringList named;
+    for (const QLegendMarker* marker : chart->legend()->markers()) {
+        if (marker->isVisible()) {
+            named << marker->label();
+        }
+    }
+    EXPECT_EQ(named, (QStringList{"Indoor", "Outdoor", "Pump latch"}));
+    EXPECT_TRUE(window.Notice().contains(QStringLiteral("Fan"))) << window.Notice().toStdString();
+
+    // New readings reach every sensor of the plot.
+    Pass(window.Model(), 3, {Temperature("out", "Outdoor", 30)});
+    const auto* axis = static_cast<const QValueAxis*>(chart->axes(Qt::Vertical).front());
+    EXPECT_GE(axis->max(), 30);
 }
 
 namespace {
@@ -398,4 +491,81 @@ TEST(AlarmSettingsDialog, SavesTheTableAndRefusesBadCellsAndBrokenFiles) {
     EXPECT_TRUE(dialog.ErrorText().startsWith(QString::fromStdString(path + ":1:")))
         << dialog.ErrorText().toStdString();
     EXPECT_EQ(Slurp(path), "[[alarm]\n");
+}
+
+TEST(AlarmSettingsDialog, EditsAHandWrittenFileInPlaceKeepingCommentsOrderAndNumberForms) {
+    const std::string folder = std::string(getenv("XDG_CONFIG_HOME")) + "/in-place";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/alarms.toml";
+    const std::string handWritten = "# My alarms, kept by hand.\n"
+                                    "[[alarm]]\n"
+                                    "sensor = \"cellar\"   # the wine cellar\n"
+                                    "high = 14.0         # corks dry out above this\n"
+                                    "low = 8             # integers are fine\n"
+                                    "hysteresis = 5e-1\n"
+                                    "\n"
+                                    "# Outdoor: only the silence alarm.\n"
+                                    "[[alarm]]\n"
+                                    "no-reading-seconds = 120\n"
+                                    "sensor = \"outdoor\"\n"
+                                    "\n"
+                                    "[[alarm]]\n"
+                                    "sensor = \"gone\"\n"
+                                    "low = -1e1\n";
+    std::ofstream(path, std::ios::binary) << handWritten;
+    const AlarmsFileResult loaded = LoadAlarmsFile(path);
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+
+    {
+        // Saved untouched: not a byte changes.
+        AlarmSettingsDialog dialog({{"cellar", QStringLiteral("Cellar")}}, loaded.rules, path);
+        ASSERT_TRUE(dialog.Save()) << dialog.ErrorText().toStdString();
+        EXPECT_EQ(Slurp(path), handWritten);
+    }
+    AlarmSettingsDialog dialog({{"cellar", QStringLiteral("Cellar")},
+                                {"outdoor", QStringLiteral("Outdoor")},
+                                {"boiler", QStringLiteral("Boiler")}},
+                               loaded.rules, path);
+    QTableWidget* table = dialog.Table();
+    ASSERT_EQ(table->rowCount(), 4);
+    enum { Key = 1, Low = 2, High = 3 };
+    const auto row = [&](const char* key) {
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (table->item(r, Key)->text() == QLatin1String(key)) {
+                return r;
+            }
+        }
+        return -1;
+    };
+    table->item(row("cellar"), High)->setText(QStringLiteral("16.4")); // as typed, not 16.39999..
+    table->item(row("outdoor"), Low)->setText(QStringLiteral("-5"));   // a key added
+    table->item(row("gone"), Low)->setText(QString());                 // the rule removed
+    table->item(row("boiler"), High)->setText(QStringLiteral("75."));  // a new rule, "75." is no
+                                                                       // number of the format
+    ASSERT_TRUE(dialog.Save()) << dialog.ErrorText().toStdString();
+    EXPECT_EQ(Slurp(path), "# My alarms, kept by hand.\n"
+                           "[[alarm]]\n"
+                           "sensor = \"cellar\"   # the wine cellar\n"
+                           "high = 16.4         # corks dry out above this\n"
+                           "low = 8             # integers are fine\n"
+                           "hysteresis = 5e-1\n"
+                           "\n"
+                           "# Outdoor: only the silence alarm.\n"
+                           "[[alarm]]\n"
+                           "no-reading-seconds = 120\n"
+                           "sensor = \"outdoor\"\n"
+                           "low = -5\n"
+                           "\n"
+                           "[[alarm]]\n"
+                           "sensor = \"boiler\"\n"
+                           "high = 75\n");
+    ASSERT_EQ(dialog.SavedRules().size(), 3u);
+
+    // A limit taken away is its line taken away; the comment above the table stays.
+    table->item(row("cellar"), High)->setText(QString());
+    ASSERT_TRUE(dialog.Save()) << dialog.ErrorText().toStdString();
+    const std::string after = Slurp(path);
+    EXPECT_EQ(after.find("high = 16.4"), std::string::npos);
+    EXPECT_NE(after.find("low = 8             # integers are fine\n"), std::string::npos);
+    EXPECT_NE(after.find("# My alarms, kept by hand.\n"), std::string::npos);
 }

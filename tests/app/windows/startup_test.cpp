@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -223,6 +224,39 @@ TEST_F(ProgramTest, RunsTheRequestedPassesOnTheDemoNetworkAndEnds) {
     EXPECT_EQ(
         headings[0].rfind("tag1 2  Cluster ID: 44454D4F01  Cluster Rev: 1  Time: 03/01/2024", 0),
         0u);
+}
+
+TEST_F(ProgramTest, ASignalToEndSavesTheWindowPlacesAsExitDoes) {
+    // On the real clock: runs on the virtual clock leave no places behind.
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string config = WorkDir() + "/config-" + std::to_string(signal);
+        std::remove(ChildTranscript().c_str());
+        ChildSetup setup;
+        setup.workDir = WorkDir();
+        setup.unset = {"ZOLT_PORT", "ZOLT_NETWORK", "TRESSEL_PASSES", "TRESSEL_VIRTUAL_CLOCK"};
+        setup.set = {"QT_QPA_PLATFORM=offscreen",
+                     "TRESSEL_AUTO_OK=1",
+                     "TRESSEL_TRANSCRIPT=" + ChildTranscript(),
+                     "XDG_RUNTIME_DIR=" + WorkDir(),
+                     "XDG_DATA_HOME=" + WorkDir(),
+                     "XDG_CONFIG_HOME=" + config};
+        ChildProcess child(TRESSEL_SENSOR_PATH, setup);
+        ASSERT_TRUE(child.Started());
+        for (int wait = 0; wait < 300 && ChildLines("endpass ").empty(); ++wait) {
+            usleep(100'000);
+        }
+        ASSERT_FALSE(ChildLines("endpass ").empty()) << "no pass in 30 s";
+        child.Signal(signal);
+        const Finished run = child.Wait(30);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::uint8_t> saved =
+            ReadFileBytes(config + "/tressel/tressel-sensor.conf");
+        const std::string text(saved.begin(), saved.end());
+        EXPECT_NE(text.find("[mainWindow]"), std::string::npos) << text;
+        EXPECT_NE(text.find("[readingsWindow]"), std::string::npos) << text;
+    }
 }
 
 TEST_F(ProgramTest, NumbersKeepTheirFullStopInACommaLocale) {

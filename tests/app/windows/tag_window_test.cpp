@@ -6,9 +6,11 @@
 #include "app/windows/tag_window.h"
 #include "router/output_router.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -203,6 +205,25 @@ TEST_F(TagWindowTest, EachByteIsShownAsOneCharacter) {
     EXPECT_EQ(Part<LineMemo>(Form(), "ShowMemo")->Text(), expected);
     OutputRouter(0, text);
     EXPECT_EQ(Form().statusBar()->currentMessage(), expected + "\n");
+}
+
+TEST_F(TagWindowTest, OnlyALineFeedEndsALineAndALongLineIsScrolledToNotCut) {
+    // A lone carriage return is a character of its line, shown as its sign.
+    Pass(1, "Time: 12\r34\nnext\n");
+    TClusterForm* window = TagWindow(1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ShownMemo()->LineCount(), 2);
+    EXPECT_EQ(window->ShownMemo()->Text(),
+              QStringLiteral("Time: 12") + QChar(0x240D) + QStringLiteral("34\nnext"));
+
+    const std::string wide = "Description: " + std::string(150, 'x') + "\n";
+    Pass(1, wide.c_str());
+    window->show();
+    QApplication::processEvents();
+    const LineMemo* memo = window->ShownMemo();
+    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(memo->LineCount(), 1);
+    EXPECT_GT(memo->horizontalScrollBar()->maximum(), 0) << "the line's end is out of reach";
 }
 
 TEST_F(TagWindowTest, WindowGrowsToFitAPassAndNeverShrinks) {

@@ -1,8 +1,11 @@
 // Where the windows go: the tag window's height on a screen, the readings window beside the main
-// window, the tag windows beside them and then cascaded; and all of them on a 1366x768 laptop.
+// window, the tag windows tiled in the room left and then stacked with their titles in view; and
+// all of them on a 1366x768 laptop and a 1920x1080 screen.
 #include "app/windows/window_placement.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -48,27 +51,29 @@ TEST(WindowPlacement, ReadingsWindowSitsRightOfTheMainWindowLeavingRoomForATagWi
     }
 }
 
-TEST(WindowPlacement, TagWindowsGoSideBySideThenCascadeOnTheScreen) {
+TEST(WindowPlacement, TagWindowsAreTiledInTheFreeRoomThenStackedWithTheirTitlesInView) {
     const QRect wide(0, 0, 1920, 1080);
-    const QSize frame(344, 60);
+    const QRect laptop(0, 0, 1366, 768);
+    const QRect mainFrame(0, 0, 441, 380);
     struct Case {
         QRect available;
         int besideRight, index;
         QPoint expected;
     };
     const Case cases[] = {
-        {wide, 999, 0, {1004, 0}},
-        {wide, 999, 1, {1352, 0}},       // beside the first
-        {wide, 999, 2, {1352 + 24, 24}}, // no room for a third: cascaded from the second
-        {wide, 999, 3, {1352 + 48, 48}},
-        {wide, 999, 11, {1920 - 344, 240}},       // kept on the screen at its right
-        {{0, 0, 1366, 768}, 1013, 0, {1018, 0}},  // the laptop: one beside the readings window
-        {{0, 0, 1366, 768}, 1013, 1, {1022, 24}}, // pulled back left onto the screen
-        {{0, 0, 1366, 100}, 1013, 9, {1022, 40}}, // and up, on a low screen
-        {{0, 0, 600, 400}, 700, 0, {256, 0}},     // right of everything is off the screen
+        {wide, 1399, 0, {1404, 0}},           // right of the readings window
+        {wide, 1399, 1, {0, 384}},            // then below the main window
+        {wide, 1399, 2, {1404, 30}},          // then again, a title bar lower
+        {wide, 999, 1, {1352, 0}},            // two columns at the right
+        {laptop, 1361, 0, {0, 384}},          // the laptop: only below the main window
+        {laptop, 1361, 5, {0, 384 + 150}},    // the sixth, five title bars lower
+        {laptop, 1361, 40, {0, 768 - 120}},   // never with its title off the screen
+        {{0, 0, 600, 600}, 700, 0, {0, 384}}, // below, where right of everything is off it
+        {{0, 0, 600, 300}, 700, 0, {256, 0}}, // no room at all: at the screen's right
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TagWindowPlace(c.available, c.besideRight, frame, c.index), c.expected)
+        EXPECT_EQ(TiledTagWindowPlace(c.available, c.besideRight, mainFrame, 344, 30, c.index),
+                  c.expected)
             << "window " << c.index << " right of " << c.besideRight;
     }
 }
@@ -90,17 +95,28 @@ TEST(WindowPlacement, RestoredWindowIsKeptOnTheScreen) {
     }
 }
 
-TEST(WindowPlacement, MainReadingsAndTagWindowDoNotCoverEachOtherOnALaptop) {
-    const QRect laptop(0, 0, 1366, 768);
-    const QRect mainFrame(0, 0, 400, 352);
-    const QRect readings = ReadingsWindowPlace(laptop, mainFrame, {1000, 300}, 344 + kWindowGap);
-    const QRect tag(TagWindowPlace(laptop, readings.right(), {344, 738}, 0), QSize(344, 738));
-    for (const QRect& window : {mainFrame, readings, tag}) {
-        EXPECT_TRUE(laptop.contains(window));
+TEST(WindowPlacement, SixTagWindowsCoverNeitherTheMainNorTheReadingsWindowAndShowTheirTitles) {
+    for (const QRect& screen : {QRect(0, 0, 1366, 768), QRect(0, 0, 1920, 1080)}) {
+        SCOPED_TRACE(screen.width());
+        const QRect mainFrame(0, 0, 441, 380);
+        const QRect readings = ReadingsWindowPlace(screen, mainFrame, {900, 768}, 0);
+        EXPECT_TRUE(screen.contains(readings));
+        EXPECT_FALSE(mainFrame.intersects(readings));
+        std::vector<QRect> titles;
+        for (int index = 0; index < 6; ++index) {
+            const QPoint place =
+                TiledTagWindowPlace(screen, readings.right(), mainFrame, 344, 30, index);
+            const QRect frame(place, QSize(344, 90));
+            const QRect title(place, QSize(344, 30));
+            EXPECT_TRUE(screen.contains(frame)) << index;
+            EXPECT_FALSE(frame.intersects(mainFrame)) << index;
+            EXPECT_FALSE(frame.intersects(readings)) << index;
+            for (const QRect& earlier : titles) {
+                EXPECT_FALSE(title.intersects(earlier)) << index;
+            }
+            titles.push_back(title);
+        }
     }
-    EXPECT_FALSE(mainFrame.intersects(readings));
-    EXPECT_FALSE(readings.intersects(tag));
-    EXPECT_FALSE(mainFrame.intersects(tag));
 }
 
 } // namespace
