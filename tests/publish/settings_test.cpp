@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -149,17 +150,17 @@ TEST_F(MqttSettingsFile, TextsAndCommentsMayHoldAnyBracketsAndDots) {
 // A settings file that is there but cannot be used says why in one line; only a file that is not
 // there at all means nothing is configured.
 TEST_F(MqttSettingsFile, AFileThatCannotBeUsedIsAnErrorNeverSilence) {
-    const std::string fifo = folder_ + "/fifo.toml";
+    const std::string fifo = folder_.Path() + "/fifo.toml";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string zero = folder_ + "/zero.toml";
+    const std::string zero = folder_.Path() + "/zero.toml";
     std::filesystem::create_symlink("/dev/zero", zero);
-    std::filesystem::create_directory(folder_ + "/folder.toml");
+    std::filesystem::create_directory(folder_.Path() + "/folder.toml");
     const std::string big = Write("big.toml", "# " + std::string(2 << 20, 'x') + "\n");
     const struct {
         std::string path;
         const char* error;
     } cases[] = {
-        {folder_ + "/folder.toml", ": cannot be used: it is a folder"},
+        {folder_.Path() + "/folder.toml", ": cannot be used: it is a folder"},
         {fifo, ": cannot be used: it is not a regular file (a FIFO, a device or a socket)"},
         {zero, ": cannot be used: it is not a regular file (a FIFO, a device or a socket)"},
         {big, ": cannot be used: it is larger than 1048576 bytes"},
@@ -174,9 +175,9 @@ TEST_F(MqttSettingsFile, AFileThatCannotBeUsedIsAnErrorNeverSilence) {
     MqttSettings settings;
     std::string error;
     ASSERT_TRUE(ApplyMqttUrl("mqtt://user@host:1", &settings, &error));
-    settings.passwordFile = folder_;
+    settings.passwordFile = folder_.Path();
     EXPECT_FALSE(FinishMqttSettings(&settings, &error));
-    EXPECT_EQ(error, "mqtt: password_file: cannot read " + folder_ + ": it is a folder");
+    EXPECT_EQ(error, "mqtt: password_file: cannot read " + folder_.Path() + ": it is a folder");
 }
 
 TEST_F(MqttSettingsFile, PasswordComesFromAFileOrTheEnvironmentOnly) {
