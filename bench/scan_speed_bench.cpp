@@ -72,7 +72,7 @@ PassFigures RunPasses(const std::string& network, ConvertMode mode) {
         if (ScanTickWaits()) {
             OsAdvanceClock(kScanIntervalMs);
         }
-        if (ScanTick(table, [](int) {}) == EndPass) {
+        if (ScanTick(table, [](int) {}, nullptr) == EndPass) {
             ++passes;
             figures.lastPassMs = OsMilliseconds() - passStart;
             figures.resultsInLastPass = counter.results - resultsBefore;

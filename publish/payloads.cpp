@@ -1,5 +1,6 @@
 #include "publish/payloads.h"
 
+#include "core/utc_time.h"
 #include "readings/json_text.h"
 #include "readings/reading_fields.h"
 

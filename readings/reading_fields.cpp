@@ -1,5 +1,6 @@
 #include "readings/reading_fields.h"
 
+#include "core/utc_time.h"
 #include "readings/json_text.h"
 
 #include <charconv>
@@ -80,7 +81,7 @@ void TextField(std::string* json, const char* key, const std::string& text) {
 std::string ReadingJson(const Reading& reading) {
     const bool valued = reading.status == ReadingStatus::Ok && !reading.values.empty();
     std::string json = "{";
-    TextField(&json, "time", FormatUtcTime(reading.timeMs));
+    TextField(&json, "time", core::FormatUtcTime(reading.timeMs));
     Key(&json, "time_ms");
     json += std::to_string(reading.timeMs);
     TextField(&json, "sensor", reading.sensorKey);

@@ -198,7 +198,7 @@ TEST_F(DemoScanTest, AVanishingSensorFailsRaisesTheNoReadingAlarmAndComesBack) {
 
 TEST_F(DemoScanTest, EscInAPlotOrTheReadingsWindowClosesOrClearsAndIsNoKeyPressForScripts) {
     ReadingsWindow window;
-    fanOut_.Add(&window.Model());
+    flow_.Add(&window.Model());
     EscapeKeyFilter escapeKey;
     qApp->installEventFilter(&escapeKey);
     OsClearKeys();
@@ -232,7 +232,7 @@ TEST_F(DemoScanTest, EscInAPlotOrTheReadingsWindowClosesOrClearsAndIsNoKeyPressF
     ScanFor(10);
     EXPECT_TRUE(StoredFailures().empty()) << StoredFailures().front().reason;
     qApp->removeEventFilter(&escapeKey);
-    fanOut_.Remove(&window.Model());
+    flow_.Remove(&window.Model());
 }
 
 } // namespace
