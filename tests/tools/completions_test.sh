@@ -27,7 +27,7 @@ for tool in tressel-sensor tressel-tag tressel-bus; do
 done
 
 expect "tressel-sensor --no" "--no-history"
-expect "tressel-sensor --h" "--headless --help --history"
+expect "tressel-sensor --h" "--headless --help --history --http"
 expect "tressel-sensor --port 2" "2,9"
 expect "tressel-tag " "--help --version build check list name source walk"
 expect "tressel-tag check x.tagd --n" "--network"

@@ -86,8 +86,16 @@ TEST(Dashboard, ShowsEveryDemoSensorWithItsValueAndAPlot) {
         std::set<std::string> read;
         for (const std::string& line :
              ExportLines(monitor.Folder(), monitor.HistoryPath(), {"--sensor", k})) {
-            static const std::regex number("\"value\":(-?[0-9.eE+-]+)");
-            for (std::sregex_iterator it(line.begin(), line.end(), number), end; it != end; ++it) {
+            // The numbers of the reading's `values` object, one per value name.
+            static const std::regex valuesObject("\"values\":\\{([^}]*)\\}");
+            static const std::regex number(":(-?[0-9.eE+-]+)");
+            std::smatch object;
+            if (!std::regex_search(line, object, valuesObject)) {
+                continue;
+            }
+            const std::string members = object[1].str();
+            for (std::sregex_iterator it(members.begin(), members.end(), number), end; it != end;
+                 ++it) {
                 read.insert((*it)[1].str());
             }
         }

@@ -14,17 +14,26 @@ const $ = (id) => document.getElementById(id);
 
 function serverNow() { return Date.now() + clockSkewMs; }
 
+// A reading's values in their order, each with its name and unit: the reading schema keeps
+// `values` and `units` as objects keyed by the value's name.
+function valueList(reading) {
+  const units = reading.units || {};
+  return Object.entries(reading.values || {}).map(([name, value]) => ({name, value, unit: units[name] || ""}));
+}
+
 function primaryValue(reading) {
-  return reading.status === "ok" && reading.values.length > 0 ? reading.values[0].value : null;
+  const values = valueList(reading);
+  return reading.status === "ok" && values.length > 0 ? values[0].value : null;
 }
 
 function valueText(reading) {
   if (reading.status !== "ok") return "—";
-  if (reading.kind === "on-list") return reading.values[0].value + " answering";
-  if (reading.values.length > 1) {
-    return reading.values.map((v) => v.name.replace(/^channel/, "ch") + " " + v.value).join(" · ");
+  const values = valueList(reading);
+  if (reading.kind === "on-list") return values[0].value + " answering";
+  if (values.length > 1) {
+    return values.map((v) => v.name.replace(/^channel/, "ch") + " " + v.value).join(" · ");
   }
-  const v = reading.values[0];
+  const v = values[0];
   if (!v) return "—";
   const digits = Number.isInteger(v.value) ? v.value : v.value.toFixed(2);
   return v.unit ? digits + " " + v.unit : String(digits);
@@ -194,7 +203,7 @@ async function loadPlot() {
   plotRows = [...byTime.entries()].sort((a, b) => a[0] - b[0])
       .map(([t, values]) => [new Date(t), ...values]);
   if (plotRows.length === 0) plotRows.push([new Date(serverNow()), ...wanted.map(() => null)]);
-  const unit = (sensors.get(wanted[0]) || {last: {values: []}}).last.values[0];
+  const unit = valueList((sensors.get(wanted[0]) || {last: {}}).last)[0];
   const options = {
     labels: ["time", ...wanted.map(label)],
     showRangeSelector: true,
