@@ -11,6 +11,8 @@ flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSEL_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build="$root/build-asan"
   flags=(-DCMAKE_BUILD_TYPE=Debug -DTRESSEL_SANITIZE=ON -DTRESSEL_WERROR=ON)
+  # Leaks inside the C library that are not ours (each named in the file).
+  export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
 
 cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
