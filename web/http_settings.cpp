@@ -1,19 +1,21 @@
 #include "web/http_settings.h"
 
+#include "core/input_file.h"
+#include "settings/settings_file.h"
+
 #include <arpa/inet.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <toml++/toml.h>
 
 namespace {
 
 // A configuration file is small; anything larger is not one.
-constexpr std::streamsize kMaxConfigBytes = 1 << 20;
 // A token file holds one line; a longer first line is not a token.
 constexpr std::size_t kMaxTokenBytes = 4096;
+// A token file holds one line; anything much larger is not one.
+constexpr std::size_t kMaxTokenFileBytes = 64 * 1024;
 
 std::string Place(const std::string& path, const toml::node& node) {
     const auto& where = node.source().begin;
@@ -27,13 +29,16 @@ bool IsNumericAddress(const std::string& text) {
 }
 
 bool ReadToken(const std::string& path, std::string* token, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Read the one safe way: a FIFO or a device named here must not hold up the start.
+    const InputFile file = ReadInputFile(path, kMaxTokenFileBytes);
+    if (!file.Ok()) {
         *error = "http: token_file: cannot read " + path;
+        if (file.problem != InputProblem::Missing) {
+            *error += ": " + file.reason;
+        }
         return false;
     }
-    std::string line;
-    std::getline(file, line);
+    std::string line = file.bytes.substr(0, file.bytes.find('\n'));
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
         line.pop_back();
     }
@@ -98,24 +103,12 @@ bool ApplyHttpAddress(const std::string& text, HttpSettings* settings, std::stri
 }
 
 bool LoadHttpSettingsFile(const std::string& path, HttpSettings* settings, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    toml::table root;
+    const SettingsRead file = ReadSettingsFile(path, &root, error);
+    if (file == SettingsRead::Missing) {
         return true; // no file: nothing configured
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (content.tellp() > kMaxConfigBytes) {
-        *error = path + ": larger than a configuration file can be";
-        return false;
-    }
-    toml::table root;
-    // The parser reports bad TOML by throwing; it stops here.
-    try {
-        root = toml::parse(content.str(), path);
-    } catch (const toml::parse_error& problem) {
-        const auto& where = problem.source().begin;
-        *error = path + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +
-                 ": " + std::string(problem.description());
+    if (file == SettingsRead::Failed) {
         return false;
     }
     const toml::node* node = root.get("http");

@@ -7,6 +7,7 @@
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,6 +101,9 @@ TEST(HttpSettings, AnyAddressButTheLoopbackOnesNeedsAToken) {
     ScratchFolder folder;
     const std::string token = folder.Write("token", "s3cret-token\r\n");
     const std::string empty = folder.Write("empty", "\n");
+    // A FIFO would hold the start up for ever if it were opened to wait for a writer.
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* address;
         std::string tokenFile;
@@ -113,6 +117,8 @@ TEST(HttpSettings, AnyAddressButTheLoopbackOnesNeedsAToken) {
         {.address = "0.0.0.0:1", .tokenFile = token, .error = ""},
         {.address = "0.0.0.0:1", .tokenFile = empty, .error = "is empty"},
         {.address = "0.0.0.0:1", .tokenFile = folder.File("none"), .error = "cannot read"},
+        {.address = "0.0.0.0:1", .tokenFile = fifo, .error = "not a regular file"},
+        {.address = "0.0.0.0:1", .tokenFile = folder.Path(), .error = "it is a folder"},
     };
     for (const Case& c : cases) {
         HttpSettings settings;
