@@ -130,8 +130,12 @@ PlotWindow::PlotWindow(const ReadingHistorySource& source, std::string sensorKey
     connect(rangeBox_, &QComboBox::currentIndexChanged, this, &PlotWindow::ChooseRange);
     connect(resetButton, &QPushButton::clicked, this,
             [this] { ChooseRange(rangeBox_->currentIndex()); });
-    connect(csvButton, &QPushButton::clicked, this, &PlotWindow::AskExportCsv);
-    connect(pngButton, &QPushButton::clicked, this, &PlotWindow::AskExportPng);
+    connect(csvButton, &QPushButton::clicked, this, [this] {
+        AskExport(QStringLiteral("CSV"), [this](const QString& p) { return ExportCsv(p); });
+    });
+    connect(pngButton, &QPushButton::clicked, this, [this] {
+        AskExport(QStringLiteral("PNG"), [this](const QString& p) { return ExportPng(p); });
+    });
     connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, &PlotWindow::AxisChanged);
     // Closed as a viewer is: Esc, or the platform's close key (Ctrl+W).
     auto* closeKey = new QShortcut(this);
@@ -496,22 +500,15 @@ QString WithSuffix(const QString& path, const QString& suffix) {
     return path + QLatin1Char('.') + suffix;
 }
 
-void PlotWindow::AskExportCsv() {
-    const QString path =
-        WithSuffix(QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QString(),
-                                                QStringLiteral("CSV (*.csv)")),
-                   QStringLiteral("csv"));
-    if (!path.isEmpty() && !ExportCsv(path)) {
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("Cannot write ") + path);
-    }
-}
-
-void PlotWindow::AskExportPng() {
-    const QString path =
-        WithSuffix(QFileDialog::getSaveFileName(this, QStringLiteral("Export PNG"), QString(),
-                                                QStringLiteral("PNG (*.png)")),
-                   QStringLiteral("png"));
-    if (!path.isEmpty() && !ExportPng(path)) {
+// Asks where to save the export of `kind` ("CSV", "PNG"), with the suffix it writes appended when
+// the name has none; `save` writes it there.
+void PlotWindow::AskExport(const QString& kind, const std::function<bool(const QString&)>& save) {
+    const QString suffix = kind.toLower();
+    const QString path = WithSuffix(
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export ") + kind, QString(),
+                                     kind + QStringLiteral(" (*.") + suffix + QLatin1Char(')')),
+        suffix);
+    if (!path.isEmpty() && !save(path)) {
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Cannot write ") + path);
     }
 }

@@ -6,6 +6,8 @@
 // highest point before they are drawn.
 #pragma once
 
+#include <functional>
+
 #include "readings/plot_series.h"
 #include "readings/reading_history_source.h"
 
@@ -88,8 +90,7 @@ class PlotWindow : public QWidget {
     QString ValueText(double value, int extraDigits) const;
     QString FiguresLine(const RangeFigures& figures) const;
     void ChooseRange(int index);
-    void AskExportCsv();
-    void AskExportPng();
+    void AskExport(const QString& kind, const std::function<bool(const QString&)>& save);
     void AxisChanged();
     std::vector<SeriesPoint> ShownPoints() const;
 

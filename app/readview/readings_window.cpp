@@ -232,11 +232,13 @@ PlotWindow* ReadingsWindow::OpenPlot(int viewRow) {
     auto* plot = new PlotWindow(*history_, last->sensorKey, title, unit, last->timeMs, this);
     plot->SetResolution(ResolutionOf(last->kind));
     plot->SetSteps(IsSwitch(last->kind));
+    return ShowPlot(plot);
+}
+
+PlotWindow* ReadingsWindow::ShowPlot(PlotWindow* plot) {
     plots_.erase(std::remove(plots_.begin(), plots_.end(), nullptr), plots_.end());
     plots_.emplace_back(plot);
     plot->show();
-    // In front and with the keys: the person asked for it, and the readings window that the
-    // double click came from must not keep it behind.
     plot->raise();
     plot->activateWindow();
     return plot;
@@ -425,12 +427,7 @@ PlotWindow* ReadingsWindow::PlotRows(const QModelIndexList& rows) {
         SetNotice(QStringLiteral("A plot holds sensors of two units at the most; not plotted: ") +
                   refused.join(QStringLiteral(", ")));
     }
-    plots_.erase(std::remove(plots_.begin(), plots_.end(), nullptr), plots_.end());
-    plots_.emplace_back(plot);
-    plot->show();
-    plot->raise();
-    plot->activateWindow();
-    return plot;
+    return ShowPlot(plot);
 }
 
 void ReadingsWindow::RestoreLayout() {

@@ -83,6 +83,9 @@ class ReadingsWindow : public QWidget {
     void ShowColumnMenu(const QPoint& globalAt);
     void ShowRowMenu(const QPoint& globalAt);
     void FeedPlots(const std::vector<Reading>& readings);
+    // Keeps `plot` among the open plots and shows it in front, with the keys: the person asked for
+    // it, and the readings window the request came from must not keep it behind.
+    PlotWindow* ShowPlot(PlotWindow* plot);
 
     ReadingsModel* model_;
     QSortFilterProxyModel* proxy_;
