@@ -1,5 +1,7 @@
 #include "web/web_server.h"
 
+#include "core/time_argument.h"
+
 #include "history/history_reader.h"
 #include "readings/reading_line.h"
 #include "tools/tressel-history/export_format.h"
@@ -387,9 +389,11 @@ WebServer::Answer WebServer::Readings(MHD_Connection* connection) {
         }
         std::int64_t ms = 0;
         if (values.size() == 1) {
-            if (!ParseUtcTime(values[0], &ms)) {
+            // The history tool's forms, so a range given there works here unchanged.
+            std::string error;
+            if (!ParseTimeArgument(values[0], setup_.now ? setup_.now() : 0, &ms, &error)) {
                 return Refusal(connection, MHD_HTTP_BAD_REQUEST, "GET", path,
-                               std::string(bound) + " needs a time like 2024-03-01T08:00:00Z");
+                               std::string(bound) + ": " + error);
             }
             (std::string(bound) == "from" ? filter.fromMs : filter.toMs) = ms;
         }

@@ -1,6 +1,6 @@
 // The times tressel-history takes: RFC 3339 with offsets, local times in the TZ the test sets,
 // times relative to now, and what a bad one is told.
-#include "tools/tressel-history/time_argument.h"
+#include "core/time_argument.h"
 
 #include <gtest/gtest.h>
 

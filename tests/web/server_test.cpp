@@ -121,6 +121,14 @@ TEST(WebServer, ReadingsComeFromTheHistoryFile) {
     EXPECT_NE(some.body.find("\"time_ms\":1000,"), std::string::npos) << some.body;
     EXPECT_NE(some.body.find("\"time_ms\":2000,"), std::string::npos) << some.body;
     EXPECT_EQ(some.body.find("\"time_ms\":3000,"), std::string::npos) << some.body; // exclusive
+    // The history tool's other forms: an offset, and a time relative to the server's now (5 s).
+    const HttpAnswer forms =
+        Get(s.Port(), "/api/readings?sensor=boiler&from=1970-01-01T01:00:01%2B01:00"
+                      "&to=-2s");
+    ASSERT_EQ(forms.status, 200) << forms.body;
+    EXPECT_EQ(forms.body.find("\"time_ms\":0,"), std::string::npos) << forms.body;
+    EXPECT_NE(forms.body.find("\"time_ms\":2000,"), std::string::npos) << forms.body;
+    EXPECT_EQ(forms.body.find("\"time_ms\":3000,"), std::string::npos) << forms.body;
     const HttpAnswer both = Get(s.Port(), "/api/readings?sensor=boiler&sensor=flue");
     EXPECT_NE(both.body.find("\"sensor\":\"flue\""), std::string::npos);
     EXPECT_EQ(Get(s.Port(), "/api/readings?sensor=cellar").status, 404);

@@ -12,7 +12,7 @@
 #include "readings/reading_line.h"
 #include "tools/tool_conventions.h"
 #include "tools/tressel-history/export_format.h"
-#include "tools/tressel-history/time_argument.h"
+#include "core/time_argument.h"
 
 #include <chrono>
 #include <cstdio>

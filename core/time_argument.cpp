@@ -1,4 +1,4 @@
-#include "tools/tressel-history/time_argument.h"
+#include "core/time_argument.h"
 
 #include <chrono>
 #include <ctime>
