@@ -63,6 +63,14 @@ int SelectDevice() {
     return ZTStrongAccess(BusSession, DriverStateBuffer) == 1;
 }
 
+int AddressDevice() {
+    std::uint8_t rom[8];
+    if (ReadVariable(TsNetAddress, rom, 8) != 8)
+        return 0;
+    SetCurrentRom(rom);
+    return 1;
+}
+
 int CheckRomPresent(const std::uint8_t rom[8]) {
     SetCurrentRom(rom);
     return ZTStrongAccess(BusSession, DriverStateBuffer);

@@ -10,6 +10,11 @@
 // Makes the device named by `TsNetAddress` current and confirms it is there.
 int SelectDevice();
 
+// Makes the device named by `TsNetAddress` current without confirming it is there: a read that
+// follows confirms it by its CRC (a device that is not there leaves every slot at 0xFF, which
+// no CRC passes). 0 when the address has fewer than 8 bytes.
+int AddressDevice();
+
 // Makes `rom` current and returns what the strong access gives (non-zero = present).
 int CheckRomPresent(const std::uint8_t rom[8]);
 

@@ -37,9 +37,10 @@ const ScriptStep TemperatureScript[] = {
     {OpFinished, "Finished"},
 };
 
+// The device is confirmed by the CRC of its reading rather than by a confirmed select.
 const ScriptStep TemperatureTogetherScript[] = {
     {OpAcquireSession, "Aquire a session"},
-    {OpSelectDevice, "Select and verify device"},
+    {OpAddressDevice, "Select device, verified by the reading's CRC"},
     {OpConvertSegment, "Wait for the segment's conversion"},
     {OpReadTemperature, "Read the temperature"},
     {OpReleaseSession, "Release the session"},

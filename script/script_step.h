@@ -1,4 +1,4 @@
-// The step record of a bus script, the nineteen step operations it can name, and the outcome a
+// The step record of a bus script, the step operations it can name, and the outcome a
 // step reports to the runner.
 #pragma once
 
@@ -32,9 +32,10 @@ enum StepOperation : std::int32_t {
     OpReadCouplerLevel = 16,
     OpReadCouplerActivity = 17,
     OpConvertSegment = 18,
+    OpAddressDevice = 19,
 };
 
-inline constexpr int kStepOperationCount = 19;
+inline constexpr int kStepOperationCount = 20;
 
 // What the runner does next.
 enum StepResult : int {

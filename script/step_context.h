@@ -43,6 +43,7 @@ int StartConversionStep(const StepContext& ctx);
 int ReadTemperatureStep(const StepContext& ctx);
 int ConvertSegmentStep(const StepContext& ctx);
 int SelectDeviceStep(const StepContext& ctx);
+int AddressDeviceStep(const StepContext& ctx);
 int CheckRomSwitchesStep(const StepContext& ctx);
 int SetSwitchStep(const StepContext& ctx);
 int SetCouplerStep(const StepContext& ctx);

@@ -29,6 +29,7 @@ constexpr StepFunction kStepFunctions[kStepOperationCount] = {
     ReadCouplerLevelStep,    // OpReadCouplerLevel
     ReadCouplerActivityStep, // OpReadCouplerActivity
     ConvertSegmentStep,      // OpConvertSegment
+    AddressDeviceStep,       // OpAddressDevice
 };
 
 } // namespace
