@@ -25,23 +25,6 @@ int SelectDeviceStep(const StepContext& ctx) {
     return CountedFailure(ctx, StepRetry);
 }
 
-// As SelectDeviceStep without the confirmed select: the reading that follows confirms the device
-// by its CRC, which saves the bus a search step per reading.
-int AddressDeviceStep(const StepContext& ctx) {
-    const int addressed = AddressDevice();
-    std::uint8_t rom[core::kRomSize] = {};
-    ReadVariable(TsNetAddress, rom, core::kRomSize);
-    char hex[core::kRomTextSize];
-    RomToHex(hex, rom);
-    if (addressed) {
-        SetStepMessage(ctx, "%s Device selected", hex);
-        return StepNext;
-    }
-    // The address is too short: as the confirmed select fails for it.
-    SetStepMessage(ctx, "%s Error, could not find device", hex);
-    return CountedFailure(ctx, StepRetry);
-}
-
 // One ROM of the list per run of the step; the step counter is the index of the next one.
 int CheckRomSwitchesStep(const StepContext& ctx) {
     std::uint8_t list[kInitStateMax];

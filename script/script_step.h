@@ -31,11 +31,10 @@ enum StepOperation : std::int32_t {
     OpSetCoupler = 15,
     OpReadCouplerLevel = 16,
     OpReadCouplerActivity = 17,
-    OpConvertSegment = 18,
-    OpAddressDevice = 19,
+    OpSelectByReading = 18,
 };
 
-inline constexpr int kStepOperationCount = 20;
+inline constexpr int kStepOperationCount = 19;
 
 // What the runner does next.
 enum StepResult : int {

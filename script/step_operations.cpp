@@ -28,8 +28,7 @@ constexpr StepFunction kStepFunctions[kStepOperationCount] = {
     SetCouplerStep,          // OpSetCoupler
     ReadCouplerLevelStep,    // OpReadCouplerLevel
     ReadCouplerActivityStep, // OpReadCouplerActivity
-    ConvertSegmentStep,      // OpConvertSegment
-    AddressDeviceStep,       // OpAddressDevice
+    SelectByReadingStep,     // OpSelectByReading
 };
 
 } // namespace
