@@ -1,4 +1,5 @@
-// The steps of a temperature reading: recall the calibration, start a conversion, read.
+// The steps of a temperature reading: recall the calibration, start a conversion, read; and for
+// thermometers converted together, the select that converts the segment and reads.
 #include "bus/device_transactions.h"
 #include "bus/segment_conversion.h"
 #include "core/rom.h"
@@ -26,9 +27,10 @@ struct HeldReading {
 
 HeldReading Held;
 
-// The held reading when it is of the current device; it is taken only once.
+// The held reading when it is of the current device; it is taken only once, and only by the
+// script that converts together (the one whose select holds it).
 bool TakeHeldReading(float* celsius) {
-    if (!Held.held)
+    if (!Held.held || CurrentConvertMode() != ConvertMode::Together)
         return false;
     Held.held = false;
     std::uint8_t rom[core::kRomSize];
