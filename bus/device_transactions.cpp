@@ -63,6 +63,19 @@ int SelectDevice() {
     return ZTStrongAccess(BusSession, DriverStateBuffer) == 1;
 }
 
+int SelectDeviceByReading(float* celsius, int* read) {
+    *read = 0;
+    std::uint8_t rom[8];
+    if (ReadVariable(TsNetAddress, rom, 8) != 8)
+        return 0;
+    SetCurrentRom(rom);
+    if (ReadTemperature(celsius)) {
+        *read = 1;
+        return 1;
+    }
+    return ZTStrongAccess(BusSession, DriverStateBuffer) == 1;
+}
+
 int CheckRomPresent(const std::uint8_t rom[8]) {
     SetCurrentRom(rom);
     return ZTStrongAccess(BusSession, DriverStateBuffer);

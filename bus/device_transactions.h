@@ -10,6 +10,13 @@
 // Makes the device named by `TsNetAddress` current and confirms it is there.
 int SelectDevice();
 
+// Makes the device named by `TsNetAddress` current and confirms it by reading its scratchpad:
+// a reading that passes its CRC (and could come from the device) confirms the device and is
+// handed back in `celsius` with `*read` 1. Only when the reading fails does a confirmed select
+// tell a device that is not there (its slots stay 0xFF, which no CRC passes) from one whose
+// answer was corrupted; `*read` is 0 then. 1 when the device is there, as SelectDevice gives.
+int SelectDeviceByReading(float* celsius, int* read);
+
 // Makes `rom` current and returns what the strong access gives (non-zero = present).
 int CheckRomPresent(const std::uint8_t rom[8]);
 

@@ -26,7 +26,9 @@ extern DeviceAttemptList DeviceAttempts;
 // Answers 0 when done for this script (a tag of more than 3 bytes was read into `result`, or the
 // search has no further device) and 2 when the current device was passed over or its tag file
 // could not be read (run again for the next device). `stepCounter` is 0 when the search has not
-// been started in this step.
+// been started in this step. With thermometers converted together, and a driver that can tell
+// which families can hold files, the search meets only devices of those families (a family
+// search for each, the step counter then 1 + the family's index); otherwise every device.
 int SearchTagFile(int* stepCounter, std::uint8_t* result, int size);
 
 // 1 when the current device is to be passed over, else 0. `*entry` is its index in the list, or

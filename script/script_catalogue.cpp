@@ -37,10 +37,11 @@ const ScriptStep TemperatureScript[] = {
     {OpFinished, "Finished"},
 };
 
+// The select converts the segment when it needs it and confirms the device by the CRC of its
+// reading, which the read step then takes, rather than by a confirmed select of its own.
 const ScriptStep TemperatureTogetherScript[] = {
     {OpAcquireSession, "Aquire a session"},
-    {OpSelectDevice, "Select and verify device"},
-    {OpConvertSegment, "Wait for the segment's conversion"},
+    {OpSelectByReading, "Select and verify device"},
     {OpReadTemperature, "Read the temperature"},
     {OpReleaseSession, "Release the session"},
     {OpFinished, "Finished"},

@@ -18,8 +18,9 @@ extern const ScriptStep VelocityScript[];
 extern const ScriptStep CountScript[];
 
 // What TemperatureScript runs as when thermometers are converted together
-// (bus/segment_conversion.h): the segment's conversion in place of the sensor's own, then the
-// read. Not in the catalogue: RunScript takes it in TemperatureScript's place.
+// (bus/segment_conversion.h): the segment's conversion in place of the sensor's own and a select
+// confirmed by the reading, then the read. Not in the catalogue: RunScript takes it in
+// TemperatureScript's place.
 extern const ScriptStep TemperatureTogetherScript[];
 
 // The result sizes the scripts' users pass; each is the least its script needs.

@@ -1,4 +1,4 @@
-// The step record of a bus script, the nineteen step operations it can name, and the outcome a
+// The step record of a bus script, the step operations it can name, and the outcome a
 // step reports to the runner.
 #pragma once
 
@@ -31,7 +31,7 @@ enum StepOperation : std::int32_t {
     OpSetCoupler = 15,
     OpReadCouplerLevel = 16,
     OpReadCouplerActivity = 17,
-    OpConvertSegment = 18,
+    OpSelectByReading = 18,
 };
 
 inline constexpr int kStepOperationCount = 19;

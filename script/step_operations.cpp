@@ -28,7 +28,7 @@ constexpr StepFunction kStepFunctions[kStepOperationCount] = {
     SetCouplerStep,          // OpSetCoupler
     ReadCouplerLevelStep,    // OpReadCouplerLevel
     ReadCouplerActivityStep, // OpReadCouplerActivity
-    ConvertSegmentStep,      // OpConvertSegment
+    SelectByReadingStep,     // OpSelectByReading
 };
 
 } // namespace

@@ -1,10 +1,14 @@
-// The steps of a temperature reading: recall the calibration, start a conversion, read.
+// The steps of a temperature reading: recall the calibration, start a conversion, read; and for
+// thermometers converted together, the select that converts the segment and reads.
 #include "bus/device_transactions.h"
 #include "bus/segment_conversion.h"
+#include "core/rom.h"
 #include "platform/os/os_clock.h"
+#include "registry/variable_registry.h"
 #include "script/step_context.h"
 
 #include <bit>
+#include <cstring>
 
 namespace {
 
@@ -12,6 +16,30 @@ constexpr int kTemperatureBytes = 4;
 
 // The wait of a conversion: as long as the five 100 ms delays of a sensor converting on its own.
 constexpr std::uint32_t kConversionWaitMs = 500;
+
+// The reading that confirmed the device in SelectByReadingStep, for the read step right after
+// it; it belongs to the device current then.
+struct HeldReading {
+    bool held = false;
+    std::uint8_t rom[core::kRomSize] = {};
+    float celsius = 0.0f;
+};
+
+HeldReading Held;
+
+// The held reading when it is of the current device; it is taken only once, and only by the
+// script that converts together (the one whose select holds it).
+bool TakeHeldReading(float* celsius) {
+    if (!Held.held || CurrentConvertMode() != ConvertMode::Together)
+        return false;
+    Held.held = false;
+    std::uint8_t rom[core::kRomSize];
+    ReadCurrentRom(rom);
+    if (std::memcmp(rom, Held.rom, sizeof rom) != 0)
+        return false;
+    *celsius = Held.celsius;
+    return true;
+}
 
 } // namespace
 
@@ -38,7 +66,7 @@ int StartConversionStep(const StepContext& ctx) {
 int ReadTemperatureStep(const StepContext& ctx) {
     BusNormalLevel(); // whatever comes next
     float celsius = 0.0f;
-    if (!ReadTemperature(&celsius)) {
+    if (!TakeHeldReading(&celsius) && !ReadTemperature(&celsius)) {
         SetStepMessage(ctx, "Error, could not read temperature");
         return StepAbort;
     }
@@ -51,19 +79,43 @@ int ReadTemperatureStep(const StepContext& ctx) {
     return StepNext;
 }
 
-int ConvertSegmentStep(const StepContext& ctx) {
-    if (SegmentConverted()) {
-        SetStepMessage(ctx, "Segment converted together already");
+// The select of a thermometer converted together. The segment converts first when its last
+// conversion is old (one command for every thermometer, the bus held at conversion level for
+// the wait); then the device's reading confirms it, which saves the confirmed select. Texts and
+// outcomes are those of SelectDeviceStep: a bus with no device on it (the conversion finds none)
+// or a device that is not there fails and is tried again as there; one whose answer was
+// corrupted is found, and the read step reads it again.
+int SelectByReadingStep(const StepContext& ctx) {
+    Held = HeldReading{};
+    BusNormalLevel();
+    // A shorter address shows zeros for the bytes it lacks; the select fails for it before any
+    // bus traffic.
+    std::uint8_t rom[core::kRomSize] = {};
+    const int addressBytes = ReadVariable(TsNetAddress, rom, core::kRomSize);
+    int found = 0;
+    if (addressBytes == core::kRomSize) {
+        bool converted = SegmentConverted();
+        if (!converted && ConvertAllTemperatures() == 1) {
+            OsSleep(kConversionWaitMs);
+            BusNormalLevel();
+            MarkSegmentConverted();
+            converted = true;
+        }
+        float celsius = 0.0f;
+        int read = 0;
+        found = converted ? SelectDeviceByReading(&celsius, &read) : 0;
+        if (read) {
+            Held.held = true;
+            ReadCurrentRom(Held.rom);
+            Held.celsius = celsius;
+        }
+    }
+    char hex[core::kRomTextSize];
+    RomToHex(hex, rom);
+    if (found) {
+        SetStepMessage(ctx, "%s Device found and selected", hex);
         return StepNext;
     }
-    if (ConvertAllTemperatures() != 1) {
-        SetStepMessage(ctx, "Error, could not convert the segment");
-        return CountedFailure(ctx, StepRetry);
-    }
-    // The bus stays at conversion level, powering every conversion, for the whole wait.
-    OsSleep(kConversionWaitMs);
-    BusNormalLevel();
-    MarkSegmentConverted();
-    SetStepMessage(ctx, "Segment converted together, waited 500ms");
-    return StepNext;
+    SetStepMessage(ctx, "%s Error, could not find device", hex);
+    return CountedFailure(ctx, StepRetry);
 }

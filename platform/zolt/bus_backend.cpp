@@ -9,4 +9,10 @@ std::int16_t BusBackend::BlockStream(std::uint8_t* buffer, std::int16_t count) {
     return count;
 }
 
+int BusBackend::FileFamilies(std::uint8_t* families, int max) {
+    (void)families;
+    (void)max;
+    return -1;
+}
+
 } // namespace zolt

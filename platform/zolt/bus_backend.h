@@ -56,6 +56,14 @@ class BusBackend {
     // current, 0 the search ended.
     virtual std::int16_t SearchFirst() = 0;
     virtual std::int16_t SearchNext() = 0;
+    // A search started with `family` as the ROM's first byte (the rest zeros): 1 with the
+    // device it finds made current (that family's first, or another family's when it has none
+    // there), 0 when no device answered. SearchNext goes on from the device found.
+    virtual std::int16_t SearchFamily(std::uint8_t family) = 0;
+
+    // The family bytes of the devices that can hold files, in search order, into `families`
+    // (room for `max`); their count, or -1 when the port cannot tell which families those are.
+    virtual int FileFamilies(std::uint8_t* families, int max);
 
     // --- Byte exchange and the bus level ----------------------------------------------------
 

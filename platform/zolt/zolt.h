@@ -66,6 +66,18 @@ std::int16_t ZTStrongAccess(std::int32_t session, std::uint8_t* state);
 std::int16_t ZTFirst(std::int32_t session, std::uint8_t* state);
 std::int16_t ZTNext(std::int32_t session, std::uint8_t* state);
 
+// A family search: one search step started with `family` (0 to 255) as the ROM's first byte.
+// 1 or more = a device found and made current: the family's first in search order, or, when
+// none of the family answers, the device of another family the search was led to (the caller
+// looks at the found ROM's first byte). Below 1 = no device answered. ZTNext goes on from the
+// device found, so the rest of the family follows until the first byte changes.
+std::int16_t ZTFamilyFirst(std::int32_t session, std::uint8_t* state, std::int16_t family);
+
+// The family bytes of the devices on this port that can hold files, each once, in search order,
+// into `families` (room for `max`). Result their count; -1 when the port cannot tell (then any
+// device may hold a file) or the session is not valid. No bus traffic.
+std::int16_t ZTFileFamilies(std::int32_t session, std::uint8_t* families, std::int16_t max);
+
 // Sends one byte to the selected device; result the byte seen on the bus, negative when the
 // session is not valid.
 std::int16_t ZTTouchByte(std::int32_t session, std::int16_t byte);

@@ -54,3 +54,20 @@ std::int16_t ZTNext(std::int32_t session, std::uint8_t* state) {
     zolt::BusBackend* backend = zolt::BackendFor(session);
     return backend != nullptr ? backend->SearchNext() : 0;
 }
+
+std::int16_t ZTFamilyFirst(std::int32_t session, std::uint8_t* state, std::int16_t family) {
+    (void)state;
+    zolt::BusBackend* backend = zolt::BackendFor(session);
+    if (backend == nullptr || family < 0 || family > 0xFF) {
+        return 0;
+    }
+    return backend->SearchFamily(static_cast<std::uint8_t>(family));
+}
+
+std::int16_t ZTFileFamilies(std::int32_t session, std::uint8_t* families, std::int16_t max) {
+    zolt::BusBackend* backend = zolt::BackendFor(session);
+    if (backend == nullptr || families == nullptr || max < 0) {
+        return -1;
+    }
+    return static_cast<std::int16_t>(backend->FileFamilies(families, max));
+}

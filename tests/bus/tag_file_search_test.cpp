@@ -1,6 +1,7 @@
 #include "bus/tag_file_search.h"
 
 #include "bus/bus_globals.h"
+#include "bus/segment_conversion.h"
 #include "platform/zolt/sim/sim_control.h"
 #include "platform/zolt/zolt.h"
 #include "tests/bus/bus_test_network.h"
@@ -161,6 +162,80 @@ TEST_F(TagFileSearchTest, TheLastDeviceOfAFullNetworkIsRecordedAndItsTagReadOnce
         EXPECT_EQ(DeviceAttempts.count, kZoltMaxNetworkDevices) << run;
     }
     EXPECT_EQ(DeviceAttempts.attempts[0], kAttemptsGivenUp);
+}
+
+// With thermometers converted together the search meets only the families that hold files:
+// memory devices of two families, between thermometers and a switch of other families.
+class FileFamilySearchTest : public TagFileSearchTest {
+  protected:
+    void TearDown() override {
+        SetConvertMode(ConvertMode::Each);
+        TagFileSearchTest::TearDown();
+    }
+
+    static std::string Device(const char* rom, const char* kind, const std::string& file = "") {
+        std::string toml =
+            "[[device]]\nrom = \"" + std::string(rom) + "\"\nkind = \"" + kind + "\"\n";
+        if (!file.empty())
+            toml += "[[device.file]]\nname = \"TAGD\"\next = 0\nhex = \"" + file + "\"\n";
+        return toml;
+    }
+
+    const std::string network_ =
+        Device("0000000000000312", "temperature") + Device("0000000000000214", "memory", kTagA) +
+        Device("0000000000000404", "switch") + Device("0000000000000501", "memory") +
+        Device("0000000000000603", "temperature") + Device("0000000000000114", "memory", kTagB) +
+        Device("0000000000000812", "temperature");
+    static constexpr const char* kTagA = "C2CF0101AAFF";
+    static constexpr const char* kTagB = "C2CF0101BBFF";
+};
+
+TEST_F(FileFamilySearchTest, FindsEveryTagAsTheSearchOverEveryDeviceDoes) {
+    struct Case {
+        ConvertMode mode;
+        int devicesMet;      // in the list after the runs
+        int runsOnceGivenUp; // search calls of one discovery run once every device is passed over
+    };
+    const Case cases[] = {
+        {ConvertMode::Each, 7, 8}, {ConvertMode::Together, 3, 4}, // the memory devices only
+    };
+    for (const Case& c : cases) {
+        ResetDeviceAttemptsForTests();
+        LoadNetwork(network_);
+        SetConvertMode(c.mode);
+        std::vector<std::uint8_t> tags;
+        int runs = 0;
+        for (int run = 0; run < 7; ++run) {
+            runs = DiscoveryRun(result_);
+            if (result_[0] == 0xC2)
+                tags.push_back(result_[4]);
+        }
+        EXPECT_EQ(tags, (std::vector<std::uint8_t>{0xAA, 0xBB})) << static_cast<int>(c.mode);
+        EXPECT_EQ(DeviceAttempts.count, c.devicesMet) << static_cast<int>(c.mode);
+        EXPECT_EQ(runs, c.runsOnceGivenUp) << static_cast<int>(c.mode);
+        for (int i = 0; i < DeviceAttempts.count; ++i)
+            EXPECT_GE(DeviceAttempts.attempts[i], kAttemptsGivenUp) << i;
+    }
+}
+
+TEST_F(FileFamilySearchTest, ATagDeviceThatComesLaterIsFound) {
+    LoadNetwork(network_ + Device("0000000000000914", "memory", "C2CF0101CCFF"));
+    SetConvertMode(ConvertMode::Together);
+    ASSERT_EQ(SimSetAbsent("0000000000000914", 1), 1);
+    for (int run = 0; run < 7; ++run)
+        DiscoveryRun(result_);
+    ASSERT_EQ(SimSetAbsent("0000000000000914", 0), 1);
+    DiscoveryRun(result_);
+    EXPECT_EQ(result_[4], 0xCC);
+    EXPECT_EQ(DeviceAttempts.count, 4);
+}
+
+TEST_F(FileFamilySearchTest, ANetworkWithoutMemoryDevicesEndsAtOnce) {
+    LoadNetwork(Device("0000000000000312", "temperature") + Device("0000000000000404", "switch"));
+    SetConvertMode(ConvertMode::Together);
+    EXPECT_EQ(DiscoveryRun(result_), 1);
+    EXPECT_EQ(result_[0], 0);
+    EXPECT_EQ(DeviceAttempts.count, 0);
 }
 
 } // namespace

@@ -64,6 +64,8 @@ TEST_F(BusTime, EachOperationTakesItsStandardSpeedTimeOrNoneWhenSwitchedOff) {
         {"select", 10, 6000, [](BusTime& t) { t.Select(kHall); }},
         {"confirmed select", 25, 14960, [](BusTime& t) { t.StrongSelect(kHall); }},
         {"search step", 25, 14960, [](BusTime& t) { ZTFirst(t.session_, t.state_); }},
+        {"family search step", 25, 14960,
+         [](BusTime& t) { ZTFamilyFirst(t.session_, t.state_, 0xA1); }},
         {"byte", 100, 560, [](BusTime& t) { ZTTouchByte(t.session_, 0xFF); }},
         {"block of 10", 10, 5600,
          [](BusTime& t) {

@@ -107,21 +107,25 @@ std::vector<std::uint8_t> SimTest::Block(const std::vector<std::uint8_t>& bytes)
 std::vector<std::string> SimTest::SearchAll() {
     std::vector<std::string> found;
     for (int more = ZTFirst(session_, state_); more > 0; more = ZTNext(session_, state_)) {
-        std::int16_t words[8] = {};
-        EXPECT_EQ(ZTRom(session_, state_, words), 1);
-        std::uint8_t rom[core::kRomSize];
-        for (int i = 0; i < core::kRomSize; ++i) {
-            rom[i] = static_cast<std::uint8_t>(words[i] & 0xFF);
-        }
-        char text[core::kRomTextSize];
-        core::PrintRom(rom, text, sizeof text);
-        found.emplace_back(text);
+        found.push_back(CurrentRomText());
         if (found.size() > 300) {
             ADD_FAILURE() << "the search does not end";
             break;
         }
     }
     return found;
+}
+
+std::string SimTest::CurrentRomText() {
+    std::int16_t words[8] = {};
+    EXPECT_EQ(ZTRom(session_, state_, words), 1);
+    std::uint8_t rom[core::kRomSize];
+    for (int i = 0; i < core::kRomSize; ++i) {
+        rom[i] = static_cast<std::uint8_t>(words[i] & 0xFF);
+    }
+    char text[core::kRomTextSize];
+    core::PrintRom(rom, text, sizeof text);
+    return text;
 }
 
 void SimTest::Convert(const char* rom, std::uint32_t waitMs) {

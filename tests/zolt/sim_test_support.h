@@ -42,6 +42,8 @@ class SimTest : public ::testing::Test {
 
     // Every device the search finds, in order, as ROM texts.
     std::vector<std::string> SearchAll();
+    // The current ROM (ZTRom with word 0 of 0) as its text.
+    std::string CurrentRomText();
 
     // A full conversion as the program makes it: arm the level, 0x44, wait, level back.
     void Convert(const char* rom, std::uint32_t waitMs = 500);

@@ -82,7 +82,10 @@ int SimulatedBackend::CurrentDevice() const {
 std::int16_t SimulatedBackend::SearchFrom(const Rom* after) {
     state_.searchStarted = true;
     Charge(ResetBus() ? kSearchMicros : kResetMicros);
-    const int found = NextInSearchOrder(*network_, after);
+    return SearchFound(NextInSearchOrder(*network_, after));
+}
+
+std::int16_t SimulatedBackend::SearchFound(int found) {
     if (found < 0) {
         state_.searchEnded = true;
         return 0;
@@ -152,6 +155,27 @@ std::int16_t SimulatedBackend::SearchNext() {
         return 0;
     }
     return SearchFrom(&state_.lastFound);
+}
+
+std::int16_t SimulatedBackend::SearchFamily(std::uint8_t family) {
+    state_.searchStarted = true;
+    Charge(ResetBus() ? kSearchMicros : kResetMicros);
+    Rom preset{};
+    preset.bytes[0] = family;
+    return SearchFound(PresetSearchTarget(*network_, preset));
+}
+
+int SimulatedBackend::FileFamilies(std::uint8_t* families, int max) {
+    // The driver's own knowledge of the port: no bus traffic.
+    const std::vector<std::uint8_t> memory = MemoryFamilies(*network_);
+    int count = 0;
+    for (std::uint8_t family : memory) {
+        if (count >= max) {
+            break;
+        }
+        families[count++] = family;
+    }
+    return count;
 }
 
 } // namespace zolt

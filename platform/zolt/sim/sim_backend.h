@@ -58,6 +58,8 @@ class SimulatedBackend final : public BusBackend {
     bool StrongAccess() override;
     std::int16_t SearchFirst() override;
     std::int16_t SearchNext() override;
+    std::int16_t SearchFamily(std::uint8_t family) override;
+    int FileFamilies(std::uint8_t* families, int max) override;
 
     std::uint8_t TouchByte(std::uint8_t byte) override;
     void ArmConversionLevel() override;
@@ -79,6 +81,8 @@ class SimulatedBackend final : public BusBackend {
     // The device of the current ROM when it answers, else -1.
     int CurrentDevice() const;
     std::int16_t SearchFrom(const Rom* after);
+    // One search step that finds `found` (-1: none answered).
+    std::int16_t SearchFound(int found);
     // The open file behind `handle`, or null.
     OpenFileSlot* FileFor(std::int16_t handle);
     // `micros` of bus time pass, when the network takes bus time.

@@ -3,6 +3,9 @@
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim/noise.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace zolt {
 
 namespace {
@@ -105,6 +108,53 @@ int NextInSearchOrder(const SimNetwork& network, const Rom* after) {
         }
     }
     return best;
+}
+
+int PresetSearchTarget(const SimNetwork& network, const Rom& preset) {
+    std::vector<int> candidates;
+    for (std::size_t i = 0; i < network.devices.size(); ++i) {
+        if (DeviceAnswers(network, static_cast<int>(i))) {
+            candidates.push_back(static_cast<int>(i));
+        }
+    }
+    if (candidates.empty()) {
+        return -1;
+    }
+    const auto bitOf = [&](int index, int bit) {
+        return (network.devices[static_cast<std::size_t>(index)].rom.bytes[bit / 8] >> (bit % 8)) &
+               1;
+    };
+    for (int bit = 0; bit < 64 && candidates.size() > 1; ++bit) {
+        bool seen[2] = {false, false};
+        for (int index : candidates) {
+            seen[bitOf(index, bit)] = true;
+        }
+        const int taken =
+            seen[0] && seen[1] ? (preset.bytes[bit / 8] >> (bit % 8)) & 1 : (seen[1] ? 1 : 0);
+        std::erase_if(candidates, [&](int index) { return bitOf(index, bit) != taken; });
+    }
+    return candidates.front();
+}
+
+std::vector<std::uint8_t> MemoryFamilies(const SimNetwork& network) {
+    std::vector<Rom> families;
+    for (const SimDevice& device : network.devices) {
+        if (device.kind != DeviceKind::Memory) {
+            continue;
+        }
+        Rom family{};
+        family.bytes[0] = device.rom.bytes[0];
+        if (std::none_of(families.begin(), families.end(),
+                         [&](const Rom& f) { return SameRom(f, family); })) {
+            families.push_back(family);
+        }
+    }
+    std::sort(families.begin(), families.end(), SearchOrderLess);
+    std::vector<std::uint8_t> bytes;
+    for (const Rom& family : families) {
+        bytes.push_back(family.bytes[0]);
+    }
+    return bytes;
 }
 
 void SeedNoiseStreams(SimNetwork& network) {

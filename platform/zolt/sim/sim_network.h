@@ -51,6 +51,16 @@ bool AnyDeviceAnswers(const SimNetwork& network);
 // `after` is null), or -1 when there is none.
 int NextInSearchOrder(const SimNetwork& network, const Rom* after);
 
+// The answering device that a ROM search started from `preset` finds: at every bit where the
+// answering devices differ the search takes the preset's bit, elsewhere the one bit they all
+// have. A preset of a family byte and zeros finds that family's first device in search order,
+// or, when the family has none there, the device the search is led to instead. -1 when no
+// device answers.
+int PresetSearchTarget(const SimNetwork& network, const Rom& preset);
+
+// The family bytes of the network's memory devices, each once, in search order.
+std::vector<std::uint8_t> MemoryFamilies(const SimNetwork& network);
+
 // Gives every device its own noise stream from the network's seed.
 void SeedNoiseStreams(SimNetwork& network);
 
