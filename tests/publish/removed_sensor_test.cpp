@@ -95,12 +95,15 @@ std::vector<std::string> DiscoverySettings(const ScratchFolder& folder) {
     return {"TRESSEL_VIRTUAL_CLOCK=1", "XDG_CONFIG_HOME=" + folder.File("config")};
 }
 
-// What the broker keeps retained under `pattern`, as a subscriber arriving now finds it.
+// What the broker keeps retained under `pattern`, as a subscriber arriving now finds it (it
+// waits for `atLeast` messages).
 std::map<std::string, std::string> RetainedNow(const TestBroker& broker, const std::string& pattern,
                                                std::size_t atLeast) {
     TestSubscriber late;
     EXPECT_TRUE(late.Subscribe(broker.Port(), pattern));
     late.WaitFor([&](const auto& got) { return got.size() >= atLeast; }, 3000);
+    // One more, had anything been left that should not.
+    late.WaitFor([&](const auto& got) { return got.size() > atLeast; }, 300);
     std::map<std::string, std::string> retained;
     for (const ReceivedMessage& message : late.Messages()) {
         EXPECT_TRUE(message.retained) << message.topic;
