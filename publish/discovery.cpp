@@ -2,6 +2,7 @@
 
 #include "publish/payloads.h"
 #include "readings/json_text.h"
+#include "readings/sensor_key.h"
 
 #ifndef TRESSEL_VERSION
 #error "publish/CMakeLists.txt defines TRESSEL_VERSION, the project's version"
@@ -186,6 +187,11 @@ std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const R
     return messages;
 }
 
+std::string AlarmConfigTopic(const MqttSettings& settings, const std::string& sensorKey) {
+    return settings.discoveryPrefix + "/binary_sensor/" + NodeId(settings) + "/" +
+           DiscoveryId(sensorKey) + "_alarm/config";
+}
+
 MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& reading) {
     const std::string node = NodeId(settings);
     const std::string object = DiscoveryId(reading.sensorKey) + "_alarm";
@@ -203,8 +209,7 @@ MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& r
     AppendRaw(&json, "device", BusDevice(settings, reading));
     AppendRaw(&json, "origin", Origin());
     json += "}";
-    return {settings.discoveryPrefix + "/binary_sensor/" + node + "/" + object + "/config",
-            std::move(json), true};
+    return {AlarmConfigTopic(settings, reading.sensorKey), std::move(json), true};
 }
 
 int ExpireAfterSeconds(std::int64_t passMs) {
@@ -227,4 +232,52 @@ std::vector<MqttMessage> FormerKeyClearings(const MqttSettings& settings, const 
              "", true});
     }
     return messages;
+}
+
+std::string OwnConfigFilter(const MqttSettings& settings) {
+    return settings.discoveryPrefix + "/+/" + NodeId(settings) + "/+/config";
+}
+
+bool ParseOwnConfig(const MqttSettings& settings, const std::string& topic,
+                    const std::string& payload, AnnouncedConfig* config) {
+    // <discovery prefix>/<component>/<node>/<key>_<value or "alarm">/config
+    const std::string head = settings.discoveryPrefix + "/";
+    const std::string tail = "/config";
+    if (payload.empty() || topic.size() <= head.size() + tail.size() ||
+        topic.compare(0, head.size(), head) != 0 ||
+        topic.compare(topic.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    const std::string middle = topic.substr(head.size(), topic.size() - head.size() - tail.size());
+    const std::size_t componentEnd = middle.find('/');
+    const std::size_t nodeEnd =
+        componentEnd == std::string::npos ? componentEnd : middle.find('/', componentEnd + 1);
+    if (nodeEnd == std::string::npos ||
+        middle.compare(componentEnd + 1, nodeEnd - componentEnd - 1, NodeId(settings)) != 0) {
+        return false;
+    }
+    const std::string component = middle.substr(0, componentEnd);
+    const std::string object = middle.substr(nodeEnd + 1);
+    // A key holds no '_', so the first one ends it.
+    const std::size_t keyEnd = object.find('_');
+    if (keyEnd == std::string::npos || (component != "sensor" && component != "binary_sensor")) {
+        return false;
+    }
+    AnnouncedConfig parsed;
+    parsed.sensorKey = object.substr(0, keyEnd);
+    parsed.alarm =
+        object.compare(keyEnd, std::string::npos, "_alarm") == 0 && component == "binary_sensor";
+    if (!IsSafeSensorKey(parsed.sensorKey)) {
+        return false;
+    }
+    // The state topic, as this monitor writes it, says the config is ours and not that of a
+    // program with the same node under another topic prefix or monitor id.
+    std::string stateTopic = "\"state_topic\":";
+    AppendJsonString(&stateTopic, parsed.alarm ? AlarmStateTopic(settings, parsed.sensorKey)
+                                               : StateTopic(settings, parsed.sensorKey));
+    if (payload.find(stateTopic) == std::string::npos) {
+        return false;
+    }
+    *config = parsed;
+    return true;
 }

@@ -11,6 +11,7 @@
 #include "publish/mqtt_settings.h"
 #include "readings/reading.h"
 
+#include <string>
 #include <vector>
 
 // The monitor's own entity: a connectivity binary_sensor on the status topic. Announced first,
@@ -35,3 +36,23 @@ int ExpireAfterSeconds(std::int64_t passMs);
 // a broker forgets them and Home Assistant drops the old entities. None when the reading has no
 // former key or no values (the configs' names come from the values).
 std::vector<MqttMessage> FormerKeyClearings(const MqttSettings& settings, const Reading& reading);
+
+// The topic of the alarm entity's config of `sensorKey`.
+std::string AlarmConfigTopic(const MqttSettings& settings, const std::string& sensorKey);
+
+// The filter that matches every config this monitor may have announced (its node's), for finding
+// at connect what an earlier run left retained.
+std::string OwnConfigFilter(const MqttSettings& settings);
+
+// What a config held on the broker announces, when this monitor announced it: the sensor key and
+// whether it is the sensor's alarm entity.
+struct AnnouncedConfig {
+    std::string sensorKey;
+    bool alarm = false;
+};
+// False for anything that is not plainly a config of this monitor's sensors as it writes them:
+// another node's, one whose state topic lies under another topic prefix or monitor id (another
+// program with the same node), the monitor's own entity, or a payload of another form. Only
+// what this gives true for is ever cleared.
+bool ParseOwnConfig(const MqttSettings& settings, const std::string& topic,
+                    const std::string& payload, AnnouncedConfig* config);

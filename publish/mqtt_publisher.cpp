@@ -28,6 +28,9 @@ constexpr auto kFirstRetryDelay = std::chrono::milliseconds(500);
 constexpr auto kLongestRetryDelay = std::chrono::seconds(30);
 // How long a clean stop waits for the broker to acknowledge "offline".
 constexpr auto kOfflineWait = std::chrono::seconds(1);
+// Retained configs of ours kept between two pass ends: far more than a monitor's sensors have
+// values, so only a broker gone wrong meets the bound.
+constexpr std::size_t kMostHeldConfigs = 100000;
 
 std::once_flag libraryReady;
 
@@ -65,7 +68,7 @@ std::string ClientErrorText(int result) {
 } // namespace
 
 MqttPublisher::MqttPublisher(MqttSettings settings, StatusCallback onStatus)
-    : settings_(std::move(settings)), onStatus_(std::move(onStatus)) {
+    : settings_(std::move(settings)), onStatus_(std::move(onStatus)), announced_(settings_) {
     window_ = std::max<std::size_t>(1, std::min(kWindow, settings_.queueBound));
 }
 
@@ -99,59 +102,36 @@ bool MqttPublisher::Start(std::string* error) {
     return true;
 }
 
+void MqttPublisher::SetAlarmKeys(std::set<std::string> keys) {
+    for (MqttMessage& message : announced_.SetAlarmKeys(std::move(keys))) {
+        Enqueue(std::move(message));
+    }
+}
+
 void MqttPublisher::Accept(const Reading& reading) {
-    if (passStartMs_ < 0) {
-        passStartMs_ = reading.timeMs;
-    }
-    if (!reading.formerKey.empty() && !reading.values.empty() &&
-        formerCleared_.insert(reading.sensorKey).second) {
-        for (MqttMessage& message : FormerKeyClearings(settings_, reading)) {
-            Enqueue(std::move(message));
-        }
-    }
-    if (settings_.discovery && reading.status == ReadingStatus::Ok && !reading.values.empty() &&
-        announced_.insert(reading.sensorKey).second) {
-        toAnnounce_.push_back(reading);
+    for (MqttMessage& message : announced_.Accept(reading)) {
+        Enqueue(std::move(message));
     }
     Enqueue(StateMessage(settings_, reading));
 }
 
 void MqttPublisher::PassEnded(std::int64_t timeMs) {
-    // A pass's length sets how long Home Assistant waits for a value before it counts it as
-    // gone, so the configs of the sensors first seen wait for the pass to end; their states are
-    // retained, so Home Assistant finds them when it subscribes.
-    if (passStartMs_ >= 0 && timeMs > passStartMs_) {
-        longestPassMs_ = std::max(longestPassMs_, timeMs - passStartMs_);
+    std::vector<MqttMessage> held;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held.swap(brokerConfigs_);
     }
-    passStartMs_ = timeMs;
-    if (toAnnounce_.empty()) {
-        return;
+    for (const MqttMessage& config : held) {
+        announced_.BrokerHolds(config.topic, config.payload);
     }
-    if (!monitorAnnounced_) {
-        Enqueue(MonitorDiscoveryMessage(settings_));
-        monitorAnnounced_ = true;
+    for (MqttMessage& message : announced_.PassEnded(timeMs)) {
+        Enqueue(std::move(message));
     }
-    for (const Reading& reading : toAnnounce_) {
-        for (MqttMessage& message :
-             DiscoveryMessages(settings_, reading, ExpireAfterSeconds(longestPassMs_))) {
-            Enqueue(std::move(message));
-        }
-        if (alarmKeys_.count(reading.sensorKey) != 0) {
-            Enqueue(AlarmDiscoveryMessage(settings_, reading));
-            Enqueue(
-                AlarmStateMessage(settings_, reading.sensorKey, alarmFlags_[reading.sensorKey]));
-        }
-    }
-    toAnnounce_.clear();
 }
 
 void MqttPublisher::AlarmChanged(const AlarmEvent& event) {
     Enqueue(AlarmMessage(settings_, event));
-    AlarmFlags& flags = alarmFlags_[event.sensorKey];
-    (event.condition == AlarmCondition::Low    ? flags.low
-     : event.condition == AlarmCondition::High ? flags.high
-                                               : flags.stale) = event.raised;
-    Enqueue(AlarmStateMessage(settings_, event.sensorKey, flags));
+    Enqueue(announced_.AlarmChanged(event));
 }
 
 void MqttPublisher::Enqueue(MqttMessage message) {
@@ -318,6 +298,7 @@ void MqttPublisher::Connect() {
         mosquitto_connect_callback_set(client_, &MqttPublisher::OnConnect);
         mosquitto_disconnect_callback_set(client_, &MqttPublisher::OnDisconnect);
         mosquitto_publish_callback_set(client_, &MqttPublisher::OnPublish);
+        mosquitto_message_callback_set(client_, &MqttPublisher::OnMessage);
         result = mosquitto_will_set(client_, statusTopic.c_str(),
                                     static_cast<int>(std::strlen(kOfflinePayload)), kOfflinePayload,
                                     1, true);
@@ -363,6 +344,29 @@ void MqttPublisher::OnConnect(mosquitto* client, void* self, int result) {
     const std::string topic = StatusTopic(publisher->settings_);
     mosquitto_publish(client, nullptr, topic.c_str(), static_cast<int>(std::strlen(kOnlinePayload)),
                       kOnlinePayload, 1, true);
+    if (publisher->settings_.discovery) {
+        // What an earlier run announced comes back as retained messages, so configs of sensors
+        // since removed from the tags can be cleared (publish/announced_sensors.h).
+        const std::string filter = OwnConfigFilter(publisher->settings_);
+        mosquitto_subscribe(client, nullptr, filter.c_str(), 0);
+    }
+}
+
+void MqttPublisher::OnMessage(mosquitto* client, void* self, const mosquitto_message* message) {
+    (void)client;
+    auto* publisher = static_cast<MqttPublisher*>(self);
+    // Only what the broker held: our own configs echo back live, not retained.
+    if (!message->retain || message->payloadlen <= 0 || message->topic == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(publisher->mutex_);
+    if (publisher->brokerConfigs_.size() < kMostHeldConfigs) {
+        publisher->brokerConfigs_.push_back(
+            {message->topic,
+             std::string(static_cast<const char*>(message->payload),
+                         static_cast<std::size_t>(message->payloadlen)),
+             true});
+    }
 }
 
 void MqttPublisher::OnDisconnect(mosquitto* client, void* self, int result) {

@@ -5,6 +5,7 @@
 // dropped and counted, and the count is published on `<prefix>/<monitor id>/dropped`.
 #pragma once
 
+#include "publish/announced_sensors.h"
 #include "publish/mqtt_message.h"
 #include "publish/mqtt_settings.h"
 #include "publish/mqtt_status.h"
@@ -40,8 +41,9 @@ class MqttPublisher : public ReadingSink {
     bool Start(std::string* error);
 
     // The sensor keys that have an alarm rule: each gets an alarm entity with its sensor's
-    // discovery configs. Call from the thread that calls Accept.
-    void SetAlarmKeys(std::set<std::string> keys) { alarmKeys_ = std::move(keys); }
+    // discovery configs, at start and whenever the rules change. Call from the thread that calls
+    // Accept.
+    void SetAlarmKeys(std::set<std::string> keys);
 
     void Accept(const Reading& reading) override;
     void PassEnded(std::int64_t timeMs) override;
@@ -75,24 +77,19 @@ class MqttPublisher : public ReadingSink {
     static void OnConnect(mosquitto* client, void* self, int result);
     static void OnDisconnect(mosquitto* client, void* self, int result);
     static void OnPublish(mosquitto* client, void* self, int mid);
+    static void OnMessage(mosquitto* client, void* self, const struct mosquitto_message* message);
 
     const MqttSettings settings_;
     const StatusCallback onStatus_;
-    std::size_t window_ = 1;              // messages handed to the connection, not yet acknowledged
-    std::set<std::string> announced_;     // discovery sent (Accept's caller only)
-    std::set<std::string> formerCleared_; // former-key topics cleared (Accept's caller only)
-    // Discovery (Accept's caller only): sensors to announce at the pass end, and pass lengths.
-    std::vector<Reading> toAnnounce_;
-    bool monitorAnnounced_ = false;
-    std::int64_t passStartMs_ = -1;
-    std::int64_t longestPassMs_ = 0;
-    std::set<std::string> alarmKeys_;
-    std::map<std::string, AlarmFlags> alarmFlags_; // (Accept's caller only)
+    std::size_t window_ = 1;     // messages handed to the connection, not yet acknowledged
+    AnnouncedSensors announced_; // discovery and retained topics (Accept's caller only)
 
     mutable std::mutex mutex_;
     std::condition_variable sentCondition_;
     std::deque<MqttMessage> queue_; // waiting for the connection, oldest first
     std::deque<InFlight> inFlight_; // handed over, oldest first
+    // Retained configs of ours the broker sent at subscribe, for announced_ at the pass end.
+    std::vector<MqttMessage> brokerConfigs_;
     std::uint64_t dropped_ = 0;
     std::uint64_t droppedPublished_ = 0; // the count the broker last acknowledged
     int droppedMid_ = -1;                // the dropped count in flight, if any

@@ -4,6 +4,18 @@
 
 #include <set>
 
+namespace {
+
+std::set<std::string> AlarmKeys(const std::vector<AlarmRule>& rules) {
+    std::set<std::string> keys;
+    for (const AlarmRule& rule : rules) {
+        keys.insert(rule.sensorKey);
+    }
+    return keys;
+}
+
+} // namespace
+
 bool ProgramPublisher::Start(const CommandLine& line, ProgramReadings* readings,
                              MqttPublisher::StatusCallback onStatus, std::string* error) {
     MqttSettings settings;
@@ -15,17 +27,19 @@ bool ProgramPublisher::Start(const CommandLine& line, ProgramReadings* readings,
     }
     settings_ = settings; // before the publisher's thread may report with them
     auto publisher = std::make_unique<MqttPublisher>(settings, std::move(onStatus));
-    std::set<std::string> alarmKeys;
-    for (const AlarmRule& rule : readings->AlarmRules()) {
-        alarmKeys.insert(rule.sensorKey);
-    }
-    publisher->SetAlarmKeys(std::move(alarmKeys));
+    publisher->SetAlarmKeys(AlarmKeys(readings->AlarmRules()));
     if (!publisher->Start(error)) {
         return false;
     }
     publisher_ = std::move(publisher);
     readings->AddSink(publisher_.get());
     return true;
+}
+
+void ProgramPublisher::ApplyAlarmRules(const std::vector<AlarmRule>& rules) {
+    if (publisher_ != nullptr) {
+        publisher_->SetAlarmKeys(AlarmKeys(rules));
+    }
 }
 
 void ProgramPublisher::Stop() {

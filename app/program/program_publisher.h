@@ -5,9 +5,11 @@
 
 #include "app/program/command_line.h"
 #include "publish/mqtt_publisher.h"
+#include "readings/alarm_rule.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ProgramReadings;
 
@@ -17,6 +19,9 @@ class ProgramPublisher {
     // configured) is success with nothing started.
     bool Start(const CommandLine& line, ProgramReadings* readings,
                MqttPublisher::StatusCallback onStatus, std::string* error);
+    // The alarm rules changed while running (after the readings took them): alarm entities
+    // follow them.
+    void ApplyAlarmRules(const std::vector<AlarmRule>& rules);
     // Sends what is queued (briefly), publishes "offline" and disconnects.
     void Stop();
     ~ProgramPublisher() { Stop(); }

@@ -4,8 +4,8 @@
 #include "app/program/display_check.h"
 #include "app/program/program_publisher.h"
 #include "app/program/program_readings.h"
-#include "app/program/program_web.h"
 #include "app/program/program_texts.h"
+#include "app/program/program_web.h"
 #include "app/program/startup_outcome.h"
 #include "app/program/transcript_file.h"
 #include "app/readview/readings_window.h"
@@ -80,8 +80,9 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
         readingsWindow.SetHistorySource(series.get());
     }
     readingsWindow.SetAlarmRules(readings.AlarmRules(), readings.AlarmsPath(),
-                                 [&readings](const std::vector<AlarmRule>& rules) {
+                                 [&readings, &publisher](const std::vector<AlarmRule>& rules) {
                                      readings.ApplyAlarmRules(rules, OsUtcMilliseconds());
+                                     publisher.ApplyAlarmRules(rules);
                                  });
     if (!readings.AlarmsError().empty()) {
         readingsWindow.SetNotice(QString::fromStdString(readings.AlarmsError()) +

@@ -4,6 +4,9 @@
 
 #include "publish/mqtt_publisher.h"
 #include "publish/payloads.h"
+#include "readings/alarm_evaluator.h"
+#include "readings/reading_flow.h"
+#include "tests/service/service_process.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +14,10 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <poll.h>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -430,6 +435,90 @@ TEST(MqttPublisher, ConnectsOverTlsTrustingOnlyTheGivenAuthority) {
     MqttPublisher missing(settings);
     EXPECT_FALSE(missing.Start(&error));
     EXPECT_EQ(error, "mqtt: ca_file: cannot read " + dir + "/missing.crt");
+}
+
+// The rules change while the program runs, as the Alarms dialog applies them: first to the
+// readings' alarms (whose events go out at once), then to the publisher. The alarm entity and its
+// retained state follow, and what is kept passes the documented schema.
+TEST(MqttPublisher, AlarmEntitiesFollowRulesChangedWhileRunning) {
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    MqttSettings settings = SettingsFor(broker, "m1");
+    settings.discovery = true;
+    MqttPublisher publisher(settings);
+    std::string error;
+    ASSERT_TRUE(publisher.Start(&error)) << error;
+    AlarmEvaluator alarms;
+    ReadingFlow flow(alarms);
+    flow.Add(&publisher);
+    const std::string key = "1A-D6000000004711A2-temperature";
+    int index = 25;
+    const auto pass = [&] {
+        const Reading reading = NumberedReading(key, index++);
+        flow.Accept(reading);
+        flow.PassEnded(reading.timeMs + 500);
+    };
+    const auto applyRules = [&](const std::vector<AlarmRule>& rules) {
+        flow.ApplyAlarmRules(rules, 1709280000000 + index * 1000LL);
+        std::set<std::string> keys;
+        for (const AlarmRule& rule : rules) {
+            keys.insert(rule.sensorKey);
+        }
+        publisher.SetAlarmKeys(keys);
+    };
+    const std::string config = "homeassistant/binary_sensor/tressel_m1/" + key + "_alarm/config";
+    const std::string state = "tressel/m1/" + key + "/alarm_state";
+    // What a subscriber arriving now finds retained (it waits for `count` messages).
+    const auto kept = [&](std::size_t count) {
+        EXPECT_TRUE(publisher.WaitUntilSent(kWaitMs));
+        TestSubscriber late;
+        EXPECT_TRUE(late.Subscribe(broker.Port(), "#"));
+        late.WaitFor([count](const auto& got) { return got.size() >= count; }, 2000);
+        // One more, had anything been left that should not.
+        late.WaitFor([count](const auto& got) { return got.size() > count; }, 300);
+        std::map<std::string, std::string> retained;
+        for (const ReceivedMessage& message : late.Messages()) {
+            retained[message.topic] = message.payload;
+        }
+        return retained;
+    };
+
+    pass();
+    // The status, the state, the sensor's and the monitor's configs.
+    EXPECT_EQ(kept(4).count(config), 0u) << "no rule, no alarm entity";
+
+    AlarmRule rule;
+    rule.sensorKey = key;
+    rule.high = 20;
+    applyRules({rule});
+    pass(); // 26 is above 20
+    std::map<std::string, std::string> now = kept(6);
+    ASSERT_EQ(now.count(config), 1u);
+    EXPECT_NE(now[state].find("\"active\":true"), std::string::npos) << now[state];
+    std::string lines;
+    for (const auto& [topic, payload] : now) {
+        lines += (topic.rfind("homeassistant/", 0) == 0 ? "config\t" : "state\t") + topic + "\t" +
+                 payload + "\n";
+    }
+    ScratchFolder folder;
+    const std::string file = folder.Write("messages.tsv", lines);
+    const Finished check = RunToEnd("/usr/bin/python3", {TRESSEL_HA_CHECK, file}, folder);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("3 configs"), std::string::npos) << check.out;
+
+    rule.high = 40; // the next reading is inside it again
+    applyRules({rule});
+    pass();
+    now = kept(6);
+    EXPECT_EQ(now.count(config), 1u);
+    EXPECT_NE(now[state].find("\"active\":false"), std::string::npos) << now[state];
+
+    applyRules({});
+    now = kept(4);
+    EXPECT_EQ(now.count(config), 0u);
+    EXPECT_EQ(now.count(state), 0u);
+    EXPECT_EQ(now.count("homeassistant/sensor/tressel_m1/" + key + "_temperature/config"), 1u)
+        << "the sensor's own entity stays";
 }
 
 } // namespace

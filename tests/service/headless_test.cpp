@@ -278,6 +278,8 @@ TEST(HistoryTool, ExportGivesBackExactlyTheReadingsTheRunPrinted) {
     EXPECT_NE(sensors.out.find("44454D4F01-D6000000004711A2-temperature\tOffice\ttemperature\t"),
               std::string::npos)
         << sensors.out;
+    // The last value at its resolution too (the store keeps 612.84046692607).
+    EXPECT_NE(sensors.out.find("\t3\t612.84 rpm\n"), std::string::npos) << sensors.out;
 
     const Finished one = RunToEnd(
         kHistoryTool,
@@ -297,8 +299,8 @@ TEST(HistoryTool, ExportGivesBackExactlyTheReadingsTheRunPrinted) {
     EXPECT_EQ(stats.status, 0) << stats.err;
     // The pump's 600 rpm as 20 or 21 whole counts in the 513 to 514 ms the bus puts between the
     // velocity's two readings (600 every time before the bus took time).
-    EXPECT_EQ(stats.out, "count\t3\nfailed\t0\nmin\t583.657587548638\nmax\t612.84046692607\nmean"
-                         "\t593.764458704045\n");
+    // At the velocity's resolution, as the readings' own lines give them.
+    EXPECT_EQ(stats.out, "count\t3\nfailed\t0\nmin\t583.66\nmax\t612.84\nmean\t593.76\n");
 }
 
 TEST(HistoryTool, UsageMistakesAndMissingThingsHaveTheirExitStatus) {

@@ -7,12 +7,13 @@
 //
 // Exit status: 0 done, 1 a negative answer (no such sensor, nothing kept), 2 bad usage or a
 // history file that cannot be read.
+#include "core/time_argument.h"
 #include "history/history_reader.h"
 #include "history/history_store.h"
+#include "readings/reading_fields.h"
 #include "readings/reading_line.h"
 #include "tools/tool_conventions.h"
 #include "tools/tressel-history/export_format.h"
-#include "core/time_argument.h"
 
 #include <chrono>
 #include <cstdio>
@@ -179,6 +180,22 @@ int Export(HistoryReader& reader, const Arguments& args) {
     return kDone;
 }
 
+// The kind the store keeps for `key`; a kind it does not know counts as a temperature, the
+// finest resolution there is, so no figure loses places it has.
+ReadingKind SensorKind(HistoryReader& reader, const std::string& key) {
+    std::vector<SensorSummary> sensors;
+    std::string error;
+    ReadingKind kind = ReadingKind::Temperature;
+    if (reader.Sensors(&sensors, &error)) {
+        for (const SensorSummary& s : sensors) {
+            if (s.key == key) {
+                ReadingKindFromName(s.kind, &kind);
+            }
+        }
+    }
+    return kind;
+}
+
 int Stats(HistoryReader& reader, const Arguments& args) {
     if (args.operands.size() != 1) {
         return BadUsage("stats takes one sensor KEY");
@@ -192,9 +209,11 @@ int Stats(HistoryReader& reader, const Arguments& args) {
     std::printf("count\t%lld\nfailed\t%lld\n", static_cast<long long>(stats.count),
                 static_cast<long long>(stats.failed));
     if (stats.valued > 0) {
-        std::printf("min\t%s\nmax\t%s\nmean\t%s\n", FormatReadingNumber(stats.min).c_str(),
-                    FormatReadingNumber(stats.max).c_str(),
-                    FormatReadingNumber(stats.mean).c_str());
+        // Like every other output, at the resolution of what the sensor reads.
+        const ReadingKind kind = SensorKind(reader, args.operands[0]);
+        std::printf("min\t%s\nmax\t%s\nmean\t%s\n", FormatReadingValue(kind, stats.min).c_str(),
+                    FormatReadingValue(kind, stats.max).c_str(),
+                    FormatReadingValue(kind, stats.mean).c_str());
     } else {
         std::printf("min\t-\nmax\t-\nmean\t-\n");
     }
