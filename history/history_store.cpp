@@ -71,7 +71,10 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int ke
         return nullptr;
     }
     // Only now is the file known to be ours: WAL and its sync level change its header.
-    if (!Execute(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", &why)) {
+    // Another process may be creating or switching the file at this moment: wait for it as for
+    // any other start-up lock.
+    if (!ExecuteWhenFree(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
+                         kStartStopBusyMs, &why)) {
         *error = Refusal(path, why);
         return nullptr;
     }

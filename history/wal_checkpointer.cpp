@@ -9,6 +9,8 @@ constexpr auto kBusyLook = std::chrono::microseconds(200);
 constexpr int kBusyLooks = 100;
 constexpr int kTruncateAttempts = 80;
 constexpr std::chrono::milliseconds kTruncateRetry{5};
+// Start-up waits as the store's own open does for another process's creation of the file.
+constexpr int kStartBusyMs = 3000;
 } // namespace
 
 bool WalCheckpointer::WritersAside() const {
@@ -48,7 +50,7 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::Start(const std::string& path,
     // A connection learns that the file is in WAL mode only when it first reads it; until then
     // a checkpoint would be a silent no-op.
     std::string why;
-    if (!Execute(db.get(), "PRAGMA journal_mode=WAL", &why)) {
+    if (!ExecuteWhenFree(db.get(), "PRAGMA journal_mode=WAL", kStartBusyMs, &why)) {
         *error = why;
         return nullptr;
     }

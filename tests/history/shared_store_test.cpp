@@ -193,6 +193,77 @@ TEST_F(SharedStoreTest, APassThatFindsTheFileLockedIsHeldAndWrittenWithTheNext) 
     EXPECT_EQ(Count(path, "SELECT min(value) FROM readings"), 1);
 }
 
+// Another process holds a write transaction far longer than a pass waits (a monitor creating the
+// file, migrating it, or writing a large pass on a slow disk) while this one opens the file: the
+// open waits for it, as start-up may, and is never refused for the lock, which would lose every
+// reading of the run.
+TEST_F(SharedStoreTest, AnOpenWaitsOutAnotherProcesssLongWriteInsteadOfRefusingTheFile) {
+    struct Case {
+        const char* name;
+        // Run on a closed store of the current layout to bring it into the state wanted.
+        const char* prepare;
+    };
+    const Case cases[] = {
+        // The moment between a new file's creation and its switch to the write-ahead log: this
+        // open must switch it itself while the other holds the write lock.
+        {.name = "created, not yet in WAL mode", .prepare = "PRAGMA journal_mode=DELETE"},
+        {.name = "in WAL mode", .prepare = ""},
+        {.name = "of an older layout, in WAL mode",
+         .prepare = "DROP TABLE alarms; PRAGMA user_version=1"},
+    };
+    constexpr auto kHeld = std::chrono::milliseconds(400);
+    static_assert(kHeld > std::chrono::milliseconds(kPassBusyMs) * 10);
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File(("busy" + std::to_string(round++) + ".sqlite").c_str());
+        {
+            std::string error;
+            ASSERT_NE(HistoryStore::Open(path, kDefaultKeepDays, &error), nullptr) << error;
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, c.prepare, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t holder = Spawn([&] {
+            close(ready[0]);
+            sqlite3* db = nullptr;
+            if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                return 1;
+            }
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) {
+                return 1;
+            }
+            std::this_thread::sleep_for(kHeld);
+            const bool committed =
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            return committed ? 0 : 1;
+        });
+        ASSERT_GT(holder, 0);
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other process never took the lock";
+        close(ready[0]);
+
+        std::string error;
+        auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+        ASSERT_NE(store, nullptr) << error;
+        EXPECT_EQ(WaitFor(holder), 0);
+        store->SetErrorReport([](const std::string&) {});
+        store->WaitForCheck();
+        store->Accept(Make("k-1", kStart, 1));
+        store->PassEnded(kStart);
+        EXPECT_EQ(store->ReadingsHeld(), 0u);
+        store.reset();
+        EXPECT_EQ(Count(path, "SELECT count(*) FROM readings"), 1);
+    }
+}
+
 // A file whose index lost a row: the cheap look at open sees nothing wrong, the whole-file check
 // does, and nothing of the held passes reaches the file.
 TEST_F(SharedStoreTest, AStoreWithADamagedIndexIsRefusedBeforeAnythingIsWritten) {
