@@ -137,8 +137,11 @@ HistoryStore::~HistoryStore() {
     if (!refused_ && (!pending_.empty() || !pendingAlarms_.empty()) && CheckedSound(true)) {
         WriteHeld(lastPassMs_);
     }
-    // The clean stop: the next open of the file need not read it whole.
-    sessions_->Unmark(db_.get());
+    // The clean stop: the next open of the file need not read it whole. (No marks when the
+    // open itself was refused.)
+    if (sessions_) {
+        sessions_->Unmark(db_.get());
+    }
 }
 
 bool HistoryStore::Prepared() {

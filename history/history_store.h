@@ -72,7 +72,8 @@ class HistoryStore : public ReadingSink {
     void WaitForCheck() { CheckedSound(true); }
     // Readings waiting to be written (the check still running, or the last write failed).
     std::size_t ReadingsHeld() const { return pending_.size(); }
-    // True once the whole-file check found the store damaged: nothing more is written.
+    // True once the whole-file check (or a write) found the store damaged: nothing more is
+    // written.
     bool Refused() const { return refused_; }
     // Whether, and why, this open checks the whole file.
     WholeFileCheck WholeFileCheckAtOpen() const { return wholeFileCheck_; }
