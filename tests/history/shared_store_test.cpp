@@ -442,6 +442,42 @@ TEST_F(SharedStoreTest, NoWholeFileCheckForANewFileOrOneClosedCleanlyOrStillOpen
     EXPECT_EQ(Count(path, "SELECT count(*) FROM readings"), 3);
 }
 
+// A store closed cleanly and checked lately is not read whole; a write that then meets a damaged
+// page refuses it as the check would, once, and writes nothing more into it.
+TEST_F(SharedStoreTest, AWriteThatMeetsADamagedPageRefusesTheStore) {
+    const std::string path = File("h.sqlite");
+    WriteTwentyPasses(path);
+    const long long root =
+        Count(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'readings'");
+    ASSERT_GT(root, 1);
+    {
+        // The page type of the readings table's root: no b-tree page has it.
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((root - 1) * 4096);
+        file.put('\x7F');
+    }
+    const std::string damaged = Bytes(path);
+    std::string error;
+    auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << error;
+    EXPECT_EQ(store->WholeFileCheckAtOpen(), WholeFileCheck::None);
+    std::vector<std::string> lines;
+    store->SetErrorReport([&](const std::string& line) { lines.push_back(line); });
+    for (int pass = 0; pass < 3; ++pass) {
+        store->Accept(Make("k-0", kStart + 10000 + pass, 1));
+        store->PassEnded(kStart + 10000 + pass);
+    }
+    EXPECT_TRUE(store->Refused());
+    EXPECT_EQ(store->ReadingsHeld(), 0u);
+    store.reset();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("refused: damaged (database disk image is malformed); scanning goes "
+                            "on without history"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(Bytes(path) == damaged) << "the damaged file was written into";
+}
+
 // A copy cut short is refused at the open itself, by the cheap look at its length.
 TEST_F(SharedStoreTest, AFileShorterThanItsPagesIsRefusedAtOpen) {
     const std::string path = File("h.sqlite");
