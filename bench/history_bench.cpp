@@ -19,11 +19,15 @@
 #include "tools/tressel-history/export_format.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -34,7 +38,12 @@ constexpr std::int64_t kStartMs = 1709280000000;
 class Recorder : public ReadingSink {
   public:
     void Accept(const Reading& reading) override { readings.push_back(reading); }
-    void PassEnded(std::int64_t) override { ++passes; }
+    // The first pass finds the tag; only the second's readings are kept.
+    void PassEnded(std::int64_t) override {
+        if (++passes == 1) {
+            readings.clear();
+        }
+    }
     std::vector<Reading> readings;
     int passes = 0;
 };
@@ -58,13 +67,9 @@ std::vector<Reading> DemoPassReadings(const std::string& lockFolder) {
     }
     SetOutputTarget(before);
     SimSetLockDirectory(nullptr);
-    std::vector<Reading> pass;
-    for (const Reading& r : recorder.readings) {
-        if (r.timeMs >= recorder.readings.back().timeMs - 4000) {
-            pass.push_back(r);
-        }
-    }
-    return pass;
+    // (A window of the last seconds of the run lost the pass's first reading once the bus took
+    // time and a pass grew past 5 s: export and stats then measured no rows.)
+    return recorder.readings;
 }
 
 // Pass `n` of the day: the demo's readings moved on in time, temperatures wandering a little.
@@ -121,6 +126,9 @@ void BM_HistoryStoreDay(benchmark::State& state) {
     std::int64_t heapAt1000 = 0;
     std::int64_t heapAtHalf = 0;
     std::int64_t heapAtEnd = 0;
+    // The log's largest size, looked at after every pass: the passes come back to back, as on
+    // the virtual clock, the hardest case for keeping it bounded.
+    std::uintmax_t walPeak = 0;
     for (auto _ : state) {
         auto store = HistoryStore::Open(DayStore(), kDefaultKeepDays, &error);
         if (!store) {
@@ -129,6 +137,8 @@ void BM_HistoryStoreDay(benchmark::State& state) {
         }
         for (int n = 0; n < kDayPasses; ++n) {
             WritePass(*store, Demo(), n);
+            std::error_code none;
+            walPeak = std::max(walPeak, std::filesystem::file_size(DayStore() + "-wal", none));
             if (n == 1000) {
                 heapAt1000 = HeapInUseKilobytes();
             } else if (n == kDayPasses / 2) {
@@ -143,6 +153,7 @@ void BM_HistoryStoreDay(benchmark::State& state) {
     }
     state.counters["passes"] = kDayPasses;
     state.counters["store_mb"] = static_cast<double>(bytes) / 1e6;
+    state.counters["wal_peak_mb"] = static_cast<double>(walPeak) / 1e6;
     state.counters["heap_kb_pass1000"] = static_cast<double>(heapAt1000);
     state.counters["heap_growth_kb_from_pass1000"] = static_cast<double>(heapAtEnd - heapAt1000);
     // SQLite's page cache fills to its bound (2 MiB) in the first hours; after that, nothing.
@@ -194,6 +205,35 @@ void BM_StatsOneSensorDay(benchmark::State& state) {
     state.counters["count"] = static_cast<double>(stats.count);
 }
 BENCHMARK(BM_StatsOneSensorDay)->Unit(benchmark::kMillisecond);
+
+// What stats is measured against: the plainest SQLite aggregate over the same rows (count, min,
+// max, mean of one sensor's values), on a connection of its own, the statement prepared once.
+void BM_PlainAggregateOneSensorDay(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(DayStore().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        state.SkipWithError("cannot open the day's store");
+        return;
+    }
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT count(*), min(value), max(value), avg(value) FROM readings "
+                       "WHERE sensor = (SELECT id FROM sensors WHERE key = ?1)",
+                       -1, &query, nullptr);
+    sqlite3_bind_text(query, 1, kOneSensor.c_str(), -1, SQLITE_STATIC);
+    long long count = 0;
+    for (auto _ : state) {
+        sqlite3_reset(query);
+        if (sqlite3_step(query) == SQLITE_ROW) {
+            count = sqlite3_column_int64(query, 0);
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    state.counters["count"] = static_cast<double>(count);
+}
+BENCHMARK(BM_PlainAggregateOneSensorDay)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -39,6 +39,14 @@ const char* const kMigrations[] = {
     "  alarm_limit REAL NOT NULL,"
     "  value REAL NOT NULL);"
     "CREATE INDEX alarms_by_time ON alarms(time_ms);",
+    // 2 -> 3: the marks that say when the whole file must be checked (store_sessions.h). IF NOT
+    // EXISTS: a file taken back to an older version by hand may still hold them.
+    "CREATE TABLE IF NOT EXISTS store_sessions ("
+    "  id INTEGER PRIMARY KEY,"
+    "  opened_ms INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS store_checks ("
+    "  id INTEGER PRIMARY KEY CHECK (id = 1),"
+    "  checked_ms INTEGER NOT NULL);",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kHistorySchemaVersion,
               "one migration per schema version");

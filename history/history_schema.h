@@ -15,6 +15,11 @@
 //       one row per alarm raised (raised 1) or cleared (0); condition "low", "high" or "stale";
 //       alarm_limit the limit crossed (stale: the timeout in seconds), value the value that did it
 //       (stale: seconds since the last good reading)
+// Version 3 adds:
+//   store_sessions(id, opened_ms)
+//       one row per monitor writing into the file, removed at its clean stop
+//   store_checks(id 1, checked_ms)
+//       when the whole file was last found sound (milliseconds since 1970, the system clock)
 #pragma once
 
 #include <sqlite3.h>
@@ -23,7 +28,7 @@
 
 // "TRSH" in ASCII.
 inline constexpr long long kHistoryApplicationId = 0x54525348;
-inline constexpr long long kHistorySchemaVersion = 2;
+inline constexpr long long kHistorySchemaVersion = 3;
 
 enum class SchemaCheck { Ready, NotADatabase, Foreign, Newer, Corrupt, Failed };
 

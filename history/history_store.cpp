@@ -2,6 +2,7 @@
 
 #include "history/history_schema.h"
 #include "history/integrity_check_run.h"
+#include "history/store_sessions.h"
 #include "history/value_detail.h"
 
 #include <cstdio>
@@ -71,7 +72,10 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int ke
         return nullptr;
     }
     // Only now is the file known to be ours: WAL and its sync level change its header.
-    if (!Execute(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", &why)) {
+    // Another process may be creating or switching the file at this moment: wait for it as for
+    // any other start-up lock.
+    if (!ExecuteWhenFree(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
+                         kStartStopBusyMs, &why)) {
         *error = Refusal(path, why);
         return nullptr;
     }
@@ -85,9 +89,13 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int ke
         *error = Refusal(path, why);
         return nullptr;
     }
-    // A file that held history already is checked whole before the first pass goes into it; a
-    // new one has nothing to check.
-    if (!wasEmpty) {
+    // A file that held history already is checked whole before the first pass goes into it
+    // when there is reason to doubt it (store_sessions.h); a new one has nothing to check.
+    store->sessions_ = std::make_unique<StoreSessions>(path);
+    store->wholeFileCheck_ = store->sessions_->Look(store->db_.get(), wasEmpty);
+    store->recordCheck_ = store->wholeFileCheck_ == WholeFileCheck::NewFile;
+    if (store->wholeFileCheck_ != WholeFileCheck::None &&
+        store->wholeFileCheck_ != WholeFileCheck::NewFile) {
         store->check_ = std::make_unique<IntegrityCheckRun>(path);
     }
     sqlite3_busy_timeout(store->db_.get(), kPassBusyMs);
@@ -125,9 +133,14 @@ HistoryStore::HistoryStore(SqliteDb db, std::string path, int keepDays)
 }
 
 HistoryStore::~HistoryStore() {
+    sqlite3_busy_timeout(db_.get(), kStartStopBusyMs);
     if (!refused_ && (!pending_.empty() || !pendingAlarms_.empty()) && CheckedSound(true)) {
-        sqlite3_busy_timeout(db_.get(), kStartStopBusyMs);
         WriteHeld(lastPassMs_);
+    }
+    // The clean stop: the next open of the file need not read it whole. (No marks when the
+    // open itself was refused.)
+    if (sessions_) {
+        sessions_->Unmark(db_.get());
     }
 }
 
@@ -173,6 +186,7 @@ bool HistoryStore::CheckedSound(bool wait) {
     std::string why;
     const bool sound = check_->Result(&why) == SchemaCheck::Ready;
     check_.reset();
+    recordCheck_ = sound;
     if (!sound) {
         refused_ = true;
         pending_.clear();
@@ -186,14 +200,32 @@ bool HistoryStore::CheckedSound(bool wait) {
 
 void HistoryStore::WriteHeld(std::int64_t timeMs) {
     std::string error;
+    const bool marking = !sessions_->Marked();
     if (WritePass(timeMs, &error)) {
+        recordCheck_ = recordCheck_ && !marking;
         ++passesWritten_;
         lastReported_.clear();
         pending_.clear();
         pendingAlarms_.clear();
         return;
     }
+    const int code = sqlite3_extended_errcode(db_.get()) & 0xFF;
     Execute(db_.get(), "ROLLBACK", nullptr);
+    // A page found damaged while writing (a file not read whole at this start) refuses the
+    // store as the whole-file check would: trying again would only meet it again.
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+        refused_ = true;
+        pending_.clear();
+        pendingAlarms_.clear();
+        if (errorReport_) {
+            errorReport_(Refusal(path_, "damaged (" + error + ")") +
+                         "; scanning goes on without history");
+        }
+        return;
+    }
+    if (marking) {
+        sessions_->MarkRolledBack();
+    }
     writeErrors_.fetch_add(1, std::memory_order_relaxed);
     // The sensor rows of a rolled-back pass are gone too: find them afresh.
     sensors_.clear();
@@ -225,6 +257,10 @@ void HistoryStore::AlarmChanged(const AlarmEvent& event) {
 
 bool HistoryStore::WritePass(std::int64_t timeMs, std::string* error) {
     if (!Execute(db_.get(), "BEGIN IMMEDIATE", error)) {
+        return false;
+    }
+    // The first write of this monitor says it has the file open, with the check it made.
+    if (!sessions_->Marked() && !sessions_->Mark(db_.get(), recordCheck_, error)) {
         return false;
     }
     for (const Reading& reading : pending_) {

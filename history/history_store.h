@@ -7,13 +7,16 @@
 // kept and written with the next, up to kHeldReadingsLimit readings.
 //
 // A file that is not ours, is newer than the program, cannot be written or is damaged is refused
-// (in one line) and left exactly as it was. Opening reads only the header and the schema; the
-// whole file is checked on a thread of its own while the first passes are held, and nothing is
-// written into it before that check has found it sound.
+// (in one line) and left exactly as it was. Opening reads only the header and the schema (SQLite
+// refuses a file shorter than its header says); when there is reason to doubt the file (a monitor
+// stopped without closing it, or its periodic check is due: store_sessions.h) the whole file is
+// checked on a thread of its own while the first passes are held, and nothing is written into it
+// before that check has found it sound.
 #pragma once
 
 #include "history/sensor_key_migration.h"
 #include "history/sqlite_handle.h"
+#include "history/store_sessions.h"
 #include "history/wal_checkpointer.h"
 #include "readings/reading_sink.h"
 
@@ -64,13 +67,16 @@ class HistoryStore : public ReadingSink {
     // Passes that could not be written; read from any thread.
     std::int64_t WriteErrors() const { return writeErrors_.load(std::memory_order_relaxed); }
     std::int64_t CheckpointsDone() const { return checkpointer_ ? checkpointer_->Done() : 0; }
-    // Waits for the whole-file check of a file that held history before (as long as reading the
-    // file takes), so that the next pass is written at once or the refusal is said.
+    // Waits for the whole-file check, when one runs (as long as reading the file takes), so that
+    // the next pass is written at once or the refusal is said.
     void WaitForCheck() { CheckedSound(true); }
     // Readings waiting to be written (the check still running, or the last write failed).
     std::size_t ReadingsHeld() const { return pending_.size(); }
-    // True once the whole-file check found the store damaged: nothing more is written.
+    // True once the whole-file check (or a write) found the store damaged: nothing more is
+    // written.
     bool Refused() const { return refused_; }
+    // Whether, and why, this open checks the whole file.
+    WholeFileCheck WholeFileCheckAtOpen() const { return wholeFileCheck_; }
 
   private:
     struct SensorRow {
@@ -108,6 +114,10 @@ class HistoryStore : public ReadingSink {
     std::string prepareError_;
     bool refused_ = false;
     std::unique_ptr<IntegrityCheckRun> check_;
+    std::unique_ptr<StoreSessions> sessions_;
+    WholeFileCheck wholeFileCheck_ = WholeFileCheck::None;
+    // The next commit records that the file was found sound (a check passed, or it is new).
+    bool recordCheck_ = false;
     std::atomic<std::int64_t> writeErrors_{0};
     // Last, so it stops before the statements and the connection go.
     std::unique_ptr<WalCheckpointer> checkpointer_;

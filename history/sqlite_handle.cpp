@@ -1,5 +1,9 @@
 #include "history/sqlite_handle.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 SqliteStatement Prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
@@ -19,6 +23,23 @@ bool Execute(sqlite3* db, const char* sql, std::string* error) {
         return false;
     }
     return true;
+}
+
+bool ExecuteWhenFree(sqlite3* db, const char* sql, int waitMs, std::string* error) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto pause = std::chrono::milliseconds(1);
+    while (true) {
+        if (Execute(db, sql, error)) {
+            return true;
+        }
+        const int code = sqlite3_errcode(db) & 0xFF;
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
+            std::chrono::steady_clock::now() + pause > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
 }
 
 bool QueryInteger(sqlite3* db, const char* sql, long long* value, std::string* error) {

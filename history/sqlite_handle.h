@@ -19,6 +19,11 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
 SqliteStatement Prepare(sqlite3* db, const char* sql);
 // Runs statements that return no rows; false on failure, with SQLite's message in `error`.
 bool Execute(sqlite3* db, const char* sql, std::string* error);
+// Execute, tried again while another connection holds a lock it needs, for up to `waitMs` in all.
+// SQLite's busy timeout does not cover a statement that reads and then needs to write (switching
+// the journal mode does): while another connection holds the write lock it is told "locked" at
+// once, since waiting could deadlock.
+bool ExecuteWhenFree(sqlite3* db, const char* sql, int waitMs, std::string* error);
 // The first column of the first row of `sql` as an integer; false when it does not run.
 bool QueryInteger(sqlite3* db, const char* sql, long long* value, std::string* error);
 // Runs a statement that returns no rows and resets it at once, so it never holds a read snapshot

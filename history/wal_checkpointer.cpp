@@ -9,6 +9,8 @@ constexpr auto kBusyLook = std::chrono::microseconds(200);
 constexpr int kBusyLooks = 100;
 constexpr int kTruncateAttempts = 80;
 constexpr std::chrono::milliseconds kTruncateRetry{5};
+// Start-up waits as the store's own open does for another process's creation of the file.
+constexpr int kStartBusyMs = 3000;
 } // namespace
 
 bool WalCheckpointer::WritersAside() const {
@@ -48,7 +50,7 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::Start(const std::string& path,
     // A connection learns that the file is in WAL mode only when it first reads it; until then
     // a checkpoint would be a silent no-op.
     std::string why;
-    if (!Execute(db.get(), "PRAGMA journal_mode=WAL", &why)) {
+    if (!ExecuteWhenFree(db.get(), "PRAGMA journal_mode=WAL", kStartBusyMs, &why)) {
         *error = why;
         return nullptr;
     }
@@ -75,11 +77,22 @@ WalCheckpointer::~WalCheckpointer() {
 
 int WalCheckpointer::OnCommit(void* self, sqlite3* /*db*/, const char* /*name*/, int pages) {
     auto* checkpointer = static_cast<WalCheckpointer*>(self);
-    if (pages >= checkpointer->thresholdPages_) {
+    // The log starts afresh only once a checkpoint has caught up with its end; until then every
+    // commit finds it past the threshold. A checkpoint is asked for each threshold's worth of new
+    // pages, not at every such commit: back-to-back passes (the virtual clock) made one checkpoint,
+    // and its two disk syncs, every second pass.
+    if (pages < checkpointer->askedAtPages_) {
+        checkpointer->askedAtPages_ = 0;
+    }
+    // Past the hard limit every commit asks, as before, so the truncation is never late.
+    const bool overLimit = pages >= checkpointer->thresholdPages_ * kWalHardLimitFactor;
+    if (pages >= checkpointer->thresholdPages_ &&
+        (overLimit || pages - checkpointer->askedAtPages_ >= checkpointer->thresholdPages_)) {
+        checkpointer->askedAtPages_ = pages;
         {
             std::lock_guard<std::mutex> lock(checkpointer->mutex_);
             checkpointer->due_ = true;
-            if (pages >= checkpointer->thresholdPages_ * kWalHardLimitFactor) {
+            if (overLimit) {
                 checkpointer->truncateDue_ = true;
                 std::int64_t none = 0;
                 checkpointer->asideSince_.compare_exchange_strong(

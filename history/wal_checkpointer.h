@@ -56,6 +56,8 @@ class WalCheckpointer {
     SqliteDb db_;
     sqlite3* writer_;
     int thresholdPages_;
+    // The log's length when the last checkpoint was asked for (the writer's thread only).
+    int askedAtPages_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool due_ = false;

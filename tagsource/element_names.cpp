@@ -1,8 +1,13 @@
 #include "tagsource/element_names.h"
 #include "core/hex_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "tag/descriptor_name.h"
 #include "tag/descriptor_name_table.h"
@@ -23,23 +28,47 @@ bool IsWordName(std::string_view name) {
     return true;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string CodeText(DescriptorCode code) {
     char text[8];
     std::snprintf(text, sizeof text, "#%04X", static_cast<unsigned>(code));
     return text;
+}
+
+// Every name with the rows that carry it, in table order: a name is found by its hash instead of
+// a scan of the whole table (a source names an element on nearly every line, and the printer
+// looks each name up again to see that it reads back).
+const std::unordered_map<std::string_view, std::vector<int>>& RowsByName() {
+    static const std::unordered_map<std::string_view, std::vector<int>> rows = [] {
+        std::unordered_map<std::string_view, std::vector<int>> byName;
+        for (int i = 0; i < kDescriptorNameRows; ++i) {
+            byName[DescriptorNameTable[i].name].push_back(i);
+        }
+        return byName;
+    }();
+    return rows;
+}
+
+std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lowered;
+}
+
+// The same for names lowered, for the hint to a name written in the wrong case: the first row
+// of each lowered name.
+const std::vector<std::pair<std::string, int>>& RowsByLoweredName() {
+    static const std::vector<std::pair<std::string, int>> rows = [] {
+        std::vector<std::pair<std::string, int>> sorted;
+        sorted.reserve(kDescriptorNameRows);
+        for (int i = 0; i < kDescriptorNameRows; ++i) {
+            sorted.emplace_back(Lowered(DescriptorNameTable[i].name), i);
+        }
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }();
+    return rows;
 }
 
 } // namespace
@@ -62,22 +91,27 @@ NamedCode CodeForName(std::string_view word) {
         result.code = static_cast<DescriptorCode>(value);
         return result;
     }
-    for (int i = 0; i < kDescriptorNameRows; ++i) {
-        const DescriptorNameRow& row = DescriptorNameTable[i];
-        if (word == row.name) {
-            if (result.lookup == NameLookup::Found && result.code != row.code) {
+    const auto& rows = RowsByName();
+    if (const auto named = rows.find(word); named != rows.end()) {
+        // The first row's code, unless a later row of the name has another.
+        result.lookup = NameLookup::Found;
+        result.code = DescriptorNameTable[named->second.front()].code;
+        for (const int row : named->second) {
+            const DescriptorCode code = DescriptorNameTable[row].code;
+            if (code != result.code) {
                 result.lookup = NameLookup::Ambiguous;
-                result.hint = CodeText(result.code) + " or " + CodeText(row.code);
+                result.hint = CodeText(result.code) + " or " + CodeText(code);
                 return result;
             }
-            result.lookup = NameLookup::Found;
-            result.code = row.code;
-        } else if (result.hint.empty() && SameIgnoringCase(word, row.name)) {
-            result.hint = row.name;
         }
+        return result;
     }
-    if (result.lookup == NameLookup::Found) {
-        result.hint.clear();
+    // Not a name: the first that differs only in case, if any, is the hint.
+    const auto& lowered = RowsByLoweredName();
+    const std::pair<std::string, int> key(Lowered(word), -1);
+    const auto same = std::lower_bound(lowered.begin(), lowered.end(), key);
+    if (same != lowered.end() && same->first == key.first) {
+        result.hint = DescriptorNameTable[same->second].name;
     }
     return result;
 }

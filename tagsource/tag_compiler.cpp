@@ -94,7 +94,8 @@ class Compiler {
                   "a NUL byte: a tag source is text; write a zero byte as 00 or \"\\x00\"");
             return;
         }
-        std::vector<Token> tokens;
+        // One list for every line: its tokens' storage is kept from line to line.
+        std::vector<Token>& tokens = lineTokens_;
         LexError lexError;
         if (!SplitLine(text, &tokens, &lexError)) {
             Error(line, lexError.column, lexError.message);
@@ -291,6 +292,7 @@ class Compiler {
     }
 
     CompiledTag result_;
+    std::vector<Token> lineTokens_;
     std::size_t errors_ = 0;
     std::vector<OpenGroup> open_;
     int walkedDepth_ = 0;

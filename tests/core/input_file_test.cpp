@@ -3,9 +3,14 @@
 // reading.
 #include "core/input_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -83,15 +88,80 @@ TEST_F(InputFileTest, TheLimitHoldsWhileReading) {
     EXPECT_EQ(ReadInputFile(longer, 8192, OverLimit::KeepFirst).bytes, big.substr(0, 8192));
 }
 
-TEST_F(InputFileTest, AFileTheUserMayNotReadSaysSo) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
+// Reads `path` in a child process that has dropped to the user and group nobody (65534), as the
+// service tests run the program under setpriv: root reads any file. `skip` says why that could
+// not be done (no right to change user here).
+struct ReadAsNobody {
+    InputProblem problem = InputProblem::None;
+    std::string reason;
+    std::string skip;
+};
+
+ReadAsNobody ReadFileAsNobody(const std::string& path) {
+    ReadAsNobody result;
+    int out[2];
+    if (pipe(out) != 0) {
+        result.skip = "no pipe";
+        return result;
     }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        constexpr uid_t kNobody = 65534;
+        std::string report;
+        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0 || geteuid() != kNobody) {
+            report = "S" + std::string(std::strerror(errno));
+        } else {
+            const InputFile file = ReadInputFile(path, 10);
+            report = std::to_string(static_cast<int>(file.problem)) + " " + file.reason;
+        }
+        const ssize_t written = write(out[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(out[1]);
+    std::string report;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0) {
+        report.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || report.empty()) {
+        result.skip = "the child that drops to nobody did not report";
+    } else if (report[0] == 'S') {
+        result.skip = "cannot drop to the user nobody here (" + report.substr(1) + ")";
+    } else {
+        const std::size_t space = report.find(' ');
+        result.problem = static_cast<InputProblem>(std::stoi(report.substr(0, space)));
+        result.reason = space == std::string::npos ? "" : report.substr(space + 1);
+    }
+    return result;
+}
+
+TEST_F(InputFileTest, AFileTheUserMayNotReadSaysSo) {
     const std::string path = Write("secret", "x");
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    const InputFile file = ReadInputFile(path, 10);
-    EXPECT_EQ(file.problem, InputProblem::Unreadable);
-    EXPECT_EQ(file.reason, "Permission denied");
+    if (geteuid() != 0) {
+        const InputFile file = ReadInputFile(path, 10);
+        EXPECT_EQ(file.problem, InputProblem::Unreadable);
+        EXPECT_EQ(file.reason, "Permission denied");
+        return;
+    }
+    // Root reads any file: the read runs as another user, who may enter the folder.
+    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+    const ReadAsNobody nobody = ReadFileAsNobody(path);
+    if (!nobody.skip.empty()) {
+        GTEST_SKIP() << "running as root and " << nobody.skip;
+    }
+    EXPECT_EQ(nobody.problem, InputProblem::Unreadable);
+    EXPECT_EQ(nobody.reason, "Permission denied");
+    // The same file, readable: the child really read as nobody, not denied for another reason.
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const ReadAsNobody readable = ReadFileAsNobody(path);
+    EXPECT_EQ(readable.problem, InputProblem::None) << readable.reason;
 }
 
 } // namespace

@@ -202,6 +202,36 @@ TEST_F(HistoryStoreTest, AFileOfTheFirstLayoutWithoutItsTablesIsBroughtUpToDate)
     EXPECT_EQ(ReadBack(File("h.sqlite")).size(), 1u);
 }
 
+// Ours and of this version, but a column renamed by hand: refused at open with SQLite's reason,
+// the file as it was.
+TEST_F(HistoryStoreTest, AFileWhoseLayoutWasChangedByHandIsRefusedWithTheReason) {
+    const std::string path = File("h.sqlite");
+    {
+        std::string error;
+        auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+        ASSERT_NE(store, nullptr) << error;
+        store->Accept(Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
+        store->PassEnded(kStart);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE readings RENAME COLUMN detail TO details", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::ifstream in(path, std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(in), {}};
+
+    std::string error;
+    EXPECT_EQ(HistoryStore::Open(path, kDefaultKeepDays, &error), nullptr);
+    EXPECT_NE(error.find("refused: its layout is not this program's (table readings has no "
+                         "column named detail)"),
+              std::string::npos)
+        << error;
+    std::ifstream after(path, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), {}) == before);
+}
+
 TEST(ValueDetail, SeparatorsInNamesAndUnitsCannotSplitAValue) {
     std::vector<ReadingValue> values = {{"a\x1F", 1.5, "u\x1E"}, {"b", -2, ""}};
     std::vector<ReadingValue> back;

@@ -1,8 +1,10 @@
 // One history file shared by processes, on real SQLite files: two writers lose nothing and keep
-// the log bounded, two processes may create a new file at the same moment, a pass that finds the
-// file locked is held for the next, and a damaged file is refused before anything goes into it.
+// the log bounded, two processes may create a new file at the same moment, an open waits out
+// another's write, a pass that finds the file locked is held for the next, and the whole file is
+// checked when a monitor did not close it (or its check is due) and then refused when damaged.
 #include "history/history_store.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -193,51 +195,301 @@ TEST_F(SharedStoreTest, APassThatFindsTheFileLockedIsHeldAndWrittenWithTheNext) 
     EXPECT_EQ(Count(path, "SELECT min(value) FROM readings"), 1);
 }
 
-// A file whose index lost a row: the cheap look at open sees nothing wrong, the whole-file check
-// does, and nothing of the held passes reaches the file.
-TEST_F(SharedStoreTest, AStoreWithADamagedIndexIsRefusedBeforeAnythingIsWritten) {
-    const std::string path = File("h.sqlite");
-    {
+// Another process holds a write transaction far longer than a pass waits (a monitor creating the
+// file, migrating it, or writing a large pass on a slow disk) while this one opens the file: the
+// open waits for it, as start-up may, and is never refused for the lock, which would lose every
+// reading of the run.
+TEST_F(SharedStoreTest, AnOpenWaitsOutAnotherProcesssLongWriteInsteadOfRefusingTheFile) {
+    struct Case {
+        const char* name;
+        // Run on a closed store of the current layout to bring it into the state wanted.
+        const char* prepare;
+    };
+    const Case cases[] = {
+        // The moment between a new file's creation and its switch to the write-ahead log: this
+        // open must switch it itself while the other holds the write lock.
+        {.name = "created, not yet in WAL mode", .prepare = "PRAGMA journal_mode=DELETE"},
+        {.name = "in WAL mode", .prepare = ""},
+        {.name = "of an older layout, in WAL mode",
+         .prepare = "DROP TABLE alarms; PRAGMA user_version=1"},
+    };
+    constexpr auto kHeld = std::chrono::milliseconds(400);
+    static_assert(kHeld > std::chrono::milliseconds(kPassBusyMs) * 10);
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File(("busy" + std::to_string(round++) + ".sqlite").c_str());
+        {
+            std::string error;
+            ASSERT_NE(HistoryStore::Open(path, kDefaultKeepDays, &error), nullptr) << error;
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, c.prepare, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t holder = Spawn([&] {
+            close(ready[0]);
+            sqlite3* db = nullptr;
+            if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                return 1;
+            }
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) {
+                return 1;
+            }
+            std::this_thread::sleep_for(kHeld);
+            const bool committed =
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            return committed ? 0 : 1;
+        });
+        ASSERT_GT(holder, 0);
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other process never took the lock";
+        close(ready[0]);
+
         std::string error;
         auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
         ASSERT_NE(store, nullptr) << error;
-        for (int pass = 0; pass < 20; ++pass) {
-            for (int sensor = 0; sensor < 3; ++sensor) {
-                store->Accept(Make("k-" + std::to_string(sensor), kStart + pass * 100, pass));
-            }
-            store->PassEnded(kStart + pass * 100);
-        }
+        EXPECT_EQ(WaitFor(holder), 0);
+        store->SetErrorReport([](const std::string&) {});
+        store->WaitForCheck();
+        store->Accept(Make("k-1", kStart, 1));
+        store->PassEnded(kStart);
+        EXPECT_EQ(store->ReadingsHeld(), 0u);
+        store.reset();
+        EXPECT_EQ(Count(path, "SELECT count(*) FROM readings"), 1);
     }
+}
+
+// Twenty passes of three sensors, written and closed cleanly.
+void WriteTwentyPasses(const std::string& path) {
+    std::string error;
+    auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << error;
+    for (int pass = 0; pass < 20; ++pass) {
+        for (int sensor = 0; sensor < 3; ++sensor) {
+            store->Accept(Make("k-" + std::to_string(sensor), kStart + pass * 100, pass));
+        }
+        store->PassEnded(kStart + pass * 100);
+    }
+}
+
+// A monitor killed after it wrote: its store is never closed.
+void WriteAndDie(const std::string& path) {
+    const pid_t child = Spawn([&] {
+        std::string error;
+        auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+        if (!store) {
+            return 1;
+        }
+        store->Accept(Make("k-0", kStart + 5000, 1));
+        store->PassEnded(kStart + 5000);
+        kill(getpid(), SIGKILL);
+        return 1;
+    });
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+bool RunSql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    const bool ran = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                     sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ran;
+}
+
+// The last byte of the readings_by_sensor index's only page (the row id of its first entry)
+// changed, with every page in the file itself.
+void DamageTheIndex(const std::string& path) {
+    ASSERT_TRUE(RunSql(path, "PRAGMA wal_checkpoint(TRUNCATE)"));
     const long long root =
         Count(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'readings_by_sensor'");
     ASSERT_GT(root, 1);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(root * 4096 - 1);
+    char byte = 0;
+    file.get(byte);
+    file.seekp(root * 4096 - 1);
+    file.put(static_cast<char>(byte ^ 1));
+}
+
+std::string DaysFromNowMs(int days) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    return std::to_string(now + days * 24LL * 3600 * 1000);
+}
+
+// The whole file is read before the first write when there is reason to doubt it, and then a
+// file whose index lost a row is refused in one line with nothing of the held passes in it.
+// Closed cleanly and checked lately, it is not read whole: such damage, done while no monitor had
+// the file open, waits for the periodic check (what the cheap look at open cannot see).
+TEST_F(SharedStoreTest, TheWholeFileIsCheckedWhenThereIsReasonToDoubtItAndDamageIsRefused) {
+    const std::string lastWeek =
+        "UPDATE store_checks SET checked_ms = " + DaysFromNowMs(-kWholeFileCheckDays - 1);
+    const std::string tomorrow = "UPDATE store_checks SET checked_ms = " + DaysFromNowMs(2);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> after;
+        WholeFileCheck expected;
+    };
+    const Case cases[] = {
+        {.name = "a monitor was killed while it had the file open",
+         .after = WriteAndDie,
+         .expected = WholeFileCheck::NotClosedCleanly},
+        {.name = "the last check is older than the period",
+         .after = [&](const std::string& path) { ASSERT_TRUE(RunSql(path, lastWeek.c_str())); },
+         .expected = WholeFileCheck::Due},
+        {.name = "the last check is in the future (the clock was set back)",
+         .after = [&](const std::string& path) { ASSERT_TRUE(RunSql(path, tomorrow.c_str())); },
+         .expected = WholeFileCheck::Due},
+        // As a store an older version wrote is after its layout step (which writes: a damaged
+        // file of an older version is refused, but not left byte for byte).
+        {.name = "never checked",
+         .after =
+             [](const std::string& path) { ASSERT_TRUE(RunSql(path, "DELETE FROM store_checks")); },
+         .expected = WholeFileCheck::NeverChecked},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File(("h" + std::to_string(round++) + ".sqlite").c_str());
+        WriteTwentyPasses(path);
+        c.after(path);
+        // Opened once sound: the check runs, passes, and the next open of the clean store (the
+        // check recorded, the killed monitor's mark cleared) reads nothing whole.
+        const std::string sound = path + ".sound";
+        std::filesystem::copy_file(path, sound);
+        // A killed monitor's last passes are still in the log.
+        if (std::filesystem::exists(path + "-wal")) {
+            std::filesystem::copy_file(path + "-wal", sound + "-wal");
+        }
+        {
+            std::string error;
+            auto store = HistoryStore::Open(sound, kDefaultKeepDays, &error);
+            ASSERT_NE(store, nullptr) << error;
+            EXPECT_EQ(store->WholeFileCheckAtOpen(), c.expected);
+            store->WaitForCheck();
+            store->Accept(Make("k-0", kStart + 9000, 1));
+            store->PassEnded(kStart + 9000);
+            EXPECT_FALSE(store->Refused());
+            EXPECT_EQ(store->ReadingsHeld(), 0u);
+        }
+        {
+            std::string error;
+            auto store = HistoryStore::Open(sound, kDefaultKeepDays, &error);
+            ASSERT_NE(store, nullptr) << error;
+            EXPECT_EQ(store->WholeFileCheckAtOpen(), WholeFileCheck::None);
+        }
+
+        DamageTheIndex(path);
+        const std::string damaged = Bytes(path);
+        std::string error;
+        auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+        ASSERT_NE(store, nullptr) << "the open itself reads only the header: " << error;
+        EXPECT_EQ(store->WholeFileCheckAtOpen(), c.expected);
+        std::vector<std::string> lines;
+        store->SetErrorReport([&](const std::string& line) { lines.push_back(line); });
+        for (int pass = 0; pass < 200 && !store->Refused(); ++pass) {
+            store->Accept(Make("k-0", kStart + 10000 + pass, 1));
+            store->PassEnded(kStart + 10000 + pass);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(store->Refused());
+        store.reset();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("refused: damaged (row"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("missing from index readings_by_sensor"), std::string::npos);
+        EXPECT_TRUE(Bytes(path) == damaged) << "the damaged file was written into";
+    }
+}
+
+// No reason to doubt: a new file, and a file closed cleanly, or held open by another monitor that
+// is still running (its mark is not taken for one left by a crash), is not read whole.
+TEST_F(SharedStoreTest, NoWholeFileCheckForANewFileOrOneClosedCleanlyOrStillOpenElsewhere) {
+    const std::string path = File("h.sqlite");
+    std::string error;
     {
-        // The last byte of the index's only page: the row id of its first entry.
+        auto created = HistoryStore::Open(path, kDefaultKeepDays, &error);
+        ASSERT_NE(created, nullptr) << error;
+        EXPECT_EQ(created->WholeFileCheckAtOpen(), WholeFileCheck::NewFile);
+        created->Accept(Make("k-0", kStart, 1));
+        created->PassEnded(kStart);
+    }
+    auto first = HistoryStore::Open(path, kDefaultKeepDays, &error);
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(first->WholeFileCheckAtOpen(), WholeFileCheck::None);
+    first->Accept(Make("k-0", kStart + 100, 1));
+    first->PassEnded(kStart + 100);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM store_sessions"), 1);
+    auto second = HistoryStore::Open(path, kDefaultKeepDays, &error);
+    ASSERT_NE(second, nullptr) << error;
+    EXPECT_EQ(second->WholeFileCheckAtOpen(), WholeFileCheck::None);
+    second->Accept(Make("k-1", kStart + 100, 1));
+    second->PassEnded(kStart + 100);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM store_sessions"), 2);
+    first.reset();
+    second.reset();
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM store_sessions"), 0) << "a clean stop clears";
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM readings"), 3);
+}
+
+// A store closed cleanly and checked lately is not read whole; a write that then meets a damaged
+// page refuses it as the check would, once, and writes nothing more into it.
+TEST_F(SharedStoreTest, AWriteThatMeetsADamagedPageRefusesTheStore) {
+    const std::string path = File("h.sqlite");
+    WriteTwentyPasses(path);
+    const long long root =
+        Count(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'readings'");
+    ASSERT_GT(root, 1);
+    {
+        // The page type of the readings table's root: no b-tree page has it.
         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekg(root * 4096 - 1);
-        char byte = 0;
-        file.get(byte);
-        file.seekp(root * 4096 - 1);
-        file.put(static_cast<char>(byte ^ 1));
+        file.seekp((root - 1) * 4096);
+        file.put('\x7F');
     }
     const std::string damaged = Bytes(path);
-
     std::string error;
     auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
-    ASSERT_NE(store, nullptr) << "the open itself reads only the header: " << error;
+    ASSERT_NE(store, nullptr) << error;
+    EXPECT_EQ(store->WholeFileCheckAtOpen(), WholeFileCheck::None);
     std::vector<std::string> lines;
     store->SetErrorReport([&](const std::string& line) { lines.push_back(line); });
-    for (int pass = 0; pass < 200 && !store->Refused(); ++pass) {
+    for (int pass = 0; pass < 3; ++pass) {
         store->Accept(Make("k-0", kStart + 10000 + pass, 1));
         store->PassEnded(kStart + 10000 + pass);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(store->Refused());
+    EXPECT_EQ(store->ReadingsHeld(), 0u);
     store.reset();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("refused: damaged (row"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("missing from index readings_by_sensor"), std::string::npos);
-    EXPECT_EQ(Bytes(path), damaged) << "the damaged file was written into";
+    EXPECT_NE(lines[0].find("refused: damaged (database disk image is malformed); scanning goes "
+                            "on without history"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(Bytes(path) == damaged) << "the damaged file was written into";
+}
+
+// A copy cut short is refused at the open itself, by the cheap look at its length.
+TEST_F(SharedStoreTest, AFileShorterThanItsPagesIsRefusedAtOpen) {
+    const std::string path = File("h.sqlite");
+    WriteTwentyPasses(path);
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    ASSERT_GT(size, 3u * 4096u);
+    std::filesystem::resize_file(path, size - 4096);
+    const std::string cut = Bytes(path);
+    std::string error;
+    EXPECT_EQ(HistoryStore::Open(path, kDefaultKeepDays, &error), nullptr);
+    EXPECT_NE(error.find("refused: database disk image is malformed"), std::string::npos) << error;
+    EXPECT_TRUE(Bytes(path) == cut);
 }
 
 } // namespace

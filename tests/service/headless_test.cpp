@@ -366,8 +366,21 @@ TEST(HeadlessHistory, ForeignNewerAndDamagedFilesAreRefusedAndLeftAlone) {
     std::fill(damaged.begin() + 4096, damaged.begin() + 3 * 4096, '\xFF');
 
     // One byte of an index changed: the header and the schema look right, only reading the
-    // whole index finds a row missing from it.
-    std::string badIndex = ReadWholeFile(good);
+    // whole index finds a row missing from it. The store is one a monitor left without closing
+    // it (its mark is there, with no process holding it): a cleanly closed store that was
+    // checked lately is not read whole at start, and such damage waits for its periodic check.
+    std::string badIndex;
+    {
+        const std::string killed = folder.File("killed.sqlite");
+        std::filesystem::copy_file(good, killed);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(killed.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO store_sessions(id, opened_ms) VALUES(1, 0)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        badIndex = ReadWholeFile(killed);
+    }
     {
         const long long root = QueryCount(
             good, "SELECT rootpage FROM sqlite_schema WHERE name = 'readings_by_sensor'");
