@@ -39,6 +39,12 @@ const char* const kMigrations[] = {
     "  alarm_limit REAL NOT NULL,"
     "  value REAL NOT NULL);"
     "CREATE INDEX alarms_by_time ON alarms(time_ms);",
+    // 2 -> 3: what each publishing monitor has not yet had acknowledged by its broker.
+    "CREATE TABLE IF NOT EXISTS delivery_pending ("
+    "  publisher TEXT NOT NULL,"
+    "  first_id INTEGER NOT NULL,"
+    "  last_id INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS delivery_pending_by_publisher ON delivery_pending(publisher, first_id);",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kHistorySchemaVersion,
               "one migration per schema version");

@@ -15,6 +15,10 @@
 //       one row per alarm raised (raised 1) or cleared (0); condition "low", "high" or "stale";
 //       alarm_limit the limit crossed (stale: the timeout in seconds), value the value that did it
 //       (stale: seconds since the last good reading)
+// Version 3 adds:
+//   delivery_pending(publisher, first_id, last_id)
+//       readings first_id..last_id written while `publisher` (a monitor publishing to a broker)
+//       was on, not yet acknowledged by its broker (delivery_pending.h)
 #pragma once
 
 #include <sqlite3.h>
@@ -23,7 +27,7 @@
 
 // "TRSH" in ASCII.
 inline constexpr long long kHistoryApplicationId = 0x54525348;
-inline constexpr long long kHistorySchemaVersion = 2;
+inline constexpr long long kHistorySchemaVersion = 3;
 
 enum class SchemaCheck { Ready, NotADatabase, Foreign, Newer, Corrupt, Failed };
 

@@ -12,6 +12,7 @@
 // written into it before that check has found it sound.
 #pragma once
 
+#include "history/delivery_pending.h"
 #include "history/sensor_key_migration.h"
 #include "history/sqlite_handle.h"
 #include "history/wal_checkpointer.h"
@@ -59,6 +60,10 @@ class HistoryStore : public ReadingSink {
     void AlarmChanged(const AlarmEvent& event) override;
 
     void SetErrorReport(ErrorReport report) { errorReport_ = std::move(report); }
+    // From the next pass on, its readings are noted as waiting for `publisher` (a publishing
+    // monitor's key), which takes them from the store (delivery_pending.h). False when the
+    // store cannot note them.
+    bool NoteDeliveriesFor(const std::string& publisher);
     const std::string& Path() const { return path_; }
     std::int64_t PassesWritten() const { return passesWritten_; }
     // Passes that could not be written; read from any thread.
@@ -101,6 +106,7 @@ class HistoryStore : public ReadingSink {
     SqliteStatement insertReading_, insertSensor_, findSensor_, updateDescription_, setValueName_,
         deleteOld_, insertAlarm_;
     std::unique_ptr<SensorKeyMigration> keyMigration_;
+    std::unique_ptr<DeliveryPendingWriter> deliveries_;
     ErrorReport errorReport_;
     std::string lastReported_;
     std::int64_t passesWritten_ = 0;
