@@ -35,6 +35,7 @@ constexpr auto kLongestRetryDelay = std::chrono::seconds(30);
 // without an acknowledgement, and after this long in any case. With history, what is left then
 // is sent after the next start.
 constexpr auto kLongestDrain = std::chrono::seconds(60);
+constexpr const char* kStoreProblem = "cannot read the history to publish: ";
 // A store that could not be read is tried again after this long.
 constexpr auto kStoreRetryDelay = std::chrono::seconds(1);
 // How long a clean stop waits for the broker to acknowledge "offline".
@@ -565,9 +566,15 @@ void MqttPublisher::HandOverStored() {
         if (!outbox_->Next(storedCursor_, room, &batch, &lastPending, &error)) {
             std::lock_guard<std::mutex> lock(mutex_);
             storedMore_ = true;
-            problem_ = "cannot read the history to publish: " + error;
+            problem_ = kStoreProblem + error;
             storeRetry_ = Clock::now() + kStoreRetryDelay;
             return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (problem_.rfind(kStoreProblem, 0) == 0) {
+                problem_.clear(); // the store reads again
+            }
         }
         if (batch.empty()) {
             // What is noted but no longer stored (past the kept days) is done with.
