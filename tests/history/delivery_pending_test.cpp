@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ void WritePass(HistoryStore& store, const std::string& key, int first, int count
         store.Accept(Numbered(key, i));
     }
     store.PassEnded(kStart + (first + count) * 1000LL);
+    // A pass that met the other store's write (or its log checkpoint) is held for the next.
+    for (int retry = 0; retry < 200 && store.ReadingsHeld() > 0; ++retry) {
+        usleep(10 * 1000);
+        store.PassEnded(kStart + (first + count) * 1000LL);
+    }
+    ASSERT_EQ(store.ReadingsHeld(), 0u);
 }
 
 std::vector<int> Numbers(const std::vector<StoredReading>& readings) {
