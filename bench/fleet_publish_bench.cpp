@@ -27,15 +27,19 @@ int SecondsLeft(Clock::time_point deadline) {
 
 // Runs one wave of monitors to their end (or kills them at the deadline); returns false when a
 // monitor did not end by itself with status 0.
-bool RunWave(int first, int count, const std::string& url, Clock::time_point deadline,
+bool RunWave(int first, int count, const std::string& url, bool history, Clock::time_point deadline,
              std::vector<std::vector<std::string>>* printed) {
     std::vector<std::unique_ptr<MonitorProcess>> wave;
+    // With history each keeps its own store in its scratch folder (XDG_DATA_HOME).
+    std::vector<std::string> args = {"--headless", "--passes", std::to_string(kPasses), "--mqtt",
+                                     url};
+    if (!history) {
+        args.push_back("--no-history");
+    }
     for (int i = first; i < first + count; ++i) {
         const std::string zoltPort = std::to_string(1 + i % 15) + ",9";
         wave.push_back(std::make_unique<MonitorProcess>(
-            kSensor, "m" + std::to_string(i),
-            std::vector<std::string>{"--headless", "--no-history", "--passes",
-                                     std::to_string(kPasses), "--mqtt", url},
+            kSensor, "m" + std::to_string(i), args,
             std::vector<std::string>{"TRESSEL_VIRTUAL_CLOCK=1", "ZOLT_PORT=" + zoltPort}));
     }
     bool allEnded = true;
@@ -50,6 +54,7 @@ bool RunWave(int first, int count, const std::string& url, Clock::time_point dea
 void BM_MonitorsPublishingToOneBroker(benchmark::State& state) {
     const int monitors = static_cast<int>(state.range(0));
     const int waveSize = static_cast<int>(state.range(1));
+    const bool history = state.range(2) != 0;
     TestBroker broker;
     if (!broker.Start()) {
         state.SkipWithError("cannot start mosquitto");
@@ -67,8 +72,8 @@ void BM_MonitorsPublishingToOneBroker(benchmark::State& state) {
         const Clock::time_point deadline = start + std::chrono::seconds(kCapSeconds);
         std::vector<std::vector<std::string>> printed;
         for (int first = 0; first < monitors && Clock::now() < deadline; first += waveSize) {
-            if (!RunWave(first, std::min(waveSize, monitors - first), broker.Url(), deadline,
-                         &printed)) {
+            if (!RunWave(first, std::min(waveSize, monitors - first), broker.Url(), history,
+                         deadline, &printed)) {
                 ++failed;
             }
         }
@@ -101,6 +106,7 @@ void BM_MonitorsPublishingToOneBroker(benchmark::State& state) {
     }
     state.counters["monitors"] = monitors;
     state.counters["wave"] = waveSize;
+    state.counters["history"] = history;
     state.counters["printed"] = static_cast<double>(printedTotal);
     state.counters["missing"] = static_cast<double>(missing);
     state.counters["duplicates"] = static_cast<double>(duplicates);
@@ -109,11 +115,13 @@ void BM_MonitorsPublishingToOneBroker(benchmark::State& state) {
     state.counters["readings_per_s"] = printedTotal / seconds;
 }
 
-// 50 monitors all at once, and in waves of 10 for a small machine.
+// 50 monitors all at once, and in waves of 10 for a small machine; with a history store each
+// (what the broker has not acknowledged at the stop waits there), and without.
 BENCHMARK(BM_MonitorsPublishingToOneBroker)
-    ->Args({50, 50})
-    ->Args({50, 10})
-    ->ArgNames({"monitors", "wave"})
+    ->Args({50, 50, 1})
+    ->Args({50, 10, 1})
+    ->Args({50, 50, 0})
+    ->ArgNames({"monitors", "wave", "history"})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

@@ -52,7 +52,8 @@ std::vector<std::string> PublishedReadings(const std::vector<ReceivedMessage>& m
     const std::string prefix = "tressel/" + monitorId + "/";
     std::vector<std::string> readings;
     for (const ReceivedMessage& message : messages) {
-        if (message.topic.compare(0, prefix.size(), prefix) == 0 &&
+        // (An empty payload clears a former key's retained state: no reading.)
+        if (message.topic.compare(0, prefix.size(), prefix) == 0 && !message.payload.empty() &&
             EndsWith(message.topic, "/state")) {
             readings.push_back(StringField(message.payload, "time") + " " +
                                StringField(message.payload, "sensor"));

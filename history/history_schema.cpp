@@ -47,6 +47,12 @@ const char* const kMigrations[] = {
     "CREATE TABLE IF NOT EXISTS store_checks ("
     "  id INTEGER PRIMARY KEY CHECK (id = 1),"
     "  checked_ms INTEGER NOT NULL);",
+    // 3 -> 4: what each publishing monitor has not yet had acknowledged by its broker.
+    "CREATE TABLE IF NOT EXISTS delivery_pending ("
+    "  publisher TEXT NOT NULL,"
+    "  first_id INTEGER NOT NULL,"
+    "  last_id INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS delivery_pending_by_publisher ON delivery_pending(publisher, first_id);",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kHistorySchemaVersion,
               "one migration per schema version");

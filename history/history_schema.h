@@ -20,6 +20,10 @@
 //       one row per monitor writing into the file, removed at its clean stop
 //   store_checks(id 1, checked_ms)
 //       when the whole file was last found sound (milliseconds since 1970, the system clock)
+// Version 4 adds:
+//   delivery_pending(publisher, first_id, last_id)
+//       readings first_id..last_id written while `publisher` (a monitor publishing to a broker)
+//       was on, not yet acknowledged by its broker (delivery_pending.h)
 #pragma once
 
 #include <sqlite3.h>
@@ -28,7 +32,7 @@
 
 // "TRSH" in ASCII.
 inline constexpr long long kHistoryApplicationId = 0x54525348;
-inline constexpr long long kHistorySchemaVersion = 3;
+inline constexpr long long kHistorySchemaVersion = 4;
 
 enum class SchemaCheck { Ready, NotADatabase, Foreign, Newer, Corrupt, Failed };
 

@@ -149,6 +149,15 @@ bool HistoryStore::Prepared() {
            deleteOld_ && insertAlarm_ && keyMigration_->Prepared();
 }
 
+bool HistoryStore::NoteDeliveriesFor(const std::string& publisher) {
+    auto writer = std::make_unique<DeliveryPendingWriter>(db_.get(), publisher);
+    if (!writer->Prepared()) {
+        return false;
+    }
+    deliveries_ = std::move(writer);
+    return true;
+}
+
 void HistoryStore::Accept(const Reading& reading) {
     pending_.push_back(reading);
 }
@@ -263,10 +272,18 @@ bool HistoryStore::WritePass(std::int64_t timeMs, std::string* error) {
     if (!sessions_->Marked() && !sessions_->Mark(db_.get(), recordCheck_, error)) {
         return false;
     }
+    std::int64_t firstId = 0;
     for (const Reading& reading : pending_) {
         if (!WriteReading(reading, error)) {
             return false;
         }
+        if (firstId == 0) {
+            firstId = sqlite3_last_insert_rowid(db_.get());
+        }
+    }
+    if (deliveries_ && firstId != 0 &&
+        !deliveries_->Note(firstId, sqlite3_last_insert_rowid(db_.get()), error)) {
+        return false;
     }
     for (const AlarmEvent& event : pendingAlarms_) {
         if (!WriteAlarm(event, error)) {

@@ -14,6 +14,7 @@
 // before that check has found it sound.
 #pragma once
 
+#include "history/delivery_pending.h"
 #include "history/sensor_key_migration.h"
 #include "history/sqlite_handle.h"
 #include "history/store_sessions.h"
@@ -62,6 +63,10 @@ class HistoryStore : public ReadingSink {
     void AlarmChanged(const AlarmEvent& event) override;
 
     void SetErrorReport(ErrorReport report) { errorReport_ = std::move(report); }
+    // From the next pass on, its readings are noted as waiting for `publisher` (a publishing
+    // monitor's key), which takes them from the store (delivery_pending.h). False when the
+    // store cannot note them.
+    bool NoteDeliveriesFor(const std::string& publisher);
     const std::string& Path() const { return path_; }
     std::int64_t PassesWritten() const { return passesWritten_; }
     // Passes that could not be written; read from any thread.
@@ -107,6 +112,7 @@ class HistoryStore : public ReadingSink {
     SqliteStatement insertReading_, insertSensor_, findSensor_, updateDescription_, setValueName_,
         deleteOld_, insertAlarm_;
     std::unique_ptr<SensorKeyMigration> keyMigration_;
+    std::unique_ptr<DeliveryPendingWriter> deliveries_;
     ErrorReport errorReport_;
     std::string lastReported_;
     std::int64_t passesWritten_ = 0;

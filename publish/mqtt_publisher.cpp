@@ -1,6 +1,7 @@
 #include "publish/mqtt_publisher.h"
 
 #include "core/input_file.h"
+#include "history/delivery_pending.h"
 #include "publish/discovery.h"
 #include "publish/payloads.h"
 
@@ -9,6 +10,10 @@
 #include <chrono>
 #include <cstring>
 #include <mosquitto.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -26,6 +31,13 @@ constexpr std::size_t kMaxCaFileBytes = 16 << 20;
 constexpr std::size_t kWindow = 256;
 constexpr auto kFirstRetryDelay = std::chrono::milliseconds(500);
 constexpr auto kLongestRetryDelay = std::chrono::seconds(30);
+// A clean stop sends what is left while the broker keeps acknowledging: it ends after drainMs
+// without an acknowledgement, and after this long in any case. With history, what is left then
+// is sent after the next start.
+constexpr auto kLongestDrain = std::chrono::seconds(60);
+constexpr const char* kStoreProblem = "cannot read the history to publish: ";
+// A store that could not be read is tried again after this long.
+constexpr auto kStoreRetryDelay = std::chrono::seconds(1);
 // How long a clean stop waits for the broker to acknowledge "offline".
 constexpr auto kOfflineWait = std::chrono::seconds(1);
 // Retained configs of ours kept between two pass ends: far more than a monitor's sensors have
@@ -59,10 +71,67 @@ std::string RefusalText(int result) {
 }
 
 std::string ClientErrorText(int result) {
+    if (result == MOSQ_ERR_KEEPALIVE) {
+        // The library has no words of its own for it.
+        return "no answer from the broker within the keep-alive time";
+    }
     if (result == MOSQ_ERR_ERRNO) {
         return std::strerror(errno);
     }
     return mosquitto_strerror(result);
+}
+
+// The certificate check's verdict in words a user acts on, with OpenSSL's own words after it.
+std::string VerdictText(long verdict) {
+    const std::string openssl = X509_verify_cert_error_string(verdict);
+    switch (verdict) {
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return "unknown certificate authority (" + openssl + ")";
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return "the broker's certificate has expired";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return "the broker's certificate is not valid yet";
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return "host name mismatch (" + openssl + ")";
+    default:
+        return openssl;
+    }
+}
+
+// Which check of the TLS handshake failed, as far as OpenSSL tells: the certificate check's
+// verdict, a certificate not made out for `host` (the library checks the name itself and leaves
+// only an unspecified verdict), or else the first error OpenSSL queued on this thread.
+std::string TlsFailureText(mosquitto* client, const std::string& host) {
+    std::string text;
+    auto* ssl = client != nullptr ? static_cast<SSL*>(mosquitto_ssl_get(client)) : nullptr;
+    if (ssl != nullptr) {
+        const long verdict = SSL_get_verify_result(ssl);
+        // The chain as the broker sent it: the verified peer certificate is only kept on success.
+        STACK_OF(X509)* chain = SSL_get_peer_cert_chain(ssl);
+        X509* peer = chain != nullptr && sk_X509_num(chain) > 0 ? sk_X509_value(chain, 0)
+                                                                : SSL_get0_peer_certificate(ssl);
+        const bool hostMatches = peer == nullptr ||
+                                 X509_check_host(peer, host.data(), host.size(), 0, nullptr) == 1 ||
+                                 X509_check_ip_asc(peer, host.c_str(), 0) == 1;
+        if (verdict == X509_V_ERR_UNSPECIFIED && !hostMatches) {
+            text = "certificate verify failed: host name mismatch (the certificate is not for " +
+                   host + ")";
+        } else if (verdict != X509_V_OK) {
+            text = "certificate verify failed: " + VerdictText(verdict);
+        }
+    }
+    const unsigned long queued = ERR_get_error();
+    if (text.empty() && queued != 0) {
+        const char* reason = ERR_reason_error_string(queued);
+        text = reason != nullptr ? reason : "error " + std::to_string(queued);
+    }
+    ERR_clear_error();
+    return "TLS failed: " + (text.empty() ? std::string("the handshake did not complete") : text);
 }
 
 } // namespace
@@ -74,6 +143,17 @@ MqttPublisher::MqttPublisher(MqttSettings settings, StatusCallback onStatus)
 
 MqttPublisher::~MqttPublisher() {
     Stop();
+}
+
+bool MqttPublisher::FeedFromHistory(const std::string& path,
+                                    std::function<bool()> storeTakesReadings, std::string* error) {
+    outbox_.reset();
+    if (path.empty()) {
+        return true; // readings are queued
+    }
+    outbox_ = DeliveryOutbox::Open(path, PublisherKey(settings_), error);
+    storeTakesReadings_ = std::move(storeTakesReadings);
+    return outbox_ != nullptr;
 }
 
 bool MqttPublisher::Start(std::string* error) {
@@ -112,7 +192,10 @@ void MqttPublisher::Accept(const Reading& reading) {
     for (MqttMessage& message : announced_.Accept(reading)) {
         Enqueue(std::move(message));
     }
-    Enqueue(StateMessage(settings_, reading));
+    // A reading the store keeps is read back from it by the thread.
+    if (!outbox_ || (storeTakesReadings_ && !storeTakesReadings_())) {
+        Enqueue(StateMessage(settings_, reading));
+    }
 }
 
 void MqttPublisher::PassEnded(std::int64_t timeMs) {
@@ -123,6 +206,14 @@ void MqttPublisher::PassEnded(std::int64_t timeMs) {
     }
     for (const MqttMessage& config : held) {
         announced_.BrokerHolds(config.topic, config.payload);
+    }
+    if (outbox_) {
+        // The store has written the pass (it comes first): the thread reads it from there.
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            storedMore_ = true;
+        }
+        Wake();
     }
     for (MqttMessage& message : announced_.PassEnded(timeMs)) {
         Enqueue(std::move(message));
@@ -192,7 +283,7 @@ MqttStatus MqttPublisher::Status() const {
 MqttStatus MqttPublisher::StatusLocked() const {
     MqttStatus status;
     status.state = state_;
-    status.queued = queue_.size() + inFlight_.size() + handing_;
+    status.queued = queue_.size() + inFlight_.size() + handing_ + storedInFlight_.size();
     status.dropped = dropped_;
     status.problem = problem_;
     return status;
@@ -201,28 +292,40 @@ MqttStatus MqttPublisher::StatusLocked() const {
 bool MqttPublisher::WaitUntilSent(int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     return sentCondition_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-        return queue_.empty() && inFlight_.empty() && state_ == MqttStatus::State::Connected &&
+        return AllSentLocked() && state_ == MqttStatus::State::Connected &&
                droppedPublished_ == dropped_;
     });
+}
+
+bool MqttPublisher::AllSentLocked() const {
+    return queue_.empty() && inFlight_.empty() && storedInFlight_.empty() &&
+           (!outbox_ || !storedMore_);
 }
 
 void MqttPublisher::Run() {
     auto retryDelay = std::chrono::duration_cast<Clock::duration>(kFirstRetryDelay);
     Clock::time_point nextAttempt = Clock::now();
     Clock::time_point drainDeadline = Clock::time_point::max();
+    Clock::time_point stopAt = Clock::time_point::max();
     bool attempted = false;
     while (true) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (stopRequested_ && drainDeadline == Clock::time_point::max()) {
-                drainDeadline = Clock::now() + std::chrono::milliseconds(drainMs_);
+            if (stopRequested_ && stopAt == Clock::time_point::max()) {
+                stopAt = Clock::now();
+            }
+            if (stopRequested_) {
+                // While acknowledgements keep coming the stop goes on sending.
+                drainDeadline =
+                    std::min(std::max(stopAt, lastAck_) + std::chrono::milliseconds(drainMs_),
+                             stopAt + kLongestDrain);
             }
             // A stop asked for before the first connection is up still waits for it (a short
             // run ends before the broker has answered); only a broker that cannot be reached
             // at all ends the stop at once.
             const bool unreachable = !connected_ && client_ == nullptr && attempted;
-            if (stopRequested_ && (unreachable || (queue_.empty() && inFlight_.empty()) ||
-                                   Clock::now() >= drainDeadline)) {
+            if (stopRequested_ &&
+                (unreachable || AllSentLocked() || Clock::now() >= drainDeadline)) {
                 break;
             }
         }
@@ -237,6 +340,7 @@ void MqttPublisher::Run() {
         if (connected_) {
             retryDelay = kFirstRetryDelay;
             HandOver();
+            HandOverStored();
         }
 
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, 0, 0}};
@@ -267,12 +371,12 @@ void MqttPublisher::Run() {
             if (result == MOSQ_ERR_SUCCESS) {
                 result = mosquitto_loop_misc(client_);
             }
+            RecordStoredAcks();
             if (result != MOSQ_ERR_SUCCESS || lost_) {
-                if (result != MOSQ_ERR_SUCCESS && result != MOSQ_ERR_CONN_REFUSED) {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    if (problem_.empty() || connected_) {
-                        problem_ = "connection lost: " + ClientErrorText(result);
-                    }
+                if (result == MOSQ_ERR_TLS) {
+                    NoteFailure(TlsFailureText(client_, settings_.host));
+                } else if (result != MOSQ_ERR_SUCCESS && result != MOSQ_ERR_CONN_REFUSED) {
+                    NoteFailure("connection lost: " + ClientErrorText(result));
                 }
                 DropConnection();
                 nextAttempt = Clock::now() + retryDelay;
@@ -282,11 +386,16 @@ void MqttPublisher::Run() {
         ReportStatus();
     }
     SendOfflineAndDisconnect();
+    RecordStoredAcks();
 }
 
 void MqttPublisher::Connect() {
     lost_ = false;
     connected_ = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        causeKnown_ = false;
+    }
     client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
     std::string problem;
     int result = client_ == nullptr ? MOSQ_ERR_NOMEM : MOSQ_ERR_SUCCESS;
@@ -318,7 +427,8 @@ void MqttPublisher::Connect() {
                                          settings_.keepaliveSeconds);
     }
     if (result != MOSQ_ERR_SUCCESS) {
-        problem = ClientErrorText(result);
+        problem = result == MOSQ_ERR_TLS ? TlsFailureText(client_, settings_.host)
+                                         : ClientErrorText(result);
         if (client_ != nullptr) {
             mosquitto_destroy(client_);
             client_ = nullptr;
@@ -334,6 +444,7 @@ void MqttPublisher::OnConnect(mosquitto* client, void* self, int result) {
     std::lock_guard<std::mutex> lock(publisher->mutex_);
     if (result != 0) {
         publisher->problem_ = RefusalText(result);
+        publisher->causeKnown_ = true;
         publisher->lost_ = true;
         return;
     }
@@ -374,8 +485,9 @@ void MqttPublisher::OnDisconnect(mosquitto* client, void* self, int result) {
     auto* publisher = static_cast<MqttPublisher*>(self);
     std::lock_guard<std::mutex> lock(publisher->mutex_);
     publisher->lost_ = true;
-    if (result != 0 && publisher->problem_.empty()) {
-        publisher->problem_ = "connection lost";
+    if (result != 0 && !publisher->causeKnown_) {
+        publisher->problem_ = "connection lost: " + ClientErrorText(result);
+        publisher->causeKnown_ = true;
     }
 }
 
@@ -385,6 +497,16 @@ void MqttPublisher::OnPublish(mosquitto* client, void* self, int mid) {
     std::lock_guard<std::mutex> lock(publisher->mutex_);
     if (mid == publisher->offlineMid_) {
         publisher->offlineAcked_ = true;
+        return;
+    }
+    publisher->lastAck_ = Clock::now();
+    auto& stored = publisher->storedInFlight_;
+    const auto storedIt =
+        std::find_if(stored.begin(), stored.end(),
+                     [mid](const StoredInFlight& entry) { return entry.mid == mid; });
+    if (storedIt != stored.end()) {
+        stored.erase(storedIt);
+        publisher->storedAcked_ = stored.empty() ? publisher->storedCursor_ : stored.front().id - 1;
         return;
     }
     if (mid == publisher->droppedMid_) {
@@ -408,12 +530,107 @@ bool MqttPublisher::Publish(const MqttMessage& message, int qos, int* mid) {
                                          static_cast<int>(message.payload.size()),
                                          message.payload.data(), qos, message.retain);
     if (result != MOSQ_ERR_SUCCESS) {
+        NoteFailure("cannot publish: " + ClientErrorText(result));
         std::lock_guard<std::mutex> lock(mutex_);
-        problem_ = "cannot publish: " + ClientErrorText(result);
         lost_ = true;
         return false;
     }
     return true;
+}
+
+void MqttPublisher::NoteFailure(const std::string& problem) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The first cause of this connection's end is the telling one (a refusal, then the socket
+    // closing); the next connection's failure replaces it.
+    if (!causeKnown_) {
+        problem_ = problem;
+        causeKnown_ = true;
+    }
+}
+
+void MqttPublisher::HandOverStored() {
+    if (!outbox_ || Clock::now() < storeRetry_) {
+        return;
+    }
+    while (true) {
+        std::size_t room = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const std::size_t used = inFlight_.size() + handing_ + storedInFlight_.size();
+            if (!storedMore_ || used >= window_) {
+                return;
+            }
+            room = window_ - used;
+            // Cleared before the read: a pass written meanwhile sets it again.
+            storedMore_ = false;
+        }
+        std::vector<StoredReading> batch;
+        std::int64_t lastPending = 0;
+        std::string error;
+        if (!outbox_->Next(storedCursor_, room, &batch, &lastPending, &error)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            storedMore_ = true;
+            problem_ = kStoreProblem + error;
+            storeRetry_ = Clock::now() + kStoreRetryDelay;
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (problem_.rfind(kStoreProblem, 0) == 0) {
+                problem_.clear(); // the store reads again
+            }
+        }
+        if (batch.empty()) {
+            // What is noted but no longer stored (past the kept days) is done with.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (storedInFlight_.empty() && lastPending > storedCursor_) {
+                storedCursor_ = lastPending;
+                storedAcked_ = lastPending;
+            }
+            return;
+        }
+        std::size_t sent = 0;
+        for (const StoredReading& stored : batch) {
+            int mid = 0;
+            if (!Publish(StateMessage(settings_, stored.reading), settings_.qos, &mid)) {
+                break;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            storedCursor_ = stored.id;
+            if (settings_.qos > 0) {
+                storedInFlight_.push_back({mid, stored.id});
+            } else if (storedInFlight_.empty()) {
+                storedAcked_ = stored.id; // at QoS 0 sent is done
+            }
+            ++sent;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (sent < batch.size()) {
+            storedMore_ = true;
+            return;
+        }
+        if (batch.size() == room) {
+            storedMore_ = true;
+        }
+    }
+}
+
+void MqttPublisher::RecordStoredAcks() {
+    if (!outbox_) {
+        return;
+    }
+    std::int64_t acked = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        acked = storedAcked_;
+    }
+    if (acked <= storedAckWritten_) {
+        return;
+    }
+    std::string error;
+    if (outbox_->Acknowledge(acked, &error)) {
+        storedAckWritten_ = acked;
+    } // else written with the next acknowledgement: at worst a few readings go twice after a crash
 }
 
 void MqttPublisher::HandOver() {
@@ -480,6 +697,10 @@ void MqttPublisher::DropConnection() {
         queue_.push_front(std::move(inFlight_.back().message));
         inFlight_.pop_back();
     }
+    // Unacknowledged readings are read from the store again, from the mark on.
+    storedInFlight_.clear();
+    storedCursor_ = storedAcked_;
+    storedMore_ = true;
     droppedMid_ = -1;
     state_ = MqttStatus::State::Reconnecting;
     if (problem_.empty()) {

@@ -3,6 +3,11 @@
 // every message until the broker acknowledges it (QoS 1 and 2), so a lost connection resends
 // them in order after reconnecting. The queue is bounded: past the bound the oldest messages are
 // dropped and counted, and the count is published on `<prefix>/<monitor id>/dropped`.
+//
+// With a history store, readings do not wait in the queue: the store notes each pass's readings
+// as waiting for this publisher, and the thread reads them back from the store a bounded batch at
+// a time and trims what the broker acknowledged (history/delivery_pending.h). What a stop, a
+// crash or an outage left unacknowledged is sent after the next start, in order.
 #pragma once
 
 #include "publish/announced_sensors.h"
@@ -12,11 +17,13 @@
 #include "publish/payloads.h"
 #include "readings/reading_sink.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,6 +31,7 @@
 #include <vector>
 
 struct mosquitto;
+class DeliveryOutbox;
 
 class MqttPublisher : public ReadingSink {
   public:
@@ -39,6 +47,13 @@ class MqttPublisher : public ReadingSink {
     // Checks what can be checked before connecting (the CA file) and starts the thread; the
     // connection itself is made, and retried, by the thread.
     bool Start(std::string* error);
+
+    // Readings are taken from the history store at `path` (whose store notes deliveries for
+    // PublisherKey of these settings) instead of being queued, while `storeTakesReadings` says
+    // the store still writes them. Call before Start. False with `error` when the store cannot
+    // be read; readings are queued then. An empty `path` goes back to queueing them.
+    bool FeedFromHistory(const std::string& path, std::function<bool()> storeTakesReadings,
+                         std::string* error);
 
     // The sensor keys that have an alarm rule: each gets an alarm entity with its sensor's
     // discovery configs, at start and whenever the rules change. Call from the thread that calls
@@ -62,12 +77,20 @@ class MqttPublisher : public ReadingSink {
         int mid = 0;
         MqttMessage message;
     };
+    struct StoredInFlight {
+        int mid = 0;
+        std::int64_t id = 0; // the reading's row in the store
+    };
 
     void Enqueue(MqttMessage message);
     void Wake();
     void Run();
     void Connect();
     void HandOver();
+    void HandOverStored();
+    void RecordStoredAcks();
+    bool AllSentLocked() const;
+    void NoteFailure(const std::string& problem);
     bool Publish(const MqttMessage& message, int qos, int* mid);
     void DropConnection();
     void SendOfflineAndDisconnect();
@@ -112,4 +135,17 @@ class MqttPublisher : public ReadingSink {
     MqttStatus lastReported_;
     bool reportedOnce_ = false;
     bool droppingReported_ = false;
+    bool causeKnown_ = false; // this connection's failure is told already (the first cause wins)
+
+    // Readings fed from the store. The outbox and the cursor are the thread's; the rest is
+    // under mutex_.
+    std::unique_ptr<DeliveryOutbox> outbox_;
+    std::function<bool()> storeTakesReadings_;
+    std::int64_t storedCursor_ = 0;             // the last reading handed to the connection
+    std::int64_t storedAckWritten_ = 0;         // the mark as last written to the store
+    std::deque<StoredInFlight> storedInFlight_; // handed over, oldest first
+    std::int64_t storedAcked_ = 0;              // every reading up to it acknowledged
+    bool storedMore_ = true;                    // the store may hold readings not yet read
+    std::chrono::steady_clock::time_point storeRetry_{};
+    std::chrono::steady_clock::time_point lastAck_{};
 };

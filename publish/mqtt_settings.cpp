@@ -212,6 +212,7 @@ bool ReadMqttTable(const toml::table& root, const std::string& path, MqttSetting
         !read.String("discovery_prefix", &next.discoveryPrefix)) {
         return false;
     }
+    next.clientIdChosen = !next.clientId.empty();
     if (!url.empty()) {
         std::string problem;
         if (!ApplyMqttUrl(url, &next, &problem)) {
@@ -354,4 +355,14 @@ bool LoadMqttSettings(const std::string& url, MqttSettings* settings, std::strin
         return false;
     }
     return FinishMqttSettings(settings, error);
+}
+
+std::string PublisherKey(const MqttSettings& settings) {
+    std::string key = std::string(settings.tls ? "mqtts://" : "mqtt://") + settings.host + ":" +
+                      std::to_string(settings.port) + "/" + settings.topicPrefix + "/" +
+                      settings.monitorId;
+    if (settings.clientIdChosen) {
+        key += " client " + settings.clientId;
+    }
+    return key;
 }

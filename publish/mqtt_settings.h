@@ -12,6 +12,7 @@ struct MqttSettings {
     bool tls = false;                    // mqtts://
     std::string caFile;                  // TLS: the CA certificates to trust; empty: the system's
     std::string clientId;                // empty: "tressel-<monitor id>-<process id>"
+    bool clientIdChosen = false;         // set in the file, not made up per process
     std::string topicPrefix = "tressel"; // one or more topic levels
     std::string monitorId;               // one topic level; default: the host name
     std::string username;                // empty: none
@@ -48,6 +49,10 @@ bool FinishMqttSettings(MqttSettings* settings, std::string* error);
 
 // All of the above: the file at DefaultConfigPath(), then `url` if not empty, then the defaults.
 bool LoadMqttSettings(const std::string& url, MqttSettings* settings, std::string* error);
+
+// What identifies this publisher to the store's delivery mark, the same after a restart: the
+// broker, the base topic and the client id when one is set (the default one changes per process).
+std::string PublisherKey(const MqttSettings& settings);
 
 // True when `text` may be one topic level (non-empty, no '/', '+', '#', no control bytes).
 bool IsTopicLevel(const std::string& text);

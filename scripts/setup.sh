@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   libsqlite3-dev sqlite3
   libmosquitto-dev mosquitto mosquitto-clients openssl
+  libssl-dev  # which TLS check failed, for the MQTT status
   python3 python3-jinja2  # the Home Assistant discovery check renders the templates we publish
   clang libclang-rt-14-dev
   xvfb xauth

@@ -1,7 +1,9 @@
 #include "app/program/program_publisher.h"
 
 #include "app/program/program_readings.h"
+#include "history/history_store.h"
 
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -28,6 +30,21 @@ bool ProgramPublisher::Start(const CommandLine& line, ProgramReadings* readings,
     settings_ = settings; // before the publisher's thread may report with them
     auto publisher = std::make_unique<MqttPublisher>(settings, std::move(onStatus));
     publisher->SetAlarmKeys(AlarmKeys(readings->AlarmRules()));
+    // With history, the store keeps what the broker has not acknowledged across stops, crashes
+    // and outages; the publisher reads the readings back from it.
+    if (HistoryStore* store = readings->History(); store != nullptr) {
+        std::string why;
+        const bool fed = publisher->FeedFromHistory(
+                             store->Path(), [store] { return !store->Refused(); }, &why) &&
+                         store->NoteDeliveriesFor(PublisherKey(settings));
+        if (!fed) {
+            publisher->FeedFromHistory("", {}, &why); // back to the queue alone
+            std::fprintf(stderr,
+                         "tressel-sensor: mqtt: cannot publish from the history file (%s); "
+                         "readings wait in memory, at most %zu\n",
+                         why.empty() ? store->Path().c_str() : why.c_str(), settings.queueBound);
+        }
+    }
     if (!publisher->Start(error)) {
         return false;
     }

@@ -28,6 +28,7 @@ class ProgramReadings {
     // Not owned; gets every pass after the history and stdout.
     void AddSink(ReadingSink* sink) { flow_.Add(sink); }
     bool HasHistory() const { return history_ != nullptr; }
+    HistoryStore* History() const { return history_.get(); }
     // The history file in use; empty without history.
     std::string HistoryPath() const;
     // Passes the history store could not write; thread-safe.

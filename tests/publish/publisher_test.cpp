@@ -11,13 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <netinet/in.h>
 #include <poll.h>
 #include <set>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -519,6 +522,105 @@ TEST(MqttPublisher, AlarmEntitiesFollowRulesChangedWhileRunning) {
     EXPECT_EQ(now.count(state), 0u);
     EXPECT_EQ(now.count("homeassistant/sensor/tressel_m1/" + key + "_temperature/config"), 1u)
         << "the sensor's own entity stays";
+}
+
+// The reason follows what happened last: refused while nothing listens, then a listener that
+// takes the connection and never answers ends it by the keep-alive, and the status says so.
+TEST(MqttPublisher, TheStatusReasonFollowsTheLatestFailure) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    // Bound but not listening: connections to it are refused.
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    MqttSettings settings;
+    std::string error;
+    ASSERT_TRUE(ApplyMqttUrl("mqtt://127.0.0.1:" + std::to_string(ntohs(address.sin_port)),
+                             &settings, &error));
+    settings.monitorId = "m7";
+    settings.clientId = "test-m7";
+    settings.keepaliveSeconds = 5;
+    StatusLog log;
+    MqttPublisher publisher(settings, log.Callback());
+    ASSERT_TRUE(publisher.Start(&error)) << error;
+    MqttStatus status;
+    ASSERT_TRUE(WaitForReport(
+        log, [](const MqttStatus& s) { return s.problem.find("refused") != std::string::npos; },
+        &status));
+    ASSERT_EQ(listen(listener, 4), 0); // the kernel takes the connection; no one answers
+    const auto keepAlive = [](const MqttStatus& s) {
+        return s.problem.find("keep-alive") != std::string::npos;
+    };
+    for (int waited = 0; waited < 20000 && !keepAlive(publisher.Status()); waited += 50) {
+        usleep(50 * 1000);
+    }
+    status = publisher.Status();
+    EXPECT_TRUE(keepAlive(status)) << status.problem;
+    EXPECT_EQ(status.problem.find("refused"), std::string::npos) << status.problem;
+    publisher.Stop(0);
+    close(listener);
+}
+
+// A TLS failure says which check failed, one server certificate per case.
+TEST(MqttPublisher, TlsFailuresSayWhichCheckFailed) {
+    struct Case {
+        const char* name;
+        const char* altName; // the server certificate's subjectAltName
+        const char* days;    // its validity from now; negative: expired
+        const char* trusted; // the authority the publisher trusts
+        const char* said;
+    };
+    const Case cases[] = {
+        {"unknown authority", "IP:127.0.0.1", "1", "other-ca", "unknown certificate authority"},
+        {"host name", "DNS:broker.example", "1", "ca", "host name mismatch"},
+        {"expired", "IP:127.0.0.1", "-1", "ca", "certificate has expired"},
+    };
+    ScratchFolder folder;
+    const std::string dir = folder.Path();
+    const auto openssl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "/usr/bin/openssl");
+        return RunProgram(args, 30000);
+    };
+    for (const std::string name : {"ca", "other-ca"}) {
+        ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                             dir + "/" + name + ".key", "-out", dir + "/" + name + ".crt", "-days",
+                             "1", "-subj", "/CN=Test " + name}));
+    }
+    ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "/server.key",
+                         "-out", dir + "/server.csr", "-subj", "/CN=127.0.0.1"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cert = dir + "/" + c.name + ".crt";
+        {
+            std::ofstream extensions(dir + "/server.ext");
+            extensions << "subjectAltName=" << c.altName << "\n";
+        }
+        ASSERT_TRUE(openssl({"x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.crt",
+                             "-CAkey", dir + "/ca.key", "-CAcreateserial", "-out", cert, "-days",
+                             c.days, "-extfile", dir + "/server.ext"}));
+        TestBroker broker("allow_anonymous true\ncafile " + dir + "/ca.crt\ncertfile " + cert +
+                          "\nkeyfile " + dir + "/server.key\n");
+        ASSERT_TRUE(broker.Start());
+        MqttSettings settings;
+        std::string error;
+        ASSERT_TRUE(
+            ApplyMqttUrl("mqtts://127.0.0.1:" + std::to_string(broker.Port()), &settings, &error));
+        settings.monitorId = "m8";
+        settings.clientId = "test-m8";
+        settings.caFile = dir + "/" + c.trusted + ".crt";
+        StatusLog log;
+        MqttPublisher publisher(settings, log.Callback());
+        ASSERT_TRUE(publisher.Start(&error)) << error;
+        MqttStatus status;
+        EXPECT_TRUE(WaitForReport(
+            log, [](const MqttStatus& s) { return s.problem.find("TLS") != std::string::npos; },
+            &status));
+        EXPECT_NE(status.problem.find(c.said), std::string::npos) << status.problem;
+        publisher.Stop(0);
+    }
 }
 
 } // namespace

@@ -195,6 +195,35 @@ TEST_F(MqttSettingsFile, PasswordComesFromAFileOrTheEnvironmentOnly) {
     EXPECT_EQ(error, "mqtt: password_file: cannot read " + folder_.File("none"));
 }
 
+// The key of the store's delivery mark is written into history files: it stays the same across
+// restarts (the default client id holds the process id) and tells apart what names another
+// publisher.
+TEST_F(MqttSettingsFile, ThePublisherKeyNamesBrokerBaseTopicAndAChosenClientIdOnly) {
+    const struct {
+        const char* table;
+        const char* key;
+    } cases[] = {
+        {"url = \"mqtt://b.lan\"\nmonitor_id = \"m\"\n", "mqtt://b.lan:1883/tressel/m"},
+        {"url = \"mqtts://b.lan:8884\"\nmonitor_id = \"m\"\ntopic_prefix = \"plant/hall\"\n",
+         "mqtts://b.lan:8884/plant/hall/m"},
+        {"url = \"mqtt://b.lan\"\nmonitor_id = \"m\"\nclient_id = \"hall-1\"\n",
+         "mqtt://b.lan:1883/tressel/m client hall-1"},
+    };
+    for (const auto& c : cases) {
+        MqttSettings settings;
+        std::string error;
+        ASSERT_TRUE(LoadMqttSettingsFile(Write("k.toml", std::string("[mqtt]\n") + c.table),
+                                         &settings, &error))
+            << error;
+        ASSERT_TRUE(FinishMqttSettings(&settings, &error)) << error;
+        EXPECT_EQ(PublisherKey(settings), c.key) << c.table;
+        if (!settings.clientIdChosen) {
+            settings.clientId = "tressel-m-99999"; // another process's default
+            EXPECT_EQ(PublisherKey(settings), c.key);
+        }
+    }
+}
+
 TEST(MqttUrl, AcceptsHostPortAndUserButNeverAPassword) {
     struct Case {
         const char* url;

@@ -154,3 +154,15 @@ void TestBroker::Stop() {
     WaitForExit(pid_, 5000);
     pid_ = -1;
 }
+
+void TestBroker::Pause() {
+    if (pid_ > 0) {
+        kill(pid_, SIGSTOP);
+    }
+}
+
+void TestBroker::Resume() {
+    if (pid_ > 0) {
+        kill(pid_, SIGCONT);
+    }
+}

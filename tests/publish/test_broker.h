@@ -26,6 +26,9 @@ class TestBroker {
     // Starts the broker and waits until it accepts connections (bounded); false on failure.
     bool Start();
     void Stop();
+    // SIGSTOP and SIGCONT: a broker that holds its connections but answers nothing for a while.
+    void Pause();
+    void Resume();
 
     int Port() const { return port_; }
     // A scratch folder of the test's own, removed at the end.

@@ -1,0 +1,169 @@
+#include "history/delivery_pending.h"
+
+#include "history/value_detail.h"
+
+#include <algorithm>
+
+namespace {
+
+// A mark write waits this long for another writer (a pass takes well under a millisecond); on
+// the publisher's own thread, so the scan never waits for it.
+constexpr int kOutboxBusyMs = 500;
+
+// Ends a read transaction whatever happened inside it.
+struct ReadSnapshot {
+    explicit ReadSnapshot(sqlite3* db) : db(db) {}
+    ~ReadSnapshot() { Execute(db, "COMMIT", nullptr); }
+    sqlite3* db;
+};
+
+// The reading as the scan made it, from the row of the readings query below. The description is
+// the sensor's latest one.
+void ReadStoredRow(sqlite3_stmt* row, StoredReading* out) {
+    Reading& reading = out->reading;
+    out->id = sqlite3_column_int64(row, 0);
+    reading.sensorKey = ColumnText(row, 1);
+    ReadingKindFromName(ColumnText(row, 2), &reading.kind);
+    reading.description = ColumnText(row, 3);
+    reading.clusterId = ColumnText(row, 4);
+    reading.rom = ColumnText(row, 5);
+    reading.timeMs = sqlite3_column_int64(row, 8);
+    reading.clusterRev = sqlite3_column_int(row, 9);
+    reading.status = sqlite3_column_int(row, 10) == 0 ? ReadingStatus::Ok : ReadingStatus::Failed;
+    if (reading.status == ReadingStatus::Failed) {
+        reading.reason = ColumnText(row, 13);
+    } else if (sqlite3_column_type(row, 12) != SQLITE_NULL) {
+        DecodeValueDetail(ColumnText(row, 12), &reading.values, &reading.roms);
+    } else if (sqlite3_column_type(row, 11) != SQLITE_NULL) {
+        reading.values.push_back(
+            {ColumnText(row, 6), sqlite3_column_double(row, 11), ColumnText(row, 7)});
+    }
+}
+
+} // namespace
+
+DeliveryPendingWriter::DeliveryPendingWriter(sqlite3* db, std::string publisher)
+    : db_(db), publisher_(std::move(publisher)) {
+    extend_ = Prepare(db, "UPDATE delivery_pending SET last_id = ?3 "
+                          "WHERE publisher = ?1 AND last_id = ?2 - 1");
+    insert_ = Prepare(db, "INSERT INTO delivery_pending(publisher, first_id, last_id) "
+                          "VALUES(?1, ?2, ?3)");
+}
+
+bool DeliveryPendingWriter::Note(std::int64_t first, std::int64_t last, std::string* error) {
+    for (sqlite3_stmt* statement : {extend_.get(), insert_.get()}) {
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, publisher_.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(statement, 2, first);
+        sqlite3_bind_int64(statement, 3, last);
+        if (!StepOnce(db_, statement, error)) {
+            return false;
+        }
+        if (sqlite3_changes(db_) > 0) {
+            return true;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<DeliveryOutbox> DeliveryOutbox::Open(const std::string& path, std::string publisher,
+                                                     std::string* error) {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteDb db(raw);
+    if (opened != SQLITE_OK) {
+        *error = "history file '" + path +
+                 "': " + (raw != nullptr ? sqlite3_errmsg(raw) : "cannot be opened");
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db.get(), kOutboxBusyMs);
+    std::unique_ptr<DeliveryOutbox> outbox(new DeliveryOutbox(std::move(db), std::move(publisher)));
+    if (!outbox->Prepared()) {
+        *error = "history file '" + path + "': " + sqlite3_errmsg(outbox->db_.get());
+        return nullptr;
+    }
+    return outbox;
+}
+
+DeliveryOutbox::DeliveryOutbox(SqliteDb db, std::string publisher)
+    : db_(std::move(db)), publisher_(std::move(publisher)) {
+    sqlite3* d = db_.get();
+    ranges_ = Prepare(d, "SELECT first_id, last_id FROM delivery_pending "
+                         "WHERE publisher = ?1 AND last_id > ?2 ORDER BY first_id");
+    // One range at a time, by rowid: a batch never sorts more than it returns.
+    readings_ = Prepare(d, "SELECT r.id, s.key, s.kind, s.description, s.cluster_id, s.rom, "
+                           "s.value_name, s.unit, r.time_ms, r.cluster_rev, r.status, r.value, "
+                           "r.detail, r.reason FROM readings r JOIN sensors s ON s.id = r.sensor "
+                           "WHERE r.id >= ?1 AND r.id <= ?2 ORDER BY r.id LIMIT ?3");
+    drop_ = Prepare(d, "DELETE FROM delivery_pending WHERE publisher = ?1 AND last_id <= ?2");
+    trim_ = Prepare(d, "UPDATE delivery_pending SET first_id = ?2 + 1 "
+                       "WHERE publisher = ?1 AND first_id <= ?2");
+}
+
+bool DeliveryOutbox::Next(std::int64_t afterId, std::size_t limit,
+                          std::vector<StoredReading>* readings, std::int64_t* lastPending,
+                          std::string* error) {
+    readings->clear();
+    *lastPending = 0;
+    sqlite3* d = db_.get();
+    if (!Execute(d, "BEGIN", error)) {
+        return false;
+    }
+    ReadSnapshot snapshot(d);
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    sqlite3_stmt* list = ranges_.get();
+    sqlite3_reset(list);
+    sqlite3_bind_text(list, 1, publisher_.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(list, 2, afterId);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(list)) == SQLITE_ROW) {
+        ranges.emplace_back(sqlite3_column_int64(list, 0), sqlite3_column_int64(list, 1));
+        *lastPending = std::max(*lastPending, ranges.back().second);
+    }
+    sqlite3_reset(list);
+    if (step != SQLITE_DONE) {
+        *error = sqlite3_errmsg(d);
+        return false;
+    }
+    sqlite3_stmt* read = readings_.get();
+    for (const auto& [first, last] : ranges) {
+        if (readings->size() >= limit) {
+            break;
+        }
+        sqlite3_reset(read);
+        sqlite3_bind_int64(read, 1, std::max(first, afterId + 1));
+        sqlite3_bind_int64(read, 2, last);
+        sqlite3_bind_int64(read, 3, static_cast<std::int64_t>(limit - readings->size()));
+        while ((step = sqlite3_step(read)) == SQLITE_ROW) {
+            readings->emplace_back();
+            ReadStoredRow(read, &readings->back());
+        }
+        sqlite3_reset(read);
+        if (step != SQLITE_DONE) {
+            *error = sqlite3_errmsg(d);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DeliveryOutbox::Acknowledge(std::int64_t throughId, std::string* error) {
+    sqlite3* d = db_.get();
+    if (!Execute(d, "BEGIN IMMEDIATE", error)) {
+        return false;
+    }
+    for (sqlite3_stmt* statement : {drop_.get(), trim_.get()}) {
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, publisher_.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(statement, 2, throughId);
+        if (!StepOnce(d, statement, error)) {
+            Execute(d, "ROLLBACK", nullptr);
+            return false;
+        }
+    }
+    if (!Execute(d, "COMMIT", error)) {
+        Execute(d, "ROLLBACK", nullptr);
+        return false;
+    }
+    return true;
+}
