@@ -173,32 +173,82 @@ void HistoryReader::BindFilter(sqlite3_stmt* statement, const ReadingFilter& fil
 
 std::unique_ptr<ReadingCursor> HistoryReader::Readings(const ReadingFilter& filter,
                                                        std::string* error) {
-    const std::string sql = std::string("SELECT ") + kReadingColumns +
-                            " FROM readings r JOIN sensors s ON s.id = r.sensor" +
+    // The readings' own columns; each sensor's are looked up once (no join a row).
+    const std::string sql = "SELECT r.sensor, r.time_ms, r.cluster_rev, r.status, r.value, "
+                            "r.detail, r.reason FROM readings r" +
                             FilterClause(filter) + " ORDER BY r.time_ms, r.id";
     SqliteStatement query = Prepare(db_.get(), sql.c_str());
-    if (!query) {
+    SqliteStatement sensor =
+        Prepare(db_.get(), "SELECT key, kind, description, cluster_id, rom, value_name, unit "
+                           "FROM sensors WHERE id = ?1");
+    if (!query || !sensor) {
         *error = sqlite3_errmsg(db_.get());
         return nullptr;
     }
     BindFilter(query.get(), filter);
-    return std::unique_ptr<ReadingCursor>(new ReadingCursor(db_.get(), std::move(query)));
+    return std::unique_ptr<ReadingCursor>(
+        new ReadingCursor(db_.get(), std::move(query), std::move(sensor)));
+}
+
+const ReadingCursor::SensorColumns* ReadingCursor::Sensor(std::int64_t id) {
+    const auto found = sensors_.find(id);
+    if (found != sensors_.end()) {
+        return &found->second;
+    }
+    sqlite3_stmt* find = sensor_.get();
+    sqlite3_reset(find);
+    sqlite3_bind_int64(find, 1, id);
+    if (sqlite3_step(find) != SQLITE_ROW) {
+        error_ = "reading of sensor id " + std::to_string(id) + ", which is not in the file";
+        return nullptr;
+    }
+    SensorColumns columns;
+    columns.key = ColumnText(find, 0);
+    ReadingKindFromName(ColumnText(find, 1), &columns.kind);
+    columns.description = ColumnText(find, 2);
+    columns.clusterId = ColumnText(find, 3);
+    columns.rom = ColumnText(find, 4);
+    columns.valueName = ColumnText(find, 5);
+    columns.unit = ColumnText(find, 6);
+    sqlite3_reset(find);
+    return &sensors_.emplace(id, std::move(columns)).first->second;
 }
 
 bool ReadingCursor::Next(Reading* out) {
     if (!query_) {
         return false;
     }
-    const int step = sqlite3_step(query_.get());
-    if (step == SQLITE_ROW) {
-        ReadRow(query_.get(), out);
-        return true;
+    sqlite3_stmt* row = query_.get();
+    const int step = sqlite3_step(row);
+    const std::int64_t id = step == SQLITE_ROW ? sqlite3_column_int64(row, 0) : -1;
+    const SensorColumns* sensor = step == SQLITE_ROW ? Sensor(id) : nullptr;
+    if (sensor == nullptr) {
+        if (step != SQLITE_DONE && error_.empty()) {
+            error_ = sqlite3_errmsg(db_);
+        }
+        query_.reset(); // its read snapshot ends with it
+        return false;
     }
-    if (step != SQLITE_DONE) {
-        error_ = sqlite3_errmsg(db_);
+    Reading& reading = *out;
+    reading.sensorKey = sensor->key;
+    reading.kind = sensor->kind;
+    reading.description = sensor->description;
+    reading.clusterId = sensor->clusterId;
+    reading.rom = sensor->rom;
+    reading.values.clear();
+    reading.roms.clear();
+    reading.reason.clear();
+    reading.timeMs = sqlite3_column_int64(row, 1);
+    reading.clusterRev = sqlite3_column_int(row, 2);
+    reading.status = sqlite3_column_int(row, 3) == 0 ? ReadingStatus::Ok : ReadingStatus::Failed;
+    if (reading.status == ReadingStatus::Failed) {
+        AssignColumn(row, 6, &reading.reason);
+    } else if (sqlite3_column_type(row, 5) != SQLITE_NULL) {
+        DecodeValueDetail(ColumnText(row, 5), &reading.values, &reading.roms);
+    } else if (sqlite3_column_type(row, 4) != SQLITE_NULL) {
+        reading.values.push_back({sensor->valueName, sqlite3_column_double(row, 4), sensor->unit});
     }
-    query_.reset(); // its read snapshot ends with it
-    return false;
+    return true;
 }
 
 bool HistoryReader::CountReadings(const ReadingFilter& filter, std::int64_t* count,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,9 +52,23 @@ class ReadingCursor {
 
   private:
     friend class HistoryReader;
-    ReadingCursor(sqlite3* db, SqliteStatement query) : db_(db), query_(std::move(query)) {}
+    // A sensor's columns, read once a cursor: its row does not change within the query.
+    struct SensorColumns {
+        std::string key;
+        ReadingKind kind = ReadingKind::Temperature;
+        std::string description;
+        std::string clusterId;
+        std::string rom;
+        std::string valueName;
+        std::string unit;
+    };
+    ReadingCursor(sqlite3* db, SqliteStatement query, SqliteStatement sensor)
+        : db_(db), query_(std::move(query)), sensor_(std::move(sensor)) {}
+    const SensorColumns* Sensor(std::int64_t id);
     sqlite3* db_;
     SqliteStatement query_;
+    SqliteStatement sensor_;
+    std::map<std::int64_t, SensorColumns> sensors_;
     std::string error_;
 };
 
