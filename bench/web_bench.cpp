@@ -107,8 +107,9 @@ bool WriteDayHistory(const std::string& path, std::string* error) {
 }
 
 // The day's readings from /api/readings: `query` is added to the sensor and range; each answer
-// holds `count` items (one a line).
-void ReadDay(benchmark::State& state, const std::string& query, const char* count) {
+// holds `count` items (one a line). HTTP/1.0, or HTTP/1.1 as a browser asks (answered chunked).
+void ReadDay(benchmark::State& state, const std::string& query, const char* count,
+             bool chunked = false) {
     ScratchFolder folder("tressel-web-bench");
     const std::string path = folder.File("history.sqlite");
     std::string error;
@@ -125,10 +126,14 @@ void ReadDay(benchmark::State& state, const std::string& query, const char* coun
     std::size_t bytes = 0;
     const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
+        const std::string target = "/api/readings?sensor=watched&from=2023-11-14T22:13:20Z"
+                                   "&to=2023-11-15T22:13:20Z" +
+                                   query;
         const HttpAnswer answer =
-            Get(server->Port(), "/api/readings?sensor=watched&from=2023-11-14T22:13:20Z"
-                                "&to=2023-11-15T22:13:20Z" +
-                                    query);
+            chunked
+                ? SendRaw("127.0.0.1", server->Port(),
+                          "GET " + target + " HTTP/1.1\r\nHost: bench\r\nConnection: close\r\n\r\n")
+                : Get(server->Port(), target);
         if (answer.status != 200) {
             state.SkipWithError(
                 ("/api/readings answered " + std::to_string(answer.status) + ": " + answer.body)
@@ -150,6 +155,13 @@ void BM_ReadingsOneDay(benchmark::State& state) {
     ReadDay(state, "", "readings");
 }
 BENCHMARK(BM_ReadingsOneDay)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The same as a browser gets it: HTTP/1.1, chunked (the chunk lines are counted in `readings`'s
+// place as they fall, so only the time and bytes say anything).
+void BM_ReadingsOneDayChunked(benchmark::State& state) {
+    ReadDay(state, "", "lines", true);
+}
+BENCHMARK(BM_ReadingsOneDayChunked)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // What the dashboard asks for a day: buckets of `step` seconds, about a point a pixel of its
 // plot (90 s: 960 buckets).
