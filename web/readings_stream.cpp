@@ -6,8 +6,10 @@
 #include <cstring>
 
 ReadingsStream::ReadingsStream(std::unique_ptr<HistoryReader> reader,
-                               std::unique_ptr<ReadingCursor> cursor)
-    : reader_(std::move(reader)), cursor_(std::move(cursor)), pending_(1, '[') {}
+                               std::unique_ptr<ReadingCursor> cursor,
+                               std::function<void(const std::string&)> cutShort)
+    : reader_(std::move(reader)), cursor_(std::move(cursor)), cutShort_(std::move(cutShort)),
+      pending_(1, '[') {}
 
 bool ReadingsStream::Prime(std::size_t bytes) {
     Fill(bytes);
@@ -40,6 +42,9 @@ long ReadingsStream::Read(char* out, std::size_t max) {
     if (pending_.size() - taken_ < max && !complete_) {
         Fill(max);
         if (!cursor_->Error().empty()) {
+            if (cutShort_) {
+                cutShort_(cursor_->Error());
+            }
             return -1;
         }
     }

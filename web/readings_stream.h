@@ -6,13 +6,16 @@
 #include "history/history_reader.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
 class ReadingsStream {
   public:
-    // Keeps `reader` open for `cursor`, which it reads.
-    ReadingsStream(std::unique_ptr<HistoryReader> reader, std::unique_ptr<ReadingCursor> cursor);
+    // Keeps `reader` open for `cursor`, which it reads. `cutShort` is told why when a read error
+    // ends the answer after it started.
+    ReadingsStream(std::unique_ptr<HistoryReader> reader, std::unique_ptr<ReadingCursor> cursor,
+                   std::function<void(const std::string&)> cutShort = {});
 
     // Makes the first block ahead, so that a file that cannot be read is told before the answer
     // starts. False on a read error (Error() says why).
@@ -28,6 +31,7 @@ class ReadingsStream {
 
     std::unique_ptr<HistoryReader> reader_;
     std::unique_ptr<ReadingCursor> cursor_;
+    std::function<void(const std::string&)> cutShort_;
     Reading reading_;     // reused: its strings keep their storage from row to row
     std::string pending_; // made, not yet taken; from `taken_` on
     std::size_t taken_ = 0;

@@ -502,7 +502,10 @@ WebServer::ReadingsReply WebServer::Readings(MHD_Connection* connection) {
     if (cursor == nullptr) {
         return refuse(MHD_HTTP_INTERNAL_SERVER_ERROR, error);
     }
-    auto stream = std::make_unique<ReadingsStream>(std::move(history), std::move(cursor));
+    auto stream = std::make_unique<ReadingsStream>(
+        std::move(history), std::move(cursor), [this](const std::string& why) {
+            log_.Say("/api/readings cut short, the history could not be read on: " + why);
+        });
     if (!stream->Prime(kReadingsBlockBytes)) {
         return refuse(MHD_HTTP_INTERNAL_SERVER_ERROR, stream->Error());
     }
