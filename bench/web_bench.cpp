@@ -1,6 +1,7 @@
 // The web view's costs:
 //  - /metrics of a 200-sensor network, answered over a loopback connection (goal: under 5 ms);
-//  - a day of one sensor's readings (one a second) from /api/readings (goal: under 100 ms);
+//  - a day of one sensor's readings (one a second) from /api/readings, every reading and the
+//    buckets the dashboard asks for (goal: under 100 ms);
 //  - what one reading costs the scan's thread with 100 event-stream clients connected;
 //  - the real program's pass time with 100 event-stream clients and a scrape a second against
 //    none (goal: within 1 %), and its CPU time per pass.
@@ -82,56 +83,92 @@ void BM_Metrics200Sensors(benchmark::State& state) {
 }
 BENCHMARK(BM_Metrics200Sensors)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_ReadingsOneDay(benchmark::State& state) {
+// A history of a day of one sensor's readings (one a second), beside those of nine other
+// sensors (one every 10 s), an hour a transaction.
+bool WriteDayHistory(const std::string& path, std::string* error) {
+    auto store = HistoryStore::Open(path, 36500, error);
+    if (store == nullptr) {
+        return false;
+    }
+    const std::int64_t start = 1'700'000'000'000;
+    for (int second = 0; second < kDaySeconds; ++second) {
+        const std::int64_t t = start + second * 1000LL;
+        store->Accept(Temperature("watched", 20, t));
+        if (second % 10 == 0) {
+            for (int other = 0; other < 9; ++other) {
+                store->Accept(Temperature("other-" + std::to_string(other), 20, t));
+            }
+        }
+        if (second % 3600 == 3599) {
+            store->PassEnded(t);
+        }
+    }
+    return true;
+}
+
+// The day's readings from /api/readings: `query` is added to the sensor and range; each answer
+// holds `count` items (one a line). HTTP/1.0, or HTTP/1.1 as a browser asks (answered chunked).
+void ReadDay(benchmark::State& state, const std::string& query, const char* count,
+             bool chunked = false) {
     ScratchFolder folder("tressel-web-bench");
     const std::string path = folder.File("history.sqlite");
-    {
-        std::string error;
-        auto store = HistoryStore::Open(path, 36500, &error);
-        if (store == nullptr) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        // The day's readings, an hour a transaction, beside those of nine other sensors.
-        const std::int64_t start = 1'700'000'000'000;
-        for (int second = 0; second < kDaySeconds; ++second) {
-            const std::int64_t t = start + second * 1000LL;
-            store->Accept(Temperature("watched", 20, t));
-            if (second % 10 == 0) {
-                for (int other = 0; other < 9; ++other) {
-                    store->Accept(Temperature("other-" + std::to_string(other), 20, t));
-                }
-            }
-            if (second % 3600 == 3599) {
-                store->PassEnded(t);
-            }
-        }
+    std::string error;
+    if (!WriteDayHistory(path, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
     }
     auto server = StartServer(path);
     if (server == nullptr) {
         state.SkipWithError("the server did not start");
         return;
     }
-    std::size_t readings = 0;
+    std::size_t items = 0;
+    std::size_t bytes = 0;
     const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
+        const std::string target = "/api/readings?sensor=watched&from=2023-11-14T22:13:20Z"
+                                   "&to=2023-11-15T22:13:20Z" +
+                                   query;
         const HttpAnswer answer =
-            Get(server->Port(), "/api/readings?sensor=watched&from=2023-11-14T22:13:20Z"
-                                "&to=2023-11-15T22:13:20Z");
+            chunked
+                ? SendRaw("127.0.0.1", server->Port(),
+                          "GET " + target + " HTTP/1.1\r\nHost: bench\r\nConnection: close\r\n\r\n")
+                : Get(server->Port(), target);
         if (answer.status != 200) {
             state.SkipWithError(
                 ("/api/readings answered " + std::to_string(answer.status) + ": " + answer.body)
                     .c_str());
             return;
         }
-        readings =
+        items =
             static_cast<std::size_t>(std::count(answer.body.begin(), answer.body.end(), '\n') - 1);
+        bytes = answer.body.size();
     }
-    state.counters["readings"] = static_cast<double>(readings);
+    state.counters[count] = static_cast<double>(items);
+    state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["process_cpu_ms"] =
         (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
 }
+
+// Every reading of the day (goal: under 100 ms).
+void BM_ReadingsOneDay(benchmark::State& state) {
+    ReadDay(state, "", "readings");
+}
 BENCHMARK(BM_ReadingsOneDay)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The same as a browser gets it: HTTP/1.1, chunked (the chunk lines are counted in `readings`'s
+// place as they fall, so only the time and bytes say anything).
+void BM_ReadingsOneDayChunked(benchmark::State& state) {
+    ReadDay(state, "", "lines", true);
+}
+BENCHMARK(BM_ReadingsOneDayChunked)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// What the dashboard asks for a day: buckets of `step` seconds, about a point a pixel of its
+// plot (90 s: 960 buckets).
+void BM_ReadingsOneDayStep(benchmark::State& state) {
+    ReadDay(state, "&step=" + std::to_string(state.range(0)), "buckets");
+}
+BENCHMARK(BM_ReadingsOneDayStep)->Arg(90)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The scan thread's share: one reading through the web view's sink, with `clients` event-stream
 // clients reading on threads of their own.

@@ -96,7 +96,10 @@ std::unique_ptr<HistoryReader> HistoryReader::Open(const std::string& path, std:
         return nullptr;
     }
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    // One thread at a time uses a reader (its owner says which), so SQLite's own locking of each
+    // call is not needed; a long answer makes millions of them.
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(raw);
     if (opened != SQLITE_OK) {
         *error = "history file '" + path + "': " + (raw ? sqlite3_errmsg(raw) : "cannot be opened");
@@ -148,39 +151,138 @@ bool HistoryReader::Sensors(std::vector<SensorSummary>* sensors, std::string* er
     return true;
 }
 
-bool HistoryReader::ForEachReading(const ReadingFilter& filter,
-                                   const std::function<bool(const Reading&)>& visit,
-                                   std::string* error) {
-    std::string sql = std::string("SELECT ") + kReadingColumns +
-                      " FROM readings r JOIN sensors s ON s.id = r.sensor WHERE 1";
+std::string HistoryReader::FilterClause(const ReadingFilter& filter) {
+    std::string clause = " WHERE 1";
     // By sensor id, so that the (sensor, time) index picks the rows rather than a scan of all.
     if (!filter.keys.empty()) {
-        sql += " AND r.sensor IN (";
+        clause += " AND r.sensor IN (";
         for (std::size_t i = 0; i < filter.keys.size(); ++i) {
-            sql += i == 0 ? "?" : ", ?";
+            clause += i == 0 ? "?" : ", ?";
         }
-        sql += ")";
+        clause += ")";
     }
-    sql += RangeClause(filter) + " ORDER BY r.time_ms, r.id";
+    return clause + RangeClause(filter);
+}
+
+void HistoryReader::BindFilter(sqlite3_stmt* statement, const ReadingFilter& filter) {
+    for (std::size_t i = 0; i < filter.keys.size(); ++i) {
+        sqlite3_bind_int64(statement, static_cast<int>(i + 1), SensorId(filter.keys[i]));
+    }
+    BindRange(statement, filter);
+}
+
+std::unique_ptr<ReadingCursor> HistoryReader::Readings(const ReadingFilter& filter,
+                                                       std::string* error) {
+    // The readings' own columns; each sensor's are looked up once (no join a row).
+    const std::string sql = "SELECT r.sensor, r.time_ms, r.cluster_rev, r.status, r.value, "
+                            "r.detail, r.reason FROM readings r" +
+                            FilterClause(filter) + " ORDER BY r.time_ms, r.id";
+    SqliteStatement query = Prepare(db_.get(), sql.c_str());
+    SqliteStatement sensor =
+        Prepare(db_.get(), "SELECT key, kind, description, cluster_id, rom, value_name, unit "
+                           "FROM sensors WHERE id = ?1");
+    if (!query || !sensor) {
+        *error = sqlite3_errmsg(db_.get());
+        return nullptr;
+    }
+    BindFilter(query.get(), filter);
+    return std::unique_ptr<ReadingCursor>(
+        new ReadingCursor(db_.get(), std::move(query), std::move(sensor)));
+}
+
+const ReadingCursor::SensorColumns* ReadingCursor::Sensor(std::int64_t id) {
+    const auto found = sensors_.find(id);
+    if (found != sensors_.end()) {
+        return &found->second;
+    }
+    sqlite3_stmt* find = sensor_.get();
+    sqlite3_reset(find);
+    sqlite3_bind_int64(find, 1, id);
+    if (sqlite3_step(find) != SQLITE_ROW) {
+        error_ = "reading of sensor id " + std::to_string(id) + ", which is not in the file";
+        return nullptr;
+    }
+    SensorColumns columns;
+    columns.key = ColumnText(find, 0);
+    ReadingKindFromName(ColumnText(find, 1), &columns.kind);
+    columns.description = ColumnText(find, 2);
+    columns.clusterId = ColumnText(find, 3);
+    columns.rom = ColumnText(find, 4);
+    columns.valueName = ColumnText(find, 5);
+    columns.unit = ColumnText(find, 6);
+    sqlite3_reset(find);
+    return &sensors_.emplace(id, std::move(columns)).first->second;
+}
+
+bool ReadingCursor::Next(Reading* out) {
+    if (!query_) {
+        return false;
+    }
+    sqlite3_stmt* row = query_.get();
+    const int step = sqlite3_step(row);
+    const std::int64_t id = step == SQLITE_ROW ? sqlite3_column_int64(row, 0) : -1;
+    const SensorColumns* sensor = step == SQLITE_ROW ? Sensor(id) : nullptr;
+    if (sensor == nullptr) {
+        if (step != SQLITE_DONE && error_.empty()) {
+            error_ = sqlite3_errmsg(db_);
+        }
+        query_.reset(); // its read snapshot ends with it
+        return false;
+    }
+    Reading& reading = *out;
+    reading.sensorKey = sensor->key;
+    reading.kind = sensor->kind;
+    reading.description = sensor->description;
+    reading.clusterId = sensor->clusterId;
+    reading.rom = sensor->rom;
+    reading.values.clear();
+    reading.roms.clear();
+    reading.reason.clear();
+    reading.timeMs = sqlite3_column_int64(row, 1);
+    reading.clusterRev = sqlite3_column_int(row, 2);
+    reading.status = sqlite3_column_int(row, 3) == 0 ? ReadingStatus::Ok : ReadingStatus::Failed;
+    if (reading.status == ReadingStatus::Failed) {
+        AssignColumn(row, 6, &reading.reason);
+    } else if (sqlite3_column_type(row, 5) != SQLITE_NULL) {
+        DecodeValueDetail(ColumnText(row, 5), &reading.values, &reading.roms);
+    } else if (sqlite3_column_type(row, 4) != SQLITE_NULL) {
+        reading.values.push_back({sensor->valueName, sqlite3_column_double(row, 4), sensor->unit});
+    }
+    return true;
+}
+
+bool HistoryReader::CountReadings(const ReadingFilter& filter, std::int64_t* count,
+                                  std::string* error) {
+    const std::string sql = "SELECT count(*) FROM readings r" + FilterClause(filter);
     SqliteStatement query = Prepare(db_.get(), sql.c_str());
     if (!query) {
         *error = sqlite3_errmsg(db_.get());
         return false;
     }
-    for (std::size_t i = 0; i < filter.keys.size(); ++i) {
-        sqlite3_bind_int64(query.get(), static_cast<int>(i + 1), SensorId(filter.keys[i]));
+    BindFilter(query.get(), filter);
+    if (sqlite3_step(query.get()) != SQLITE_ROW) {
+        *error = sqlite3_errmsg(db_.get());
+        return false;
     }
-    BindRange(query.get(), filter);
-    int step = SQLITE_ROW;
+    *count = sqlite3_column_int64(query.get(), 0);
+    return true;
+}
+
+bool HistoryReader::ForEachReading(const ReadingFilter& filter,
+                                   const std::function<bool(const Reading&)>& visit,
+                                   std::string* error) {
+    std::unique_ptr<ReadingCursor> cursor = Readings(filter, error);
+    if (cursor == nullptr) {
+        return false;
+    }
     Reading reading;
-    while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
-        ReadRow(query.get(), &reading);
+    while (cursor->Next(&reading)) {
         if (!visit(reading)) {
             return true;
         }
     }
-    if (step != SQLITE_DONE) {
-        *error = sqlite3_errmsg(db_.get());
+    if (!cursor->Error().empty()) {
+        *error = cursor->Error();
         return false;
     }
     return true;
@@ -197,6 +299,16 @@ std::int64_t HistoryReader::SensorId(const std::string& key) {
 
 bool HistoryReader::HasSensor(const std::string& key) {
     return SensorId(key) >= 0;
+}
+
+bool HistoryReader::SensorKind(const std::string& key, ReadingKind* kind) {
+    SqliteStatement find = Prepare(db_.get(), "SELECT kind FROM sensors WHERE key = ?1");
+    if (!find) {
+        return false;
+    }
+    sqlite3_bind_text(find.get(), 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_step(find.get()) == SQLITE_ROW &&
+           ReadingKindFromName(ColumnText(find.get(), 0), kind);
 }
 
 bool HistoryReader::Stats(const std::string& key, const ReadingFilter& range, SensorStats* stats,
@@ -233,6 +345,19 @@ bool HistoryReader::Stats(const std::string& key, const ReadingFilter& range, Se
 bool HistoryReader::ForEachPoint(const std::string& key, std::int64_t fromMs, std::int64_t toMs,
                                  const std::function<void(std::int64_t, double, bool)>& visit,
                                  std::string* error) {
+    return ForEachPointWhile(
+        key, fromMs, toMs,
+        [&](std::int64_t timeMs, double value, bool good) {
+            visit(timeMs, value, good);
+            return true;
+        },
+        error);
+}
+
+bool HistoryReader::ForEachPointWhile(const std::string& key, std::int64_t fromMs,
+                                      std::int64_t toMs,
+                                      const std::function<bool(std::int64_t, double, bool)>& visit,
+                                      std::string* error) {
     SqliteStatement query =
         Prepare(db_.get(), "SELECT time_ms, status, value FROM readings WHERE sensor = ?1 AND "
                            "time_ms >= ?2 AND time_ms < ?3 ORDER BY time_ms, id");
@@ -247,7 +372,10 @@ bool HistoryReader::ForEachPoint(const std::string& key, std::int64_t fromMs, st
     while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
         const bool good = sqlite3_column_int(query.get(), 1) == 0 &&
                           sqlite3_column_type(query.get(), 2) != SQLITE_NULL;
-        visit(sqlite3_column_int64(query.get(), 0), sqlite3_column_double(query.get(), 2), good);
+        if (!visit(sqlite3_column_int64(query.get(), 0), sqlite3_column_double(query.get(), 2),
+                   good)) {
+            return true;
+        }
     }
     if (step != SQLITE_DONE) {
         *error = sqlite3_errmsg(db_.get());

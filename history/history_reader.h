@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,38 @@ struct SensorStats {
     double mean = 0;
 };
 
+// The readings of a filter one at a time, in ForEachReading's order, for an answer written as it
+// goes. It holds its statement (and so a read snapshot of the file) until it ends or is
+// destroyed; it must not outlive the reader that made it.
+class ReadingCursor {
+  public:
+    // The next reading into `out`, reusing its strings' storage; false at the end or on a read
+    // error (then Error() is not empty).
+    bool Next(Reading* out);
+    const std::string& Error() const { return error_; }
+
+  private:
+    friend class HistoryReader;
+    // A sensor's columns, read once a cursor: its row does not change within the query.
+    struct SensorColumns {
+        std::string key;
+        ReadingKind kind = ReadingKind::Temperature;
+        std::string description;
+        std::string clusterId;
+        std::string rom;
+        std::string valueName;
+        std::string unit;
+    };
+    ReadingCursor(sqlite3* db, SqliteStatement query, SqliteStatement sensor)
+        : db_(db), query_(std::move(query)), sensor_(std::move(sensor)) {}
+    const SensorColumns* Sensor(std::int64_t id);
+    sqlite3* db_;
+    SqliteStatement query_;
+    SqliteStatement sensor_;
+    std::map<std::int64_t, SensorColumns> sensors_;
+    std::string error_;
+};
+
 class HistoryReader {
   public:
     // Null when the file is missing, not ours, empty, newer or damaged; `error` names the file.
@@ -50,21 +83,34 @@ class HistoryReader {
     // false to stop. False on a read error.
     bool ForEachReading(const ReadingFilter& filter,
                         const std::function<bool(const Reading&)>& visit, std::string* error);
+    // The same readings as a cursor; null (with `error`) when the query cannot be made.
+    std::unique_ptr<ReadingCursor> Readings(const ReadingFilter& filter, std::string* error);
+    // How many readings the filter holds. False on a read error.
+    bool CountReadings(const ReadingFilter& filter, std::int64_t* count, std::string* error);
     // false with `error` "no sensor KEY" when the key is unknown.
     bool Stats(const std::string& key, const ReadingFilter& range, SensorStats* stats,
                std::string* error);
     bool HasSensor(const std::string& key);
+    // The kind the sensor's readings are of; false when the key is unknown.
+    bool SensorKind(const std::string& key, ReadingKind* kind);
     // One sensor's headline values in [fromMs, toMs), oldest first: what a plot draws. `visit`
     // gets the time, the value and whether the reading was good (a failed one has no value).
     bool ForEachPoint(const std::string& key, std::int64_t fromMs, std::int64_t toMs,
                       const std::function<void(std::int64_t, double, bool)>& visit,
                       std::string* error);
+    // The same, until `visit` returns false.
+    bool ForEachPointWhile(const std::string& key, std::int64_t fromMs, std::int64_t toMs,
+                           const std::function<bool(std::int64_t, double, bool)>& visit,
+                           std::string* error);
     // The alarm events kept, oldest first; none in a file older than the alarms.
     bool Alarms(std::vector<AlarmEvent>* events, std::string* error);
 
   private:
     HistoryReader(SqliteDb db, long long version) : db_(std::move(db)), version_(version) {}
     std::int64_t SensorId(const std::string& key); // -1 when unknown
+    // " WHERE ..." of a filter's readings, with its parameters bound by BindFilter.
+    std::string FilterClause(const ReadingFilter& filter);
+    void BindFilter(sqlite3_stmt* statement, const ReadingFilter& filter);
     SqliteDb db_;
     long long version_; // the file's layout version
 };

@@ -37,11 +37,26 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+// A byte that stands for itself in a JSON string as we write them.
+bool IsPlainAscii(unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
 } // namespace
 
 void AppendJsonString(std::string* out, std::string_view text) {
     out->push_back('"');
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of plain ASCII go in at once: most text is nothing else.
+        std::size_t plain = i;
+        while (plain < text.size() && IsPlainAscii(static_cast<unsigned char>(text[plain]))) {
+            ++plain;
+        }
+        if (plain > i) {
+            out->append(text.substr(i, plain - i));
+            i = plain;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             const std::size_t length = Utf8SequenceLength(text, i);

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 int ValuePlaces(ReadingKind kind) {
     switch (kind) {
@@ -25,7 +26,9 @@ double ValueAtResolution(ReadingKind kind, double value) {
     if (!std::isfinite(value)) {
         return value;
     }
-    const double scale = std::pow(10.0, ValuePlaces(kind));
+    // The powers a kind's places take, exact, so rounding a day of readings calls no pow().
+    static constexpr double kScales[] = {1, 10, 100, 1000, 10000};
+    const double scale = kScales[ValuePlaces(kind)];
     const double rounded = std::round(value * scale) / scale;
     return rounded == 0 ? 0.0 : rounded; // never "-0"
 }
@@ -63,64 +66,95 @@ std::string ReadingRomsText(const Reading& reading) {
 
 namespace {
 
-void Key(std::string* json, const char* key) {
-    if (json->size() > 1) {
+// `json` is the object being written, which starts at `start` in the buffer.
+void Key(std::string* json, std::size_t start, std::string_view key) {
+    if (json->size() > start + 1) {
         json->push_back(',');
     }
-    AppendJsonString(json, key);
-    json->push_back(':');
+    // The keys are plain ASCII names: nothing in them to escape.
+    json->push_back('"');
+    json->append(key);
+    json->append("\":");
 }
 
-void TextField(std::string* json, const char* key, const std::string& text) {
-    Key(json, key);
+void TextField(std::string* json, std::size_t start, std::string_view key, std::string_view text) {
+    Key(json, start, key);
     AppendJsonString(json, text);
+}
+
+void AppendInteger(std::string* json, long long value) {
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    json->append(text, result.ptr);
+}
+
+void AppendValue(std::string* json, ReadingKind kind, double value) {
+    AppendJsonNumber(json, ValueAtResolution(kind, value));
 }
 
 } // namespace
 
 std::string ReadingJson(const Reading& reading) {
+    std::string json;
+    AppendReadingJson(reading, &json);
+    return json;
+}
+
+void AppendReadingJson(const Reading& reading, std::string* out) {
     const bool valued = reading.status == ReadingStatus::Ok && !reading.values.empty();
-    std::string json = "{";
-    TextField(&json, "time", core::FormatUtcTime(reading.timeMs));
-    Key(&json, "time_ms");
-    json += std::to_string(reading.timeMs);
-    TextField(&json, "sensor", reading.sensorKey);
-    TextField(&json, "description", reading.description);
-    TextField(&json, "cluster", reading.clusterId);
-    Key(&json, "revision");
-    json += std::to_string(reading.clusterRev);
-    TextField(&json, "rom", reading.rom);
-    TextField(&json, "kind", ReadingKindName(reading.kind));
-    TextField(&json, "status", ReadingStatusName(reading.status));
-    Key(&json, "value");
-    json += valued ? FormatReadingValue(reading.kind, reading.values.front().value) : "null";
-    TextField(&json, "unit", valued ? reading.values.front().unit : "");
-    Key(&json, "values");
+    std::string& json = *out;
+    const std::size_t start = json.size();
+    json += '{';
+    TextField(&json, start, "time", core::FormatUtcTime(reading.timeMs));
+    Key(&json, start, "time_ms");
+    AppendInteger(&json, reading.timeMs);
+    TextField(&json, start, "sensor", reading.sensorKey);
+    TextField(&json, start, "description", reading.description);
+    TextField(&json, start, "cluster", reading.clusterId);
+    Key(&json, start, "revision");
+    AppendInteger(&json, reading.clusterRev);
+    TextField(&json, start, "rom", reading.rom);
+    TextField(&json, start, "kind", ReadingKindName(reading.kind));
+    TextField(&json, start, "status", ReadingStatusName(reading.status));
+    Key(&json, start, "value");
+    if (valued) {
+        AppendValue(&json, reading.kind, reading.values.front().value);
+    } else {
+        json += "null";
+    }
+    TextField(&json, start, "unit", valued ? std::string_view(reading.values.front().unit) : "");
+    Key(&json, start, "values");
     json += '{';
     for (std::size_t i = 0; i < reading.values.size(); ++i) {
-        json += i == 0 ? "" : ",";
+        if (i > 0) {
+            json += ',';
+        }
         AppendJsonString(&json, reading.values[i].name);
         json += ':';
-        json += FormatReadingValue(reading.kind, reading.values[i].value);
+        AppendValue(&json, reading.kind, reading.values[i].value);
     }
     json += '}';
-    Key(&json, "units");
+    Key(&json, start, "units");
     json += '{';
     for (std::size_t i = 0; i < reading.values.size(); ++i) {
-        json += i == 0 ? "" : ",";
+        if (i > 0) {
+            json += ',';
+        }
         AppendJsonString(&json, reading.values[i].name);
         json += ':';
         AppendJsonString(&json, reading.values[i].unit);
     }
     json += '}';
-    Key(&json, "roms");
+    Key(&json, start, "roms");
     json += '[';
     for (std::size_t i = 0; i < reading.roms.size(); ++i) {
-        json += i == 0 ? "" : ",";
+        if (i > 0) {
+            json += ',';
+        }
         AppendJsonString(&json, reading.roms[i]);
     }
     json += ']';
-    TextField(&json, "reason", reading.status == ReadingStatus::Failed ? reading.reason : "");
+    TextField(&json, start, "reason",
+              reading.status == ReadingStatus::Failed ? std::string_view(reading.reason) : "");
     json += '}';
-    return json;
 }

@@ -27,3 +27,5 @@ std::string ReadingRomsText(const Reading& reading);
 
 // The reading as one JSON object (no line feed), the fields in the documented order.
 std::string ReadingJson(const Reading& reading);
+// The same object appended to `out`: a long answer of readings grows one buffer.
+void AppendReadingJson(const Reading& reading, std::string* out);

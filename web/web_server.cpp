@@ -9,6 +9,8 @@
 #include "web/bearer_token.h"
 #include "web/dashboard_files.h"
 #include "web/metrics_text.h"
+#include "web/reading_buckets.h"
+#include "web/readings_stream.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
@@ -17,10 +19,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -158,6 +162,13 @@ struct WebServerCallbacks {
         if (path == "/api/events" && !head) {
             return SendEvents(server, connection);
         }
+        if (path == "/api/readings") {
+            WebServer::ReadingsReply reply = server->Readings(connection);
+            if (reply.stream == nullptr || head) {
+                return Send(connection, head, std::move(reply.answer));
+            }
+            return SendStream(connection, std::move(reply.stream));
+        }
         return Send(connection, head, server->Route(connection, path));
     }
 
@@ -182,6 +193,35 @@ struct WebServerCallbacks {
         const MHD_Result result = MHD_queue_response(connection, answer.status, response);
         MHD_destroy_response(response);
         return result;
+    }
+
+    // The full answer of a range of readings, made as the connection takes it. Its length is not
+    // known ahead: HTTP/1.1 clients get it chunked, HTTP/1.0 ones until the connection closes.
+    static MHD_Result SendStream(MHD_Connection* connection,
+                                 std::unique_ptr<ReadingsStream> stream) {
+        MHD_Response* response = MHD_create_response_from_callback(
+            MHD_SIZE_UNKNOWN, kReadingsBlockBytes, &ReadStream, stream.get(),
+            [](void* cls) { delete static_cast<ReadingsStream*>(cls); });
+        if (response == nullptr) {
+            return MHD_NO;
+        }
+        stream.release(); // the response owns it now
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "application/json");
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+        MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+        MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+        const MHD_Result result = MHD_queue_response(connection, MHD_HTTP_OK, response);
+        MHD_destroy_response(response);
+        return result;
+    }
+
+    static ssize_t ReadStream(void* cls, uint64_t, char* out, size_t max) {
+        const long n = static_cast<ReadingsStream*>(cls)->Read(out, max);
+        if (n < 0) {
+            // The file could not be read on: cut the answer short rather than end it as if whole.
+            return MHD_CONTENT_READER_END_WITH_ERROR;
+        }
+        return n == 0 ? MHD_CONTENT_READER_END_OF_STREAM : static_cast<ssize_t>(n);
     }
 
     static MHD_Result SendEvents(WebServer* server, MHD_Connection* connection) {
@@ -362,9 +402,6 @@ WebServer::Answer WebServer::Route(MHD_Connection* connection, const std::string
         answer.body = AlarmsJson(snapshot_.View());
         return answer;
     }
-    if (path == "/api/readings") {
-        return Readings(connection);
-    }
     if (path == "/healthz") {
         bool healthy = false;
         answer.body = HealthJson(snapshot_.View(), &healthy);
@@ -374,71 +411,154 @@ WebServer::Answer WebServer::Route(MHD_Connection* connection, const std::string
     return Refusal(connection, MHD_HTTP_NOT_FOUND, "GET", path, "no such page");
 }
 
-WebServer::Answer WebServer::Readings(MHD_Connection* connection) {
+namespace {
+
+// `step` of /api/readings: whole seconds, 1 to 366 days; 0 when absent.
+bool ParseStep(const std::vector<std::string>& values, std::int64_t* stepMs, std::string* error) {
+    *stepMs = 0;
+    if (values.empty()) {
+        return true;
+    }
+    if (values.size() > 1) {
+        *error = "step is given more than once";
+        return false;
+    }
+    constexpr std::int64_t kLongestStepSeconds = 366LL * 86400;
+    const std::string& text = values[0];
+    std::int64_t seconds = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || problem != std::errc() || end != text.data() + text.size() || seconds < 1 ||
+        seconds > kLongestStepSeconds) {
+        *error = "step: whole seconds from 1 to " + std::to_string(kLongestStepSeconds) +
+                 " are understood";
+        return false;
+    }
+    *stepMs = seconds * 1000;
+    return true;
+}
+
+} // namespace
+
+WebServer::ReadingsReply WebServer::Readings(MHD_Connection* connection) {
     const std::string path = "/api/readings";
+    ReadingsReply reply;
+    auto refuse = [&](unsigned status, const std::string& why) {
+        reply.answer = Refusal(connection, status, "GET", path, why);
+        return std::move(reply);
+    };
     ReadingFilter filter;
     filter.keys = ArgumentValues(connection, "sensor");
     if (filter.keys.empty()) {
-        return Refusal(connection, MHD_HTTP_BAD_REQUEST, "GET", path, "sensor=KEY is required");
+        return refuse(MHD_HTTP_BAD_REQUEST, "sensor=KEY is required");
     }
     for (const char* bound : {"from", "to"}) {
         const std::vector<std::string> values = ArgumentValues(connection, bound);
         if (values.size() > 1) {
-            return Refusal(connection, MHD_HTTP_BAD_REQUEST, "GET", path,
-                           std::string(bound) + " is given more than once");
+            return refuse(MHD_HTTP_BAD_REQUEST, std::string(bound) + " is given more than once");
         }
         std::int64_t ms = 0;
         if (values.size() == 1) {
             // The history tool's forms, so a range given there works here unchanged.
             std::string error;
             if (!ParseTimeArgument(values[0], setup_.now ? setup_.now() : 0, &ms, &error)) {
-                return Refusal(connection, MHD_HTTP_BAD_REQUEST, "GET", path,
-                               std::string(bound) + ": " + error);
+                return refuse(MHD_HTTP_BAD_REQUEST, std::string(bound) + ": " + error);
             }
             (std::string(bound) == "from" ? filter.fromMs : filter.toMs) = ms;
         }
     }
-    if (setup_.historyPath.empty()) {
-        return Refusal(connection, MHD_HTTP_NOT_FOUND, "GET", path, "no history is kept");
-    }
-    std::lock_guard lock(historyMutex_);
+    std::int64_t stepMs = 0;
     std::string error;
-    if (history_ == nullptr) {
-        history_ = HistoryReader::Open(setup_.historyPath, &error);
-        if (history_ == nullptr) {
-            // Not written yet (before the first pass) or unreadable: said, tried again next time.
-            return Refusal(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "GET", path, error);
-        }
+    if (!ParseStep(ArgumentValues(connection, "step"), &stepMs, &error)) {
+        return refuse(MHD_HTTP_BAD_REQUEST, error);
+    }
+    if (setup_.historyPath.empty()) {
+        return refuse(MHD_HTTP_NOT_FOUND, "no history is kept");
+    }
+    // A connection of its own for each answer: a long one read by a slow client holds up no
+    // other, and each is used by its connection's thread alone.
+    std::unique_ptr<HistoryReader> history = HistoryReader::Open(setup_.historyPath, &error);
+    if (history == nullptr) {
+        // Not written yet (before the first pass) or unreadable: said, tried again next time.
+        return refuse(MHD_HTTP_SERVICE_UNAVAILABLE, error);
     }
     for (const std::string& key : filter.keys) {
-        if (!history_->HasSensor(key)) {
-            return Refusal(connection, MHD_HTTP_NOT_FOUND, "GET", path, "no sensor " + key);
+        if (!history->HasSensor(key)) {
+            return refuse(MHD_HTTP_NOT_FOUND, "no sensor " + key);
         }
     }
-    std::string body = "[";
-    body.reserve(1 << 20);
-    std::size_t count = 0;
-    const bool read = history_->ForEachReading(
-        filter,
-        [&](const Reading& reading) {
-            if (++count > kReadingsAnswerBound) {
-                return false;
-            }
-            body += count == 1 ? "\n" : ",\n";
-            body += JsonLine(reading);
-            body.pop_back(); // its line feed
-            return true;
-        },
-        &error);
-    if (!read) {
-        history_.reset(); // opened afresh next time
-        return Refusal(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, "GET", path, error);
+    if (stepMs > 0) {
+        return Buckets(connection, *history, filter, stepMs);
     }
-    if (count > kReadingsAnswerBound) {
-        return Refusal(connection, MHD_HTTP_CONTENT_TOO_LARGE, "GET", path,
-                       "more than " + std::to_string(kReadingsAnswerBound) +
-                           " readings: ask for a shorter range");
+    std::int64_t count = 0;
+    if (!history->CountReadings(filter, &count, &error)) {
+        return refuse(MHD_HTTP_INTERNAL_SERVER_ERROR, error);
+    }
+    if (count > static_cast<std::int64_t>(kReadingsAnswerBound)) {
+        return refuse(MHD_HTTP_CONTENT_TOO_LARGE,
+                      "more than " + std::to_string(kReadingsAnswerBound) +
+                          " readings: ask for a shorter range or a step");
+    }
+    std::unique_ptr<ReadingCursor> cursor = history->Readings(filter, &error);
+    if (cursor == nullptr) {
+        return refuse(MHD_HTTP_INTERNAL_SERVER_ERROR, error);
+    }
+    auto stream = std::make_unique<ReadingsStream>(
+        std::move(history), std::move(cursor), [this](const std::string& why) {
+            log_.Say("/api/readings cut short, the history could not be read on: " + why);
+        });
+    if (!stream->Prime(kReadingsBlockBytes)) {
+        return refuse(MHD_HTTP_INTERNAL_SERVER_ERROR, stream->Error());
+    }
+    reply.stream = std::move(stream);
+    return reply;
+}
+
+WebServer::ReadingsReply WebServer::Buckets(MHD_Connection* connection, HistoryReader& history,
+                                            const ReadingFilter& filter, std::int64_t stepMs) {
+    const std::string path = "/api/readings";
+    ReadingsReply reply;
+    struct Placed {
+        std::size_t sensor; // index into filter.keys
+        ReadingBucket bucket;
+    };
+    std::vector<Placed> buckets;
+    std::string error;
+    for (std::size_t i = 0; i < filter.keys.size(); ++i) {
+        ReadingKind kind = ReadingKind::Temperature;
+        history.SensorKind(filter.keys[i], &kind);
+        BucketSeries series(stepMs, kind);
+        const bool read = history.ForEachPointWhile(
+            filter.keys[i], filter.fromMs.value_or(std::numeric_limits<std::int64_t>::min()),
+            filter.toMs.value_or(std::numeric_limits<std::int64_t>::max()),
+            [&](std::int64_t timeMs, double value, bool good) {
+                series.Add(timeMs, value, good);
+                return buckets.size() + series.Buckets().size() <= kReadingsAnswerBound;
+            },
+            &error);
+        if (!read) {
+            reply.answer = Refusal(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, "GET", path, error);
+            return reply;
+        }
+        for (const ReadingBucket& bucket : series.Buckets()) {
+            buckets.push_back({i, bucket});
+        }
+        if (buckets.size() > kReadingsAnswerBound) {
+            reply.answer = Refusal(connection, MHD_HTTP_CONTENT_TOO_LARGE, "GET", path,
+                                   "more than " + std::to_string(kReadingsAnswerBound) +
+                                       " buckets: ask for a longer step or a shorter range");
+            return reply;
+        }
+    }
+    // Oldest first; the sensors of one time in the order asked.
+    std::stable_sort(buckets.begin(), buckets.end(), [](const Placed& a, const Placed& b) {
+        return a.bucket.startMs < b.bucket.startMs;
+    });
+    std::string body = "[";
+    for (std::size_t i = 0; i < buckets.size(); ++i) {
+        body += i == 0 ? "\n" : ",\n";
+        AppendBucketJson(filter.keys[buckets[i].sensor], buckets[i].bucket, &body);
     }
     body += "\n]\n";
-    return Json(MHD_HTTP_OK, std::move(body));
+    reply.answer = Json(MHD_HTTP_OK, std::move(body));
+    return reply;
 }

@@ -7,7 +7,8 @@
 //   /dygraphs/...   the charting library, from where Debian's libjs-dygraphs installs it
 //   /metrics        the Prometheus text format
 //   /api/sensors    every sensor with its last reading
-//   /api/readings   ?sensor=KEY[&sensor=KEY...][&from=T][&to=T]: the history's readings
+//   /api/readings   ?sensor=KEY[&sensor=KEY...][&from=T][&to=T][&step=S]: the history's
+//                   readings, or with a step their buckets (count, failed, min, max, mean)
 //   /api/alarms     active and recent alarms
 //   /api/events     server-sent events: readings, alarm events, pass ends
 //   /healthz        whether the scan is running
@@ -31,13 +32,17 @@
 struct MHD_Daemon;
 struct MHD_Connection;
 class HistoryReader;
+class ReadingsStream;
+struct ReadingFilter;
 
 inline constexpr const char* kDygraphsFolder = "/usr/share/javascript/dygraphs";
 // Bounds of one request: its line and headers together, and how many headers.
 inline constexpr std::size_t kRequestBytesBound = 16 * 1024;
 inline constexpr unsigned kHeaderCountBound = 64;
-// Readings one /api/readings answer holds at most; a longer range is refused (413).
+// Readings (or buckets) one /api/readings answer holds at most; a longer range is refused (413).
 inline constexpr std::size_t kReadingsAnswerBound = 200000;
+// How much of a full /api/readings answer is made at a time.
+inline constexpr std::size_t kReadingsBlockBytes = 256 * 1024;
 
 struct WebServerSetup {
     HttpSettings settings;
@@ -81,7 +86,14 @@ class WebServer {
   private:
     friend struct WebServerCallbacks; // the server library's callbacks, in web_server.cpp
     Answer Route(MHD_Connection* connection, const std::string& path);
-    Answer Readings(MHD_Connection* connection);
+    // /api/readings: an answer made whole (an error, or buckets), or the stream of a full one.
+    struct ReadingsReply {
+        Answer answer;
+        std::unique_ptr<ReadingsStream> stream;
+    };
+    ReadingsReply Readings(MHD_Connection* connection);
+    ReadingsReply Buckets(MHD_Connection* connection, HistoryReader& history,
+                          const ReadingFilter& filter, std::int64_t stepMs);
     Answer Refusal(MHD_Connection* connection, unsigned status, const std::string& method,
                    const std::string& path, const std::string& why);
 
@@ -90,8 +102,6 @@ class WebServer {
     WebSnapshot snapshot_{&events_};
     RateLimitedLog log_;
     std::map<std::string, std::string> dygraphs_; // file name -> content, read at Start
-    std::mutex historyMutex_;
-    std::unique_ptr<HistoryReader> history_;
     MHD_Daemon* daemon_ = nullptr;
     int port_ = 0;
 };

@@ -1,6 +1,7 @@
 // The dashboard page in headless Chromium (Debian's chromium), loaded from the running program:
 // once its live data is in, the DOM shows every demo sensor with a value the sensor read, and
-// the plot has drawn (a canvas) where the page shows it.
+// the plot has drawn (a canvas) where the page shows it, from buckets for a long range and from
+// every reading for a short one.
 #include "tests/web/headless_page.h"
 #include "tests/web/http_test_client.h"
 #include "tests/web/running_monitor.h"
@@ -11,6 +12,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -27,6 +29,14 @@ std::map<std::string, std::string> CellsByKey(const std::string& dom, const std:
         }
     }
     return cells;
+}
+
+// A script expression: whether the page has asked /api/readings for buckets (or for every
+// reading).
+std::string AskedForReadings(bool buckets) {
+    return std::string("performance.getEntriesByType('resource').some((e) => "
+                       "e.name.includes('/api/readings?') && ") +
+           (buckets ? "" : "!") + "e.name.includes('&step='))";
 }
 
 TEST(Dashboard, ShowsEveryDemoSensorWithItsValueAndAPlot) {
@@ -57,6 +67,23 @@ TEST(Dashboard, ShowsEveryDemoSensorWithItsValueAndAPlot) {
             << page.Problem() << "\n"
             << page.Html();
         dom = page.Html();
+        // An hour has more seconds than the plot has pixels: it came in buckets. Fifteen minutes
+        // come as every reading; the plot draws either with no error from the history.
+        EXPECT_TRUE(page.Check(AskedForReadings(true))) << "an hour was not asked in buckets";
+        EXPECT_FALSE(page.Check(AskedForReadings(false)));
+        ASSERT_TRUE(page.Check("(() => { const r = document.getElementById('range'); "
+                               "r.value = '900'; r.dispatchEvent(new Event('change')); "
+                               "return true; })()"));
+        bool asked = false;
+        for (int i = 0; i < 100 && !asked; ++i) {
+            asked = page.Check(AskedForReadings(false));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_TRUE(asked) << "15 minutes were not asked as every reading";
+        EXPECT_TRUE(page.Check("document.querySelector('#plot canvas') !== null && "
+                               "!document.getElementById('plot-note').textContent"
+                               ".startsWith('History')"))
+            << page.Html();
     }
     {
         // A phone's width: everything fits, nothing needs scrolling sideways.

@@ -9,6 +9,7 @@ let selected = [];         // keys plotted
 let plot = null;
 let plotRows = [];         // [Date, value per selected key...]
 let plotDirty = false;
+let plotBucketed = false;  // rows hold [least, mean, greatest] per key, not a value
 
 const $ = (id) => document.getElementById(id);
 
@@ -184,18 +185,26 @@ async function loadPlot() {
   }
   const seconds = Number($("range").value);
   const from = new Date(serverNow() - seconds * 1000).toISOString();
+  // A range with more seconds than the plot has pixels comes in buckets of a pixel or so: each
+  // drawn as its mean with a band from its least to its greatest value.
+  const width = Math.max(200, $("plot").clientWidth || 800);
+  const step = Math.ceil(seconds / width);
+  const bucketed = step > 1;
   const byTime = new Map();
   const wanted = selected.slice();
   try {
     for (let i = 0; i < wanted.length; ++i) {
-      const readings = await getJson("/api/readings?sensor=" + encodeURIComponent(wanted[i]) +
-                                     "&from=" + encodeURIComponent(from));
-      for (const r of readings) {
+      const items = await getJson("/api/readings?sensor=" + encodeURIComponent(wanted[i]) +
+                                  "&from=" + encodeURIComponent(from) +
+                                  (bucketed ? "&step=" + step : ""));
+      for (const r of items) {
         if (!byTime.has(r.time_ms)) byTime.set(r.time_ms, new Array(wanted.length).fill(null));
-        byTime.get(r.time_ms)[i] = primaryValue(r);
+        byTime.get(r.time_ms)[i] = bucketed ? (r.mean === null ? null : [r.min, r.mean, r.max])
+                                            : primaryValue(r);
       }
     }
-    $("plot-note").textContent = "Drag to zoom, double-click to zoom out; the range selector below pans.";
+    $("plot-note").textContent = "Drag to zoom, double-click to zoom out; the range selector below pans." +
+        (bucketed ? " Each point is " + step + " s: the line its mean, the band its least to greatest value." : "");
   } catch (e) {
     $("plot-note").textContent = "History: " + e.message;
   }
@@ -212,7 +221,9 @@ async function loadPlot() {
     ylabel: unit && unit.unit ? unit.unit : "",
     drawPoints: plotRows.length < 200,
     animatedZooms: false,
+    customBars: bucketed,
   };
+  plotBucketed = bucketed;
   if (plot) plot.destroy();
   plot = new Dygraph($("plot"), plotRows, options);
 }
@@ -221,7 +232,9 @@ function addToPlot(reading) {
   const i = selected.indexOf(reading.sensor);
   if (i < 0 || !plot) return;
   const row = [new Date(reading.time_ms), ...selected.map(() => null)];
-  row[i + 1] = primaryValue(reading);
+  const value = primaryValue(reading);
+  // Among buckets a new reading is one of its own.
+  row[i + 1] = plotBucketed && value !== null ? [value, value, value] : value;
   plotRows.push(row);
   plotDirty = true;
 }
