@@ -4,8 +4,8 @@
 #include "app/program/display_check.h"
 #include "app/program/program_publisher.h"
 #include "app/program/program_readings.h"
-#include "app/program/program_web.h"
 #include "app/program/program_texts.h"
+#include "app/program/program_web.h"
 #include "app/program/startup_outcome.h"
 #include "app/program/transcript_file.h"
 #include "app/readview/readings_window.h"
@@ -53,32 +53,25 @@ void PlaceReadingsWindow(ReadingsWindow& readingsWindow, const TSensorMainForm& 
 }
 
 // The windows from start-up to the end of the message loop; throws what their parts throw.
+// The main window is shown (and its start-up run) before the history store is opened, so that a
+// store of months of readings never holds up the first window; the first pass ends long after.
 int RunWindows(const ProgramStart& start, QApplication& application) {
     const CommandLine& line = start.line;
     TerminateRequest terminate;
     StopSignalNotifier stopSignals(terminate);
-    ProgramReadings readings(line, false);
+    ProgramReadings readings(line, false, ProgramReadings::HistoryOpening::WhenAsked);
     ProgramPublisher publisher;
     std::string error;
     if (!publisher.Start(line, &readings,
-                         PublishStatusToMainForm(publisher.Settings(), &application), &error)) {
+                         PublishStatusToMainForm(publisher.Settings(), &application), &error) ||
+        !ProgramWeb::CheckSettings(line, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }
+    // Made before the windows, so that they go after the windows, as the readings do.
     ProgramWeb web;
-    if (!web.Start(line, &readings, &publisher, &error)) {
-        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
-        return kExitBadUsage;
-    }
-    // The readings window is fed last, after the history has the pass; its plots read the
-    // history store when there is one, else the readings of this run.
     std::unique_ptr<HistorySeries> series;
     ReadingsWindow readingsWindow;
-    readings.AddSink(&readingsWindow.Model());
-    if (readings.HasHistory()) {
-        series = std::make_unique<HistorySeries>(readings.HistoryPath());
-        readingsWindow.SetHistorySource(series.get());
-    }
     readingsWindow.SetAlarmRules(readings.AlarmRules(), readings.AlarmsPath(),
                                  [&readings](const std::vector<AlarmRule>& rules) {
                                      readings.ApplyAlarmRules(rules, OsUtcMilliseconds());
@@ -100,6 +93,18 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
         mainForm.move(screen->availableGeometry().topLeft());
     }
     mainForm.show(); // runs the start-up
+    readings.OpenHistory();
+    if (!web.Start(line, &readings, &publisher, &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
+        return kExitBadUsage;
+    }
+    // The readings window is fed last, after the history has the pass; its plots read the
+    // history store when there is one, else the readings of this run.
+    readings.AddSink(&readingsWindow.Model());
+    if (readings.HasHistory()) {
+        series = std::make_unique<HistorySeries>(readings.HistoryPath());
+        readingsWindow.SetHistorySource(series.get());
+    }
     PlaceReadingsWindow(readingsWindow, mainForm, rememberWindows);
     readingsWindow.show();
     const auto saveWindows = [&] {
