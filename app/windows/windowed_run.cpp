@@ -12,6 +12,7 @@
 #include "app/windows/escape_key_filter.h"
 #include "app/windows/main_window.h"
 #include "app/windows/message_boxes.h"
+#include "app/windows/paint_pacer.h"
 #include "app/windows/publish_status_label.h"
 #include "app/windows/stop_signal_notifier.h"
 #include "app/windows/tag_window.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QSessionManager>
 
@@ -31,6 +33,8 @@
 #include <memory>
 
 namespace {
+
+constexpr int kPixmapCacheKilobytes = 1024;
 
 // The readings window beside the main window: where it was last time, or as tall as the screen
 // (so that the rows of a whole network show at once) to the right of the main window.
@@ -140,6 +144,12 @@ int RunWindowed(const ProgramStart& start) {
     QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
     EscapeKeyFilter escapeKey;
     application.installEventFilter(&escapeKey);
+    PaintPacer paintPacer;
+    application.installEventFilter(&paintPacer);
+    // The style keeps the pixmaps it draws scroll bars and frames from, one for every size and
+    // state it met; a tag window's scroll bars meet new sizes pass after pass, so the default
+    // bound (10 MiB) fills over hours. The pixmaps a window needs at a time fit in far less.
+    QPixmapCache::setCacheLimit(kPixmapCacheKilobytes);
 
     int status = 0;
     try {
