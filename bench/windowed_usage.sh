@@ -45,7 +45,7 @@ finish() {
 }
 trap finish EXIT
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-    XDG_RUNTIME_DIR="$scratch/run" TZ=UTC
+    XDG_RUNTIME_DIR="$scratch/run" TZ=UTC PID_FILE="$scratch/pid.txt" TIMES_FILE="$scratch/times.txt"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -56,16 +56,15 @@ for _ in $(seq 40); do
     sleep 0.25
 done
 
-# The children's CPU time so far in milliseconds (user + system), from bash's `times`, into
-# $cpu_ms. Run in this shell (not in a command substitution, whose children would be its own).
-children_cpu() {
-    times >"$scratch/times.txt"
-    cpu_ms=$(sed -n 2p "$scratch/times.txt" | awk '{
+# The CPU time (user + system) in milliseconds that `times` wrote into file $1: its second line,
+# the children's, here the program's alone.
+times_cpu_ms() {
+    sed -n 2p "$1" | awk '{
         total = 0
         for (i = 1; i <= 2; ++i) {
             split($i, part, "m"); sub("s", "", part[2]); total += part[1] * 60 + part[2]
         }
-        printf "%d", total * 1000 + 0.5 }')
+        printf "%d", total * 1000 + 0.5 }'
 }
 
 # The CPU time of process $1 so far in microseconds: every thread's, from the scheduler's account.
@@ -77,31 +76,33 @@ process_cpu_us() {
 # the passes, and the process's CPU time and the wall time are taken as pass 2 and pass 7 end
 # ($within_percent: the CPU of those 5 passes over their wall time, when the run has 7 passes).
 real_run() {
-    rm -rf "$XDG_CONFIG_HOME" "$scratch/real.sqlite"* "$scratch/real.txt"
-    local cpu_before started ended run passes at2 cpu2 at7 cpu7
-    children_cpu
-    cpu_before=$cpu_ms
+    rm -rf "$XDG_CONFIG_HOME" "$scratch/real.sqlite"* "$scratch/real.txt" "$scratch/times.txt" \
+        "$scratch/pid.txt"
+    local started ended shell run passes at2 cpu2 at7 cpu7
     started=$EPOCHREALTIME
-    TRESSEL_TRANSCRIPT="$scratch/real.txt" "$program" --history "$scratch/real.sqlite" \
-        --passes "$1" >/dev/null 2>&1 &
-    run=$!
-    pid=$run
-    at2= at7= within_percent=
-    while kill -0 "$run" 2>/dev/null; do
-        ((SECONDS > started_seconds + 300)) && { kill "$run"; break; }
+    # A shell of its own waits for the program and says its CPU time: this shell's children
+    # include the pass counting below.
+    TRESSEL_TRANSCRIPT="$scratch/real.txt" bash -c \
+        '"$@" >/dev/null 2>&1 & echo $! >"$PID_FILE"; wait $!; times >"$TIMES_FILE"' _ \
+        "$program" --history "$scratch/real.sqlite" --passes "$1" &
+    shell=$!
+    pid=$shell
+    at2= at7= within_percent= run=
+    while kill -0 "$shell" 2>/dev/null; do
+        ((SECONDS > started_seconds + 300)) && { kill "$shell"; break; }
+        [[ -z "$run" && -s "$scratch/pid.txt" ]] && run=$(<"$scratch/pid.txt")
         passes=$(grep -c '^endpass tag0$' "$scratch/real.txt" 2>/dev/null || true)
-        if [[ -z "$at2" && ${passes:-0} -ge 2 ]]; then
+        if [[ -n "$run" && -z "$at2" && ${passes:-0} -ge 2 ]]; then
             at2=$EPOCHREALTIME cpu2=$(process_cpu_us "$run")
         elif [[ -n "$at2" && -z "$at7" && ${passes:-0} -ge 7 ]]; then
             at7=$EPOCHREALTIME cpu7=$(process_cpu_us "$run")
         fi
-        sleep 0.01
+        sleep 0.02
     done
-    wait "$run" || true
+    wait "$shell" || true
     pid=
     ended=$EPOCHREALTIME
-    children_cpu
-    run_cpu_ms=$((cpu_ms - cpu_before))
+    run_cpu_ms=$(times_cpu_ms "$scratch/times.txt")
     wall_ms=$(awk -v s="$started" -v e="$ended" 'BEGIN { printf "%d", (e - s) * 1000 + 0.5 }')
     if [[ -n "$at7" ]]; then
         within_percent=$(awk -v a="$at2" -v b="$at7" -v c2="$cpu2" -v c7="$cpu7" \
