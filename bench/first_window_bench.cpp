@@ -8,6 +8,7 @@
 // folder): the store's own API makes the file and writes one real demo pass; SQLite then copies
 // that pass back over 90 days, one pass every 5 s, the temperatures wandering a little. The
 // program then writes its own passes into it, as it would into a user's store.
+// TRESSEL_BENCH_PROGRAM names another tressel-sensor to start (another build, to compare).
 #include "demo_pass_readings.h"
 
 #include "cluster/handler_binding.h"
@@ -42,6 +43,11 @@ constexpr int kMapWaitMs = 30000;
 std::string CacheFolder() {
     const char* set = std::getenv("TRESSEL_BENCH_CACHE");
     return set != nullptr && *set != '\0' ? std::string(set) : std::string(TRESSEL_BENCH_CACHE_DIR);
+}
+
+std::string ProgramPath() {
+    const char* set = std::getenv("TRESSEL_BENCH_PROGRAM");
+    return set != nullptr && *set != '\0' ? std::string(set) : std::string(TRESSEL_SENSOR_PATH);
 }
 
 // The 90-day store, made when it is not there yet; empty when it cannot be made.
@@ -276,7 +282,7 @@ void BM_FirstWindowMapped(benchmark::State& state) {
                                : std::vector<std::string>{"--no-history"};
         screen.Drain();
         const auto started = std::chrono::steady_clock::now();
-        ChildProcess program(TRESSEL_SENSOR_PATH, setup);
+        ChildProcess program(ProgramPath(), setup);
         std::string title;
         const bool mapped = screen.WaitForMap(kMapWaitMs, &title);
         const auto shown = std::chrono::steady_clock::now();
