@@ -2,19 +2,12 @@
 // day's store (17,280 passes of 5 s) with the heap staying flat, and the time of an export and of
 // stats over one sensor's day. Goals: at most 0.3 ms of CPU a pass, at most 20 MB a day, export
 // and stats under 50 ms each.
+#include "demo_pass_readings.h"
 #include "process_usage.h"
 
-#include "app/program/scan_cycle.h"
-#include "app/program/tag_table.h"
-#include "bus/bus_globals.h"
-#include "bus/tag_file_search.h"
 #include "cluster/handler_binding.h"
 #include "history/history_reader.h"
 #include "history/history_store.h"
-#include "platform/os/os_clock.h"
-#include "platform/zolt/sim/sim_control.h"
-#include "platform/zolt/zolt.h"
-#include "router/output_router.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/tressel-history/export_format.h"
 
@@ -34,43 +27,6 @@ namespace {
 constexpr int kDayPasses = 17280;
 constexpr std::int64_t kPassMs = 5000;
 constexpr std::int64_t kStartMs = 1709280000000;
-
-class Recorder : public ReadingSink {
-  public:
-    void Accept(const Reading& reading) override { readings.push_back(reading); }
-    // The first pass finds the tag; only the second's readings are kept.
-    void PassEnded(std::int64_t) override {
-        if (++passes == 1) {
-            readings.clear();
-        }
-    }
-    std::vector<Reading> readings;
-    int passes = 0;
-};
-
-// One real pass of the demo network's scan cycle (no windows): its readings.
-std::vector<Reading> DemoPassReadings(const std::string& lockFolder) {
-    OsUseVirtualClock(0);
-    SimSetLockDirectory(lockFolder.c_str());
-    SimLoadDemoNetwork();
-    ResetDeviceAttemptsForTests();
-    TagTable table;
-    ResetScanCycle();
-    OutputTarget* before = SetOutputTarget(nullptr);
-    ZTReadDefaultPort(&PortNum, &PortType); // the port the session steps open
-    Recorder recorder;
-    // The first pass finds the tag; the second walks it from the start.
-    while (recorder.passes < 2) {
-        OsAdvanceClock(100);
-        ScanTick(
-            table, [](int) {}, &recorder);
-    }
-    SetOutputTarget(before);
-    SimSetLockDirectory(nullptr);
-    // (A window of the last seconds of the run lost the pass's first reading once the bus took
-    // time and a pass grew past 5 s: export and stats then measured no rows.)
-    return recorder.readings;
-}
 
 // Pass `n` of the day: the demo's readings moved on in time, temperatures wandering a little.
 void WritePass(HistoryStore& store, const std::vector<Reading>& demo, int n) {

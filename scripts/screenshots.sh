@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/ again: the readings window beside the main window and the demo's
-# tag window on a 1366x768 screen, and the outdoor thermometer's plot over one simulated day.
+# tag window on a 1366x768 screen, the outdoor thermometer's plot over one simulated day, and
+# three thermometers in one plot.
 # Needs xvfb-run, openbox (the windows are framed and placed as on a desktop), xdotool, xprop,
 # ImageMagick's import and the sqlite3 shell; uses build/ as it is
 # (build tressel-sensor first). Settings and history go to a scratch folder, so the pictures
@@ -105,5 +106,27 @@ kill -STOP "$pid"
 sleep 0.5
 import -window "$plot" "$root/docs/plot.png"
 kill -CONT "$pid"
+
+# 3. Several sensors in one plot: the thermometers' rows left by the filter, the first three
+#    selected (a click, then Shift+Down twice), and Plot from the rows' menu.
+# The plot is the active window: Esc closes it.
+xdotool key Escape
+sleep 0.5
+xdotool mousemove --window "$readings" 200 21 click 1
+xdotool key ctrl+a
+xdotool type --delay 20 "temperature"
+sleep 0.3
+xdotool mousemove --window "$readings" 200 68 click 1
+xdotool key --delay 100 shift+Down shift+Down
+sleep 0.3
+xdotool mousemove --window "$readings" 200 68 click 3
+sleep 0.5
+xdotool key --delay 100 Down Return
+several=$(window_of "Tressel plot: .*, .*, " 10)
+sleep 1
+kill -STOP "$pid"
+sleep 0.5
+import -window "$several" "$root/docs/plot-three-sensors.png"
+kill -CONT "$pid"
 stop_program
-echo "docs/readings-window.png and docs/plot.png taken"
+echo "docs/readings-window.png, docs/plot.png and docs/plot-three-sensors.png taken"

@@ -15,6 +15,7 @@ packages=(
   xvfb xauth
   imagemagick xdotool  # the README's screenshots: capture (import) and a double-click on a row
   openbox x11-utils    # window placement under a real window manager (tests, screenshots): xwininfo
+  libxcb1-dev          # bench/first_window_bench hears of the first window mapped from the X server
   locales tzdata  # tzdata: the history tool's local-time tests name a zone
   # The Debian package (scripts/package.sh, tests/packaging): dpkg-shlibdeps and file for
   # cpack's dependencies, and the checks lintian, desktop-file-validate and man.

@@ -6,21 +6,15 @@
 
 #include <cstdio>
 
-ProgramReadings::ProgramReadings(const CommandLine& line, bool linesToStdout) {
+ProgramReadings::ProgramReadings(const CommandLine& line, bool linesToStdout,
+                                 HistoryOpening opening)
+    : keepDays_(line.keepDays.value_or(kDefaultKeepDays)) {
     if (!line.noHistory) {
-        const std::string path = line.history ? *line.history : DefaultHistoryPath();
-        std::string error;
-        if (path.empty()) {
-            error = "no place for the history file (neither XDG_DATA_HOME nor HOME is set)";
-        } else {
-            history_ = HistoryStore::Open(path, line.keepDays.value_or(kDefaultKeepDays), &error);
-        }
-        if (history_ == nullptr) {
-            std::fprintf(stderr, "tressel-sensor: %s; scanning goes on without history\n",
-                         error.c_str());
-        }
+        historyPath_ = line.history ? *line.history : DefaultHistoryPath();
     }
-    flow_.SetStore(history_.get());
+    if (opening == HistoryOpening::AtStart) {
+        OpenHistory();
+    }
     if (linesToStdout) {
         lines_ = std::make_unique<ReadingLineSink>(stdout);
         flow_.Add(lines_.get());
@@ -33,6 +27,25 @@ ProgramReadings::ProgramReadings(const CommandLine& line, bool linesToStdout) {
         alarmsError_ = loaded.error;
         std::fprintf(stderr, "tressel-sensor: %s; no alarms are evaluated\n", loaded.error.c_str());
     }
+}
+
+void ProgramReadings::OpenHistory() {
+    if (!historyPath_) {
+        return;
+    }
+    const std::string path = std::move(*historyPath_);
+    historyPath_.reset();
+    std::string error;
+    if (path.empty()) {
+        error = "no place for the history file (neither XDG_DATA_HOME nor HOME is set)";
+    } else {
+        history_ = HistoryStore::Open(path, keepDays_, &error);
+    }
+    if (history_ == nullptr) {
+        std::fprintf(stderr, "tressel-sensor: %s; scanning goes on without history\n",
+                     error.c_str());
+    }
+    flow_.SetStore(history_.get());
 }
 
 std::int64_t ProgramReadings::HistoryWriteErrors() const {

@@ -9,6 +9,7 @@
 #include "readings/reading_flow.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class HistoryStore;
@@ -16,13 +17,21 @@ class ReadingLineSink;
 
 class ProgramReadings {
   public:
-    // A history file that is refused, or no place for the default one, is said on stderr in one
-    // line; scanning goes on without history.
-    ProgramReadings(const CommandLine& line, bool linesToStdout);
+    // When the history store is opened: at construction, or when OpenHistory is called (the
+    // windowed program shows its first window before it touches a store of months of readings).
+    enum class HistoryOpening { AtStart, WhenAsked };
+
+    ProgramReadings(const CommandLine& line, bool linesToStdout,
+                    HistoryOpening opening = HistoryOpening::AtStart);
     ~ProgramReadings();
     ProgramReadings(const ProgramReadings&) = delete;
     ProgramReadings& operator=(const ProgramReadings&) = delete;
 
+    // Opens the history store unless --no-history, once; later calls do nothing. A history file
+    // that is refused, or no place for the default one, is said on stderr in one line; scanning
+    // goes on without history. Before the first pass ends: a pass's readings reach the store only
+    // when it is open.
+    void OpenHistory();
     // What the scan hands each pass's readings to.
     ReadingSink& Sink() { return flow_; }
     // Not owned; gets every pass after the history and stdout.
@@ -46,6 +55,8 @@ class ProgramReadings {
     ReadingFlow flow_{alarms_};
     std::string alarmsPath_;
     std::string alarmsError_;
+    std::optional<std::string> historyPath_; // to open; none once opened or with --no-history
+    int keepDays_;
     std::unique_ptr<HistoryStore> history_;
     std::unique_ptr<ReadingLineSink> lines_;
 };

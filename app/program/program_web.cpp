@@ -41,6 +41,11 @@ bool ProgramWeb::Start(const CommandLine& line, ProgramReadings* readings,
     return true;
 }
 
+bool ProgramWeb::CheckSettings(const CommandLine& line, std::string* error) {
+    HttpSettings settings;
+    return LoadHttpSettings(DefaultConfigPath(), line.http.value_or(""), &settings, error);
+}
+
 void ProgramWeb::Stop() {
     if (server_ != nullptr) {
         server_->Stop();

@@ -19,6 +19,9 @@ class ProgramWeb {
     // configured) is success with nothing started.
     bool Start(const CommandLine& line, ProgramReadings* readings,
                const ProgramPublisher* publisher, std::string* error);
+    // Only reads the settings, with Start's errors for a bad one: so that a program which starts
+    // serving later can still refuse bad settings before it shows anything.
+    static bool CheckSettings(const CommandLine& line, std::string* error);
     void Stop();
     ~ProgramWeb() { Stop(); }
 

@@ -289,21 +289,70 @@ void ReadingsModel::PassEnded(std::int64_t timeMs) {
         ApplyAlarm(event);
     }
     pendingAlarms_.clear();
-    for (Row& row : rows_) {
+    // The cells the pass changed, as one block: a view (and its rows sized to their contents)
+    // works through every change it is told of, so one signal a pass, and none for the columns
+    // and rows left as they were.
+    int firstRow = -1, lastRow = -1, firstColumn = ColumnCount, lastColumn = -1;
+    for (std::size_t at = 0; at < rows_.size(); ++at) {
+        Row& row = rows_[at];
+        const Shown before = ShownOf(row);
         // Overdue: the sensor gave nothing in a pass that brought readings of others.
         row.overdue = !pass.empty() && row.last.timeMs < passFirstMs;
         RefreshRow(row, std::max(timeMs, row.last.timeMs));
+        bool changed[ColumnCount];
+        ChangedCells(before, ShownOf(row), changed);
+        for (int column = 0; column < ColumnCount; ++column) {
+            if (changed[column]) {
+                firstRow = firstRow < 0 ? static_cast<int>(at) : firstRow;
+                lastRow = static_cast<int>(at);
+                firstColumn = std::min(firstColumn, column);
+                lastColumn = std::max(lastColumn, column);
+            }
+        }
     }
-    if (!rows_.empty()) {
-        emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, ColumnCount - 1));
+    if (firstRow >= 0) {
+        emit dataChanged(index(firstRow, firstColumn), index(lastRow, lastColumn));
     }
     if (passListener_ && !pass.empty()) {
         passListener_(pass);
     }
 }
 
+ReadingsModel::Shown ReadingsModel::ShownOf(const Row& row) {
+    Shown shown;
+    for (int column = 0; column < ColumnCount; ++column) {
+        shown.texts[column] = row.texts[column];
+        shown.tips[column] = row.tips[column];
+    }
+    shown.time = row.time;
+    shown.sparkline = row.sparkline;
+    shown.marked = row.marked;
+    shown.overdue = row.overdue;
+    shown.timeMs = row.shownTimeMs;
+    shown.firstValue = row.shownValue;
+    return shown;
+}
+
+void ReadingsModel::ChangedCells(const Shown& before, const Shown& after,
+                                 bool changed[ColumnCount]) {
+    for (int column = 0; column < ColumnCount; ++column) {
+        // A row marked or unmarked changes its colours in every cell.
+        changed[column] = before.marked != after.marked ||
+                          before.texts[column] != after.texts[column] ||
+                          before.tips[column] != after.tips[column];
+    }
+    // What else a cell shows or sorts by: the age's colour and whole time, the value's number
+    // (finer than its text), the line of the last hour.
+    changed[TimeColumn] = changed[TimeColumn] || before.overdue != after.overdue ||
+                          before.time != after.time || before.timeMs != after.timeMs;
+    changed[ValueColumn] = changed[ValueColumn] || before.firstValue != after.firstValue;
+    changed[SparklineColumn] = changed[SparklineColumn] || before.sparkline != after.sparkline;
+}
+
 void ReadingsModel::RefreshRow(Row& row, std::int64_t nowMs) {
     const Reading& last = row.last;
+    row.shownTimeMs = last.timeMs;
+    row.shownValue = last.values.empty() ? 0.0 : last.values.front().value;
     const QString revision = QStringLiteral(" rev ") + QString::number(last.clusterRev);
     const QString tagNumber = QStringLiteral("tag ") + Utf8(last.clusterId) + revision;
     row.texts[TagColumn] = last.clusterDescription.empty()

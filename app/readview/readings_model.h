@@ -82,7 +82,23 @@ class ReadingsModel : public QAbstractTableModel, public ReadingSink {
         QPolygonF sparkline;
         bool marked = false;
         bool overdue = false;
+        // What the cells were last made from: `last` is replaced before they are made again.
+        std::int64_t shownTimeMs = 0;
+        double shownValue = 0;
     };
+    // What a row's cells show and sort by, to tell which cells a pass changed.
+    struct Shown {
+        QString texts[ColumnCount];
+        QString tips[ColumnCount];
+        QString time;
+        QPolygonF sparkline;
+        bool marked = false;
+        bool overdue = false;
+        std::int64_t timeMs = 0;
+        double firstValue = 0;
+    };
+    static Shown ShownOf(const Row& row);
+    static void ChangedCells(const Shown& before, const Shown& after, bool changed[ColumnCount]);
     void RefreshRow(Row& row, std::int64_t nowMs);
     const QIcon& StatusIcon(const Row& row) const;
     void ApplyAlarm(const AlarmEvent& event);

@@ -141,8 +141,10 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* copyKey = new QShortcut(QKeySequence::Copy, view_);
     connect(copyKey, &QShortcut::activated, this, &ReadingsWindow::CopySelectedRows);
     model_->SetPassListener([this](const std::vector<Reading>& pass) { FeedPlots(pass); });
-    connect(model_, &QAbstractItemModel::dataChanged, this, &ReadingsWindow::FitColumns);
+    connect(model_, &QAbstractItemModel::dataChanged, this, &ReadingsWindow::FitChangedCells);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &ReadingsWindow::FitColumns);
+    // Rows the filter lets through again may have widened while they were hidden.
+    connect(proxy_, &QAbstractItemModel::rowsInserted, this, &ReadingsWindow::FitColumns);
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
         if (!fitting_ && column >= 0 && column < ReadingsModel::ColumnCount) {
             sizedByHand_[static_cast<std::size_t>(column)] = true;
@@ -293,24 +295,47 @@ void ReadingsWindow::SaveLayout() const {
     }
 }
 
+bool ReadingsWindow::FittedColumn(int column) const {
+    return column != ReadingsModel::SparklineColumn && !view_->isColumnHidden(column) &&
+           !sizedByHand_[static_cast<std::size_t>(column)];
+}
+
+void ReadingsWindow::WidenColumn(int column, int textWidth) {
+    // Widened to the longest text, never narrowed: a column that jumps each pass is hard to read.
+    const int wanted = std::min(
+        std::max(textWidth, view_->horizontalHeader()->sectionSizeHint(column)), kWidestColumn);
+    if (wanted > view_->columnWidth(column)) {
+        fitting_ = true;
+        view_->setColumnWidth(column, wanted);
+        fitting_ = false;
+    }
+}
+
 void ReadingsWindow::FitColumns() {
-    fitting_ = true;
     for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
-        if (column == ReadingsModel::SparklineColumn || view_->isColumnHidden(column) ||
-            sizedByHand_[static_cast<std::size_t>(column)]) {
-            continue;
-        }
-        // Widened to the longest text, never narrowed: a column that jumps each pass is hard to
-        // read.
-        const int wanted =
-            std::min(std::max(static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(column),
-                              view_->horizontalHeader()->sectionSizeHint(column)),
-                     kWidestColumn);
-        if (wanted > view_->columnWidth(column)) {
-            view_->setColumnWidth(column, wanted);
+        if (FittedColumn(column)) {
+            WidenColumn(column, static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(column));
         }
     }
-    fitting_ = false;
+}
+
+void ReadingsWindow::FitChangedCells(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    // Columns are never narrowed, so only the cells that changed can widen them; measuring just
+    // those keeps a pass from measuring every cell of the table.
+    const int grid = view_->showGrid() ? 1 : 0; // as the table counts a column's width
+    for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+        if (!FittedColumn(column)) {
+            continue;
+        }
+        int widest = 0;
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const QModelIndex shown = proxy_->mapFromSource(model_->index(row, column));
+            if (shown.isValid()) {
+                widest = std::max(widest, view_->sizeHintForIndex(shown).width() + grid);
+            }
+        }
+        WidenColumn(column, widest);
+    }
 }
 
 int ReadingsWindow::WidthForColumns() const {

@@ -78,8 +78,12 @@ class ReadingsWindow : public QWidget {
 
   private:
     void RestoreLayout();
-    // Widens each column a person has not sized to its longest text.
+    // Widens each column a person has not sized to its longest text: all its cells, or the cells
+    // that changed.
     void FitColumns();
+    void FitChangedCells(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    bool FittedColumn(int column) const;
+    void WidenColumn(int column, int textWidth);
     void ShowColumnMenu(const QPoint& globalAt);
     void ShowRowMenu(const QPoint& globalAt);
     void FeedPlots(const std::vector<Reading>& readings);

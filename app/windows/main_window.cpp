@@ -42,22 +42,6 @@ constexpr int kTopPanelHeight = 29;
 constexpr int kStatusBarHeight = 19;
 const QString kMainGeometryKey = QStringLiteral("mainWindow/geometry");
 
-// Serving the windows (text layout, painting) costs a hundred times more than producing a line,
-// and a script sends its short texts in bursts; served at most this often, the windows still
-// follow every change a person could see.
-constexpr auto kMessageServiceInterval = std::chrono::milliseconds(10);
-
-// Called by every output call, so the windows stay live while a script blocks the thread. Real
-// time, not the program's clock: on the virtual clock time may stand still for a whole pass.
-void ProcessPendingMessages() {
-    static std::chrono::steady_clock::time_point lastServed{};
-    if (std::chrono::steady_clock::now() - lastServed < kMessageServiceInterval) {
-        return;
-    }
-    QCoreApplication::processEvents();
-    lastServed = std::chrono::steady_clock::now();
-}
-
 } // namespace
 
 TSensorMainForm::TSensorMainForm(TerminateRequest& terminate, QWidget* parent)
@@ -124,7 +108,8 @@ TSensorMainForm::TSensorMainForm(TerminateRequest& terminate, QWidget* parent)
     windows_ = std::make_unique<WindowTargets>(this, ShowMemo);
     transcript_ = std::make_unique<TranscriptTarget>(windows_.get());
     targetBefore_ = SetOutputTarget(transcript_.get());
-    SetProcessMessagesCallback(ProcessPendingMessages);
+    // Every output call serves the windows, so they stay live while a script blocks the thread.
+    SetProcessMessagesCallback(ServeEventsWhenDue);
     WaitInEventLoopForSleeps(true);
 }
 

@@ -12,6 +12,7 @@
 #include "app/windows/escape_key_filter.h"
 #include "app/windows/main_window.h"
 #include "app/windows/message_boxes.h"
+#include "app/windows/paint_pacer.h"
 #include "app/windows/publish_status_label.h"
 #include "app/windows/stop_signal_notifier.h"
 #include "app/windows/tag_window.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QSessionManager>
 
@@ -31,6 +33,8 @@
 #include <memory>
 
 namespace {
+
+constexpr int kPixmapCacheKilobytes = 1024;
 
 // The readings window beside the main window: where it was last time, or as tall as the screen
 // (so that the rows of a whole network show at once) to the right of the main window.
@@ -53,32 +57,25 @@ void PlaceReadingsWindow(ReadingsWindow& readingsWindow, const TSensorMainForm& 
 }
 
 // The windows from start-up to the end of the message loop; throws what their parts throw.
+// The main window is shown (and its start-up run) before the history store is opened, so that a
+// store of months of readings never holds up the first window; the first pass ends long after.
 int RunWindows(const ProgramStart& start, QApplication& application) {
     const CommandLine& line = start.line;
     TerminateRequest terminate;
     StopSignalNotifier stopSignals(terminate);
-    ProgramReadings readings(line, false);
+    ProgramReadings readings(line, false, ProgramReadings::HistoryOpening::WhenAsked);
     ProgramPublisher publisher;
     std::string error;
     if (!publisher.Start(line, &readings,
-                         PublishStatusToMainForm(publisher.Settings(), &application), &error)) {
+                         PublishStatusToMainForm(publisher.Settings(), &application), &error) ||
+        !ProgramWeb::CheckSettings(line, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }
+    // Made before the windows, so that they go after the windows, as the readings do.
     ProgramWeb web;
-    if (!web.Start(line, &readings, &publisher, &error)) {
-        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
-        return kExitBadUsage;
-    }
-    // The readings window is fed last, after the history has the pass; its plots read the
-    // history store when there is one, else the readings of this run.
     std::unique_ptr<HistorySeries> series;
     ReadingsWindow readingsWindow;
-    readings.AddSink(&readingsWindow.Model());
-    if (readings.HasHistory()) {
-        series = std::make_unique<HistorySeries>(readings.HistoryPath());
-        readingsWindow.SetHistorySource(series.get());
-    }
     readingsWindow.SetAlarmRules(readings.AlarmRules(), readings.AlarmsPath(),
                                  [&readings, &publisher](const std::vector<AlarmRule>& rules) {
                                      readings.ApplyAlarmRules(rules, OsUtcMilliseconds());
@@ -101,6 +98,18 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
         mainForm.move(screen->availableGeometry().topLeft());
     }
     mainForm.show(); // runs the start-up
+    readings.OpenHistory();
+    if (!web.Start(line, &readings, &publisher, &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
+        return kExitBadUsage;
+    }
+    // The readings window is fed last, after the history has the pass; its plots read the
+    // history store when there is one, else the readings of this run.
+    readings.AddSink(&readingsWindow.Model());
+    if (readings.HasHistory()) {
+        series = std::make_unique<HistorySeries>(readings.HistoryPath());
+        readingsWindow.SetHistorySource(series.get());
+    }
     PlaceReadingsWindow(readingsWindow, mainForm, rememberWindows);
     readingsWindow.show();
     const auto saveWindows = [&] {
@@ -136,6 +145,12 @@ int RunWindowed(const ProgramStart& start) {
     QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
     EscapeKeyFilter escapeKey;
     application.installEventFilter(&escapeKey);
+    PaintPacer paintPacer;
+    application.installEventFilter(&paintPacer);
+    // The style keeps the pixmaps it draws scroll bars and frames from, one for every size and
+    // state it met; a tag window's scroll bars meet new sizes pass after pass, so the default
+    // bound (10 MiB) fills over hours. The pixmaps a window needs at a time fit in far less.
+    QPixmapCache::setCacheLimit(kPixmapCacheKilobytes);
 
     int status = 0;
     try {

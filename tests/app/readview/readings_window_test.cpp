@@ -30,6 +30,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -203,6 +205,121 @@ TEST(ReadingsModel, TagCellsNameTheClusterAndAgesReadAsAPersonSaysThem) {
     };
     for (const auto& age : ages) {
         EXPECT_EQ(AgeText(age.ageMs), QString::fromLatin1(age.text)) << age.ageMs;
+    }
+}
+
+// Every cell as the views show, sort and copy it, in the roles they ask each cell for.
+std::map<std::pair<int, int>, QVariantList> CellsShown(const QAbstractItemModel& model) {
+    static const int kRoles[] = {
+        Qt::DisplayRole,       Qt::ToolTipRole,         Qt::ForegroundRole,     Qt::BackgroundRole,
+        Qt::TextAlignmentRole, ReadingsModel::SortRole, ReadingsModel::CopyRole};
+    // Only the sparkline column's delegate draws these.
+    static const int kSparklineRoles[] = {ReadingsModel::SparklineRole, ReadingsModel::StepsRole};
+    std::map<std::pair<int, int>, QVariantList> cells;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QModelIndex index = model.index(row, column);
+            QVariantList& shown = cells[{row, column}];
+            for (const int role : kRoles) {
+                shown << index.data(role);
+            }
+            if (column == ReadingsModel::SparklineColumn) {
+                for (const int role : kSparklineRoles) {
+                    shown << index.data(role);
+                }
+            }
+            // Which icon, not its pixels.
+            shown << index.data(Qt::DecorationRole).value<QIcon>().cacheKey();
+        }
+    }
+    return cells;
+}
+
+TEST(ReadingsModel, APassReportsTheBlockOfCellsItChanged) {
+    ReadingsModel model;
+    Pass(model, 0, {Temperature("office", "Office", 21.5), Temperature("outdoor", "Outdoor", 8)});
+    std::set<std::pair<int, int>> reported;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                             for (int col = topLeft.column(); col <= bottomRight.column(); ++col) {
+                                 reported.insert({row, col});
+                             }
+                         }
+                     });
+    constexpr int kValue = ReadingsModel::ValueColumn, kTime = ReadingsModel::TimeColumn,
+                  kLine = ReadingsModel::SparklineColumn;
+    const struct {
+        const char* what;
+        std::vector<Reading> readings;
+        std::vector<AlarmEvent> alarms;
+        int left, right; // the columns that change, as a person sees them
+    } passes[] = {
+        {"both read the same values again",
+         {Temperature("office", "Office", 21.5), Temperature("outdoor", "Outdoor", 8)},
+         {},
+         kTime,
+         kLine},
+        {"the office warms",
+         {Temperature("office", "Office", 22), Temperature("outdoor", "Outdoor", 8)},
+         {},
+         kValue,
+         kLine},
+        {"the outdoor thermometer misses the pass",
+         {Temperature("office", "Office", 22)},
+         {},
+         kTime,
+         kLine},
+        {"the office reads finer than its text shows",
+         {Temperature("office", "Office", 22.000001), Temperature("outdoor", "Outdoor", 8)},
+         {},
+         kValue,
+         kLine},
+        {"an alarm on the outdoor thermometer",
+         {Temperature("office", "Office", 22), Temperature("outdoor", "Outdoor", 31)},
+         {HighAlarm("outdoor", true, 31)},
+         0,
+         ReadingsModel::ColumnCount - 1},
+        {"the office fails",
+         {Failed(Temperature("office", "Office", 0), "Device did not answer"),
+          Temperature("outdoor", "Outdoor", 31)},
+         {},
+         0,
+         ReadingsModel::ColumnCount - 1},
+        {"nothing read, the alarm clears",
+         {},
+         {HighAlarm("outdoor", false, 31)},
+         0,
+         ReadingsModel::ColumnCount - 1},
+    };
+    int pass = 1;
+    for (const auto& c : passes) {
+        SCOPED_TRACE(c.what);
+        const auto before = CellsShown(model);
+        reported.clear();
+        Pass(model, pass++, c.readings, c.alarms);
+        const auto after = CellsShown(model);
+        // The block of the changed cells: a cell changed and not reported would stay stale on
+        // the screen; a row or column reported and not changed is measured and painted for
+        // nothing.
+        int top = model.rowCount(), bottom = -1, left = ReadingsModel::ColumnCount, right = -1;
+        for (const auto& [cell, shown] : after) {
+            if (before.at(cell) != shown) {
+                top = std::min(top, cell.first);
+                bottom = std::max(bottom, cell.first);
+                left = std::min(left, cell.second);
+                right = std::max(right, cell.second);
+            }
+        }
+        std::set<std::pair<int, int>> block;
+        for (int row = top; row <= bottom; ++row) {
+            for (int column = left; column <= right; ++column) {
+                block.insert({row, column});
+            }
+        }
+        EXPECT_EQ(reported, block);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(right, c.right);
     }
 }
 
