@@ -27,6 +27,7 @@
 #include <QPixmapCache>
 #include <QScreen>
 #include <QSessionManager>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <exception>
@@ -126,6 +127,24 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     return StartupCheckFailed() ? kExitStartupFailed : 0;
 }
 
+// With shared-memory images every paint of a window first waits for the X server to be done
+// with the last one (a round trip, handed over by the connection's reader thread); the
+// windows' changes are a status line or a few cells at a time, cheaper sent as they are.
+// A user's own choice is kept.
+void SendWindowImagesOverTheConnection() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+}
+
+// The raster engine splits a fill taller than about a hundred rows (a scroll bar, a table's
+// grid) over the global thread pool and waits for it: with a thread for every core, a paint
+// woke several threads for a few microseconds of work each. One thread does the same
+// work with one wake-up; nothing else of this program uses the pool.
+void PaintFillsOnOnePoolThread() {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
 } // namespace
 
 int RunWindowed(const ProgramStart& start) {
@@ -139,8 +158,10 @@ int RunWindowed(const ProgramStart& start) {
     }
     SetMessageBoxesAnsweredAtOnce(start.switches.autoOk);
 
+    SendWindowImagesOverTheConnection();
     ApplicationArguments arguments;
     QApplication application(arguments.argc, arguments.argv);
+    PaintFillsOnOnePoolThread();
     KeepNumbersInCLocale();
     QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
     EscapeKeyFilter escapeKey;
