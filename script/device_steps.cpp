@@ -15,14 +15,7 @@ int SelectDeviceStep(const StepContext& ctx) {
     // A shorter address shows zeros for the bytes it lacks (the select has failed then).
     std::uint8_t rom[core::kRomSize] = {};
     ReadVariable(TsNetAddress, rom, core::kRomSize);
-    char hex[core::kRomTextSize];
-    RomToHex(hex, rom);
-    if (found) {
-        SetStepMessage(ctx, "%s Device found and selected", hex);
-        return StepNext;
-    }
-    SetStepMessage(ctx, "%s Error, could not find device", hex);
-    return CountedFailure(ctx, StepRetry);
+    return SelectOutcome(ctx, found, rom);
 }
 
 // One ROM of the list per run of the step; the step counter is the index of the next one.

@@ -1,5 +1,6 @@
 #include "script/step_context.h"
 
+#include "bus/device_transactions.h"
 #include "core/byte_order.h"
 
 #include <cstdarg>
@@ -19,6 +20,17 @@ void AppendStepMessage(const StepContext& ctx, const char* text) {
     if (used + 1 < room) {
         std::snprintf(ctx.message + used, room - used, "%s", text);
     }
+}
+
+int SelectOutcome(const StepContext& ctx, int found, const std::uint8_t rom[core::kRomSize]) {
+    char hex[core::kRomTextSize];
+    RomToHex(hex, rom);
+    if (found) {
+        SetStepMessage(ctx, "%s Device found and selected", hex);
+        return StepNext;
+    }
+    SetStepMessage(ctx, "%s Error, could not find device", hex);
+    return CountedFailure(ctx, StepRetry);
 }
 
 int CountedFailure(const StepContext& ctx, int result) {

@@ -1,6 +1,7 @@
 // Inside the script library only: what one step operation is given and the helpers they share.
 #pragma once
 
+#include "core/rom.h"
 #include "script/script_step.h"
 
 #include <cstdint>
@@ -23,6 +24,10 @@ void AppendStepMessage(const StepContext& ctx, const char* text);
 
 // A counted failure: the error count goes up by one; gives `result`.
 int CountedFailure(const StepContext& ctx, int result);
+
+// The end of a device select: the message names the device by `rom` and says whether it was
+// found; a device not found is a counted failure, retried.
+int SelectOutcome(const StepContext& ctx, int found, const std::uint8_t rom[core::kRomSize]);
 
 // 1 when the result holds at least `bytes` bytes. Otherwise the message says the result is too
 // small and 0 is returned; the step then aborts.

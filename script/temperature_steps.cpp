@@ -110,12 +110,5 @@ int SelectByReadingStep(const StepContext& ctx) {
             Held.celsius = celsius;
         }
     }
-    char hex[core::kRomTextSize];
-    RomToHex(hex, rom);
-    if (found) {
-        SetStepMessage(ctx, "%s Device found and selected", hex);
-        return StepNext;
-    }
-    SetStepMessage(ctx, "%s Error, could not find device", hex);
-    return CountedFailure(ctx, StepRetry);
+    return SelectOutcome(ctx, found, rom);
 }
