@@ -1,6 +1,6 @@
 #include "history/delivery_pending.h"
 
-#include "history/value_detail.h"
+#include "history/history_reader.h"
 
 #include <algorithm>
 
@@ -16,29 +16,6 @@ struct ReadSnapshot {
     ~ReadSnapshot() { Execute(db, "COMMIT", nullptr); }
     sqlite3* db;
 };
-
-// The reading as the scan made it, from the row of the readings query below. The description is
-// the sensor's latest one.
-void ReadStoredRow(sqlite3_stmt* row, StoredReading* out) {
-    Reading& reading = out->reading;
-    out->id = sqlite3_column_int64(row, 0);
-    reading.sensorKey = ColumnText(row, 1);
-    ReadingKindFromName(ColumnText(row, 2), &reading.kind);
-    reading.description = ColumnText(row, 3);
-    reading.clusterId = ColumnText(row, 4);
-    reading.rom = ColumnText(row, 5);
-    reading.timeMs = sqlite3_column_int64(row, 8);
-    reading.clusterRev = sqlite3_column_int(row, 9);
-    reading.status = sqlite3_column_int(row, 10) == 0 ? ReadingStatus::Ok : ReadingStatus::Failed;
-    if (reading.status == ReadingStatus::Failed) {
-        reading.reason = ColumnText(row, 13);
-    } else if (sqlite3_column_type(row, 12) != SQLITE_NULL) {
-        DecodeValueDetail(ColumnText(row, 12), &reading.values, &reading.roms);
-    } else if (sqlite3_column_type(row, 11) != SQLITE_NULL) {
-        reading.values.push_back(
-            {ColumnText(row, 6), sqlite3_column_double(row, 11), ColumnText(row, 7)});
-    }
-}
 
 } // namespace
 
@@ -90,11 +67,6 @@ DeliveryOutbox::DeliveryOutbox(SqliteDb db, std::string publisher)
     sqlite3* d = db_.get();
     ranges_ = Prepare(d, "SELECT first_id, last_id FROM delivery_pending "
                          "WHERE publisher = ?1 AND last_id > ?2 ORDER BY first_id");
-    // One range at a time, by rowid: a batch never sorts more than it returns.
-    readings_ = Prepare(d, "SELECT r.id, s.key, s.kind, s.description, s.cluster_id, s.rom, "
-                           "s.value_name, s.unit, r.time_ms, r.cluster_rev, r.status, r.value, "
-                           "r.detail, r.reason FROM readings r JOIN sensors s ON s.id = r.sensor "
-                           "WHERE r.id >= ?1 AND r.id <= ?2 ORDER BY r.id LIMIT ?3");
     drop_ = Prepare(d, "DELETE FROM delivery_pending WHERE publisher = ?1 AND last_id <= ?2");
     trim_ = Prepare(d, "UPDATE delivery_pending SET first_id = ?2 + 1 "
                        "WHERE publisher = ?1 AND first_id <= ?2");
@@ -125,22 +97,32 @@ bool DeliveryOutbox::Next(std::int64_t afterId, std::size_t limit,
         *error = sqlite3_errmsg(d);
         return false;
     }
-    sqlite3_stmt* read = readings_.get();
+    // One range at a time, by rowid: a batch never sorts more than it returns. The description
+    // is the sensor's latest one.
+    const std::string sql =
+        std::string("SELECT ") + kCursorColumns +
+        " FROM readings r WHERE r.id >= ?1 AND r.id <= ?2 ORDER BY r.id LIMIT ?3";
     for (const auto& [first, last] : ranges) {
         if (readings->size() >= limit) {
             break;
         }
-        sqlite3_reset(read);
-        sqlite3_bind_int64(read, 1, std::max(first, afterId + 1));
-        sqlite3_bind_int64(read, 2, last);
-        sqlite3_bind_int64(read, 3, static_cast<std::int64_t>(limit - readings->size()));
-        while ((step = sqlite3_step(read)) == SQLITE_ROW) {
-            readings->emplace_back();
-            ReadStoredRow(read, &readings->back());
+        SqliteStatement query = Prepare(d, sql.c_str());
+        if (query) {
+            sqlite3_bind_int64(query.get(), 1, std::max(first, afterId + 1));
+            sqlite3_bind_int64(query.get(), 2, last);
+            sqlite3_bind_int64(query.get(), 3, static_cast<std::int64_t>(limit - readings->size()));
         }
-        sqlite3_reset(read);
-        if (step != SQLITE_DONE) {
-            *error = sqlite3_errmsg(d);
+        std::unique_ptr<ReadingCursor> cursor = ReadingCursor::Over(d, std::move(query), error);
+        if (cursor == nullptr) {
+            return false;
+        }
+        StoredReading stored;
+        while (cursor->Next(&stored.reading)) {
+            stored.id = cursor->RowId();
+            readings->push_back(stored);
+        }
+        if (!cursor->Error().empty()) {
+            *error = cursor->Error();
             return false;
         }
     }

@@ -56,8 +56,8 @@ class DeliveryOutbox {
 
   private:
     DeliveryOutbox(SqliteDb db, std::string publisher);
-    bool Prepared() const { return ranges_ && readings_ && drop_ && trim_; }
+    bool Prepared() const { return ranges_ && drop_ && trim_; }
     SqliteDb db_;
     std::string publisher_;
-    SqliteStatement ranges_, readings_, drop_, trim_;
+    SqliteStatement ranges_, drop_, trim_;
 };

@@ -173,21 +173,29 @@ void HistoryReader::BindFilter(sqlite3_stmt* statement, const ReadingFilter& fil
 
 std::unique_ptr<ReadingCursor> HistoryReader::Readings(const ReadingFilter& filter,
                                                        std::string* error) {
-    // The readings' own columns; each sensor's are looked up once (no join a row).
-    const std::string sql = "SELECT r.sensor, r.time_ms, r.cluster_rev, r.status, r.value, "
-                            "r.detail, r.reason FROM readings r" +
+    const std::string sql = std::string("SELECT ") + kCursorColumns + " FROM readings r" +
                             FilterClause(filter) + " ORDER BY r.time_ms, r.id";
     SqliteStatement query = Prepare(db_.get(), sql.c_str());
-    SqliteStatement sensor =
-        Prepare(db_.get(), "SELECT key, kind, description, cluster_id, rom, value_name, unit "
-                           "FROM sensors WHERE id = ?1");
-    if (!query || !sensor) {
+    if (!query) {
         *error = sqlite3_errmsg(db_.get());
         return nullptr;
     }
     BindFilter(query.get(), filter);
+    return ReadingCursor::Over(db_.get(), std::move(query), error);
+}
+
+std::unique_ptr<ReadingCursor> ReadingCursor::Over(sqlite3* db, SqliteStatement query,
+                                                   std::string* error) {
+    // Each sensor's columns are looked up once a cursor (no join a row).
+    SqliteStatement sensor =
+        Prepare(db, "SELECT key, kind, description, cluster_id, rom, value_name, unit "
+                    "FROM sensors WHERE id = ?1");
+    if (!query || !sensor) {
+        *error = sqlite3_errmsg(db);
+        return nullptr;
+    }
     return std::unique_ptr<ReadingCursor>(
-        new ReadingCursor(db_.get(), std::move(query), std::move(sensor)));
+        new ReadingCursor(db, std::move(query), std::move(sensor)));
 }
 
 const ReadingCursor::SensorColumns* ReadingCursor::Sensor(std::int64_t id) {
@@ -238,6 +246,7 @@ bool ReadingCursor::Next(Reading* out) {
     reading.values.clear();
     reading.roms.clear();
     reading.reason.clear();
+    rowId_ = sqlite3_column_int64(row, 7);
     reading.timeMs = sqlite3_column_int64(row, 1);
     reading.clusterRev = sqlite3_column_int(row, 2);
     reading.status = sqlite3_column_int(row, 3) == 0 ? ReadingStatus::Ok : ReadingStatus::Failed;

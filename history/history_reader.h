@@ -43,11 +43,21 @@ struct SensorStats {
 // The readings of a filter one at a time, in ForEachReading's order, for an answer written as it
 // goes. It holds its statement (and so a read snapshot of the file) until it ends or is
 // destroyed; it must not outlive the reader that made it.
+// The columns a reading cursor's query selects, from `readings r`, in this order.
+inline constexpr const char* kCursorColumns =
+    "r.sensor, r.time_ms, r.cluster_rev, r.status, r.value, r.detail, r.reason, r.id";
+
 class ReadingCursor {
   public:
+    // A cursor over `query`, whose columns are those of kCursorColumns (a reading row's id
+    // last); null with `error` when the sensors cannot be looked up.
+    static std::unique_ptr<ReadingCursor> Over(sqlite3* db, SqliteStatement query,
+                                               std::string* error);
     // The next reading into `out`, reusing its strings' storage; false at the end or on a read
     // error (then Error() is not empty).
     bool Next(Reading* out);
+    // The row id of the reading Next gave last.
+    std::int64_t RowId() const { return rowId_; }
     const std::string& Error() const { return error_; }
 
   private:
@@ -69,6 +79,7 @@ class ReadingCursor {
     SqliteStatement query_;
     SqliteStatement sensor_;
     std::map<std::int64_t, SensorColumns> sensors_;
+    std::int64_t rowId_ = 0;
     std::string error_;
 };
 

@@ -163,7 +163,7 @@ struct WebServerCallbacks {
             return SendEvents(server, connection);
         }
         if (path == "/api/readings") {
-            WebServer::ReadingsReply reply = server->Readings(connection);
+            WebServer::ReadingsReply reply = server->Readings(connection, head);
             if (reply.stream == nullptr || head) {
                 return Send(connection, head, std::move(reply.answer));
             }
@@ -439,7 +439,7 @@ bool ParseStep(const std::vector<std::string>& values, std::int64_t* stepMs, std
 
 } // namespace
 
-WebServer::ReadingsReply WebServer::Readings(MHD_Connection* connection) {
+WebServer::ReadingsReply WebServer::Readings(MHD_Connection* connection, bool head) {
     const std::string path = "/api/readings";
     ReadingsReply reply;
     auto refuse = [&](unsigned status, const std::string& why) {
@@ -497,6 +497,9 @@ WebServer::ReadingsReply WebServer::Readings(MHD_Connection* connection) {
         return refuse(MHD_HTTP_CONTENT_TOO_LARGE,
                       "more than " + std::to_string(kReadingsAnswerBound) +
                           " readings: ask for a shorter range or a step");
+    }
+    if (head) {
+        return reply; // the full answer's status, with nothing read
     }
     std::unique_ptr<ReadingCursor> cursor = history->Readings(filter, &error);
     if (cursor == nullptr) {

@@ -91,7 +91,8 @@ class WebServer {
         Answer answer;
         std::unique_ptr<ReadingsStream> stream;
     };
-    ReadingsReply Readings(MHD_Connection* connection);
+    // `head`: only the status and headers are wanted, so no answer is read for a full range.
+    ReadingsReply Readings(MHD_Connection* connection, bool head);
     ReadingsReply Buckets(MHD_Connection* connection, HistoryReader& history,
                           const ReadingFilter& filter, std::int64_t stepMs);
     Answer Refusal(MHD_Connection* connection, unsigned status, const std::string& method,
