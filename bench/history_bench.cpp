@@ -172,10 +172,14 @@ void BM_PlainAggregateOneSensorDay(benchmark::State& state) {
         return;
     }
     sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT count(*), min(value), max(value), avg(value) FROM readings "
-                       "WHERE sensor = (SELECT id FROM sensors WHERE key = ?1)",
-                       -1, &query, nullptr);
+    if (sqlite3_prepare_v2(db,
+                           "SELECT count(*), min(value), max(value), avg(value) FROM readings "
+                           "WHERE sensor = (SELECT id FROM sensors WHERE key = ?1)",
+                           -1, &query, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
     sqlite3_bind_text(query, 1, kOneSensor.c_str(), -1, SQLITE_STATIC);
     long long count = 0;
     for (auto _ : state) {

@@ -21,10 +21,18 @@ run() {
   if [ "$mode" = history ]; then
     history=(--history "$folder/h.sqlite")
   fi
-  XDG_RUNTIME_DIR="$folder" TRESSEL_VIRTUAL_CLOCK=1 /usr/bin/time -o "$folder/time" -f "%U %S" \
+  # The user's own settings (a broker, a web view) stay out of it: the run's folder is its home.
+  XDG_RUNTIME_DIR="$folder" XDG_CONFIG_HOME="$folder" XDG_DATA_HOME="$folder" \
+    TRESSEL_VIRTUAL_CLOCK=1 /usr/bin/time -o "$folder/time" -f "%U %S" \
     "$program" --headless --passes "$passes" "${history[@]}" >/dev/null 2>"$folder/err" &
-  local pid=$! peak=0 size
+  local pid=$! peak=0 size started=$SECONDS
   while kill -0 "$pid" 2>/dev/null; do
+    # A run that hangs is ended: passes back to back take well under this.
+    if ((SECONDS > started + 1800)); then
+      kill "$pid"
+      echo "history_in_program: a run took over 30 minutes; ended" >&2
+      break
+    fi
     size=$(stat -c %s "$folder/h.sqlite-wal" 2>/dev/null || echo 0)
     if [ "$size" -gt "$peak" ]; then peak=$size; fi
     sleep 0.005

@@ -89,7 +89,12 @@ real_run() {
     pid=$shell
     at2= at7= within_percent= run=
     while kill -0 "$shell" 2>/dev/null; do
-        ((SECONDS > started_seconds + 300)) && { kill "$shell"; break; }
+        if ((SECONDS > started_seconds + 300)); then
+            # The program first: the shell only waits for it.
+            [[ -s "$scratch/pid.txt" ]] && kill "$(<"$scratch/pid.txt")" 2>/dev/null
+            kill "$shell"
+            break
+        fi
         [[ -z "$run" && -s "$scratch/pid.txt" ]] && run=$(<"$scratch/pid.txt")
         passes=$(grep -c '^endpass tag0$' "$scratch/real.txt" 2>/dev/null || true)
         if [[ -n "$run" && -z "$at2" && ${passes:-0} -ge 2 ]]; then

@@ -94,7 +94,8 @@ TEST_F(InputFileTest, TheLimitHoldsWhileReading) {
 struct ReadAsNobody {
     InputProblem problem = InputProblem::None;
     std::string reason;
-    std::string skip;
+    std::string skip;   // the user cannot be changed here
+    std::string broken; // the child ended without its report: a failure, never a skip
 };
 
 ReadAsNobody ReadFileAsNobody(const std::string& path) {
@@ -130,7 +131,7 @@ ReadAsNobody ReadFileAsNobody(const std::string& path) {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0 || report.empty()) {
-        result.skip = "the child that drops to nobody did not report";
+        result.broken = "the child that drops to nobody did not report";
     } else if (report[0] == 'S') {
         result.skip = "cannot drop to the user nobody here (" + report.substr(1) + ")";
     } else {
@@ -153,6 +154,7 @@ TEST_F(InputFileTest, AFileTheUserMayNotReadSaysSo) {
     // Root reads any file: the read runs as another user, who may enter the folder.
     ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
     const ReadAsNobody nobody = ReadFileAsNobody(path);
+    ASSERT_EQ(nobody.broken, "");
     if (!nobody.skip.empty()) {
         GTEST_SKIP() << "running as root and " << nobody.skip;
     }
@@ -161,6 +163,8 @@ TEST_F(InputFileTest, AFileTheUserMayNotReadSaysSo) {
     // The same file, readable: the child really read as nobody, not denied for another reason.
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     const ReadAsNobody readable = ReadFileAsNobody(path);
+    ASSERT_EQ(readable.broken, "");
+    ASSERT_EQ(readable.skip, "");
     EXPECT_EQ(readable.problem, InputProblem::None) << readable.reason;
 }
 

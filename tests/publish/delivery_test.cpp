@@ -245,6 +245,8 @@ TEST_P(OutageLongerThanTheQueue, LosesNothingWithHistoryAndCountsTheDroppedWitho
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // The outage outlasted the queue (2) by far, or the case shows nothing.
+    ASSERT_GE(Lines(program.OutSoFar()).size(), printedBefore + 11);
     ASSERT_TRUE(broker.Start());
     ASSERT_TRUE(subscriber.WaitFor(
         [&](const std::vector<ReceivedMessage>& got) {

@@ -4,6 +4,7 @@
 #include "app/windows/paint_pacer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -36,6 +37,8 @@ TEST(PaintPacer, ABurstIsPaintedAFewTimesAndItsLastChangeAlways) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return label.painted == "start"; }, 5000));
         label.paints = 0;
         const QString last = QStringLiteral("change %1").arg(changes);
+        QElapsedTimer burst;
+        burst.start();
         for (int i = 1; i <= changes; ++i) {
             label.setText(QStringLiteral("change %1").arg(i));
             QCoreApplication::processEvents(); // as output calls and waits serve the windows
@@ -44,7 +47,11 @@ TEST(PaintPacer, ABurstIsPaintedAFewTimesAndItsLastChangeAlways) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return label.painted == last; }, 5000))
             << "the last change was never painted";
         if (changes == 200) {
-            EXPECT_LT(label.paints, 50) << "every change of a burst painted";
+            // At most one paint an interval while the burst lasted (however slow the machine),
+            // the last change's, and a few for the window system's own expose.
+            const qint64 intervals = burst.elapsed() / kPaintInterval.count() + 1;
+            EXPECT_LE(label.paints, intervals + 3)
+                << "every change of a burst painted (" << burst.elapsed() << " ms)";
         }
     }
     qApp->removeEventFilter(&pacer);
