@@ -27,15 +27,9 @@ constexpr std::size_t kWindow = 256;
 const std::string kSensor = TRESSEL_SENSOR_PATH;
 const std::string kHistoryTool = TRESSEL_HISTORY_PATH;
 
-std::string Field(const std::string& json, const std::string& name) {
-    const std::regex pattern("\"" + name + "\":\"([^\"]*)\"");
-    std::smatch match;
-    return std::regex_search(json, match, pattern) ? match[1].str() : "?";
-}
-
 // "time sensor" of a reading's JSON object.
 std::string Identity(const std::string& json) {
-    return Field(json, "time") + " " + Field(json, "sensor");
+    return TextField(json, "time") + " " + TextField(json, "sensor");
 }
 
 bool IsState(const ReceivedMessage& message) {

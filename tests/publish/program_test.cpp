@@ -35,12 +35,6 @@ const std::string kHistoryTool = TRESSEL_HISTORY_PATH;
 // number formats compare by value.
 using ReadingFacts = std::tuple<std::string, std::string, std::string, std::string>;
 
-std::string Field(const std::string& json, const std::string& name) {
-    const std::regex pattern("\"" + name + "\":\"([^\"]*)\"");
-    std::smatch match;
-    return std::regex_search(json, match, pattern) ? match[1].str() : "?";
-}
-
 std::string ValuesText(const std::string& json, const std::regex& pattern) {
     std::string text;
     for (std::sregex_iterator it(json.begin(), json.end(), pattern), end; it != end; ++it) {
@@ -53,7 +47,7 @@ ReadingFacts FromState(const std::string& json) {
     const std::size_t start = json.find("\"values\":{");
     const std::string values = json.substr(start, json.find('}', start) - start);
     static const std::regex pair("\"([a-z0-9]+)\":(-?[0-9.eE+-]+)");
-    return {Field(json, "time"), Field(json, "sensor"), Field(json, "status"),
+    return {TextField(json, "time"), TextField(json, "sensor"), TextField(json, "status"),
             ValuesText(values, pair)};
 }
 
@@ -160,9 +154,10 @@ TEST(ProgramPublishing, DemoReadingsArriveAsTheHistoryExportHasThem) {
         // (Empty payloads clear the topics of former keys: no reading.)
         if (message.topic.size() > 6 && !message.payload.empty() &&
             message.topic.compare(message.topic.size() - 6, 6, "/state") == 0) {
-            ASSERT_EQ(message.topic, "tressel/demo/" + Field(message.payload, "sensor") + "/state");
+            ASSERT_EQ(message.topic,
+                      "tressel/demo/" + TextField(message.payload, "sensor") + "/state");
             published.push_back(FromState(message.payload));
-            times.push_back(Field(message.payload, "time"));
+            times.push_back(TextField(message.payload, "time"));
         }
     }
     ASSERT_FALSE(stored.empty());
@@ -263,7 +258,7 @@ TEST(ProgramPublishing, DiscoveryConfigsAreRetainedOnePerValueOfEachSensor) {
     std::set<std::string> expected; // "state topic|value name"
     for (const ReceivedMessage& message : during.Messages()) {
         if (message.topic.find("/state") == std::string::npos ||
-            Field(message.payload, "status") != "ok") {
+            TextField(message.payload, "status") != "ok") {
             continue;
         }
         const std::size_t start = message.payload.find("\"values\":{");
@@ -294,8 +289,8 @@ TEST(ProgramPublishing, DiscoveryConfigsAreRetainedOnePerValueOfEachSensor) {
             << message.topic;
         std::smatch name;
         ASSERT_TRUE(std::regex_search(message.payload, name, templateName)) << message.payload;
-        EXPECT_EQ(Field(message.payload, "availability_topic"), "tressel/demo/status");
-        announced.insert(Field(message.payload, "state_topic") + "|" + name[1].str());
+        EXPECT_EQ(TextField(message.payload, "availability_topic"), "tressel/demo/status");
+        announced.insert(TextField(message.payload, "state_topic") + "|" + name[1].str());
     }
     EXPECT_EQ(announced, expected);
     EXPECT_EQ(monitorConfigs, 1u);
@@ -339,7 +334,7 @@ TEST(ProgramPublishing, DiscoveryPassesTheDocumentedSchemaAndFailedReadingsRende
         if (!message.payload.empty() && (message.topic.find("/state") != std::string::npos ||
                                          message.topic.find("/alarm_state") != std::string::npos)) {
             lines += "state\t" + message.topic + "\t" + message.payload + "\n";
-            failed += Field(message.payload, "status") == "failed" ? 1 : 0;
+            failed += TextField(message.payload, "status") == "failed" ? 1 : 0;
         }
     }
     ASSERT_GT(failed, 0u) << "the run should have failed readings to render";

@@ -15,7 +15,6 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <regex>
 
 namespace {
 
@@ -32,12 +31,6 @@ std::string ConfigTopic(const std::string& key) {
 
 std::string StateTopic(const std::string& key) {
     return "tressel/demo/" + key + "/state";
-}
-
-std::string Field(const std::string& json, const std::string& name) {
-    const std::regex pattern("\"" + name + "\":\"([^\"]*)\"");
-    std::smatch match;
-    return std::regex_search(json, match, pattern) ? match[1].str() : "?";
 }
 
 // The cellar's tag as a source: the boiler always, the flue only where `withFlue`.
@@ -222,7 +215,7 @@ TEST(RemovedSensor, ATagEditedWhileStoppedClearsTheEntitiesAnEarlierRunLeftOnlyO
     // What is left of ours, with the states, by the documented schema.
     std::string lines;
     for (const auto& [topic, payload] : configs) {
-        const std::string stateTopic = Field(payload, "state_topic");
+        const std::string stateTopic = TextField(payload, "state_topic");
         if (stateTopic.rfind("tressel/demo/", 0) == 0) {
             lines += "config\t" + topic + "\t" + payload + "\n";
         }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mosquitto.h>
+#include <regex>
 
 TestSubscriber::TestSubscriber(std::string clientId) : clientId_(std::move(clientId)) {
     mosquitto_lib_init();
@@ -85,4 +86,10 @@ std::vector<ReceivedMessage> TestSubscriber::On(const std::string& topic) {
         }
     }
     return found;
+}
+
+std::string TextField(const std::string& json, const std::string& name) {
+    const std::regex pattern("\"" + name + "\":\"([^\"]*)\"");
+    std::smatch match;
+    return std::regex_search(json, match, pattern) ? match[1].str() : "?";
 }

@@ -9,6 +9,10 @@
 
 struct mosquitto;
 
+// The text field `name` of a payload's JSON object ("?" when it has none): enough for the
+// readings' flat state payloads.
+std::string TextField(const std::string& json, const std::string& name);
+
 struct ReceivedMessage {
     std::string topic;
     std::string payload;
