@@ -75,17 +75,6 @@ struct Served {
     std::unique_ptr<HistoryStore> store;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 // The export lines a served array holds: "[", the readings each but the last with a comma, "]".
 std::vector<std::string> ArrayLines(const std::string& body) {
     std::vector<std::string> lines = Lines(body);
