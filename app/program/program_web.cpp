@@ -9,10 +9,12 @@
 
 bool ProgramWeb::Start(const CommandLine& line, ProgramReadings* readings,
                        const ProgramPublisher* publisher, std::string* error) {
-    WebServerSetup setup;
-    if (!LoadHttpSettings(DefaultConfigPath(), line.http.value_or(""), &setup.settings, error)) {
+    if (!settings_ && !ReadSettings(line, error)) {
         return false;
     }
+    WebServerSetup setup;
+    setup.settings = std::move(*settings_);
+    settings_.reset();
     if (!setup.settings.enabled) {
         return true;
     }
@@ -41,9 +43,13 @@ bool ProgramWeb::Start(const CommandLine& line, ProgramReadings* readings,
     return true;
 }
 
-bool ProgramWeb::CheckSettings(const CommandLine& line, std::string* error) {
+bool ProgramWeb::ReadSettings(const CommandLine& line, std::string* error) {
     HttpSettings settings;
-    return LoadHttpSettings(DefaultConfigPath(), line.http.value_or(""), &settings, error);
+    if (!LoadHttpSettings(DefaultConfigPath(), line.http.value_or(""), &settings, error)) {
+        return false;
+    }
+    settings_ = std::move(settings);
+    return true;
 }
 
 void ProgramWeb::Stop() {

@@ -7,6 +7,7 @@
 #include "web/web_server.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class ProgramPublisher;
@@ -14,17 +15,19 @@ class ProgramReadings;
 
 class ProgramWeb {
   public:
-    // Reads the settings and starts serving; false with a one-line error (a bad setting, no
-    // token for an address other than 127.0.0.1 or ::1, the address in use). Off (no address
-    // configured) is success with nothing started.
+    // Reads the settings (unless ReadSettings did) and starts serving; false with a one-line
+    // error (a bad setting, no token for an address other than 127.0.0.1 or ::1, the address in
+    // use). Off (no address configured) is success with nothing started.
     bool Start(const CommandLine& line, ProgramReadings* readings,
                const ProgramPublisher* publisher, std::string* error);
-    // Only reads the settings, with Start's errors for a bad one: so that a program which starts
-    // serving later can still refuse bad settings before it shows anything.
-    static bool CheckSettings(const CommandLine& line, std::string* error);
+    // Reads the settings now, with Start's errors for a bad one, and keeps them for Start: so
+    // that a program which starts serving later still refuses bad settings before it shows
+    // anything, and reads them once.
+    bool ReadSettings(const CommandLine& line, std::string* error);
     void Stop();
     ~ProgramWeb() { Stop(); }
 
   private:
+    std::optional<HttpSettings> settings_; // as ReadSettings read them
     std::unique_ptr<WebServer> server_;
 };

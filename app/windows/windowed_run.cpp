@@ -66,15 +66,15 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     StopSignalNotifier stopSignals(terminate);
     ProgramReadings readings(line, false, ProgramReadings::HistoryOpening::WhenAsked);
     ProgramPublisher publisher;
+    // Made before the windows, so that they go after the windows, as the readings do.
+    ProgramWeb web;
     std::string error;
     if (!publisher.Start(line, &readings,
                          PublishStatusToMainForm(publisher.Settings(), &application), &error) ||
-        !ProgramWeb::CheckSettings(line, &error)) {
+        !web.ReadSettings(line, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }
-    // Made before the windows, so that they go after the windows, as the readings do.
-    ProgramWeb web;
     std::unique_ptr<HistorySeries> series;
     ReadingsWindow readingsWindow;
     readingsWindow.SetAlarmRules(readings.AlarmRules(), readings.AlarmsPath(),
