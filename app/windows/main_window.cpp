@@ -12,6 +12,7 @@
 #include "app/windows/event_loop_wait.h"
 #include "app/windows/frame_keeper.h"
 #include "app/windows/message_boxes.h"
+#include "app/windows/status_text.h"
 #include "app/windows/terminate_request.h"
 #include "app/windows/window_fonts.h"
 #include "app/windows/window_placement.h"
@@ -82,6 +83,8 @@ TSensorMainForm::TSensorMainForm(TerminateRequest& terminate, QWidget* parent)
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFixedHeight(kStatusBarHeight);
     setStatusBar(StatusBar);
+    StatusLine = new StatusText(StatusBar);
+    StatusBar->addWidget(StatusLine, 1);
 
     MainMenu = menuBar();
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
@@ -213,7 +216,7 @@ void TSensorMainForm::SetStatus(const char* text) {
     if (text == nullptr || std::strcmp(text, ".") == 0) {
         return;
     }
-    StatusBar->showMessage(QString::fromLatin1(text));
+    StatusLine->SetText(QString::fromLatin1(text));
 }
 
 void TSensorMainForm::SetPublishStatus(const QString& text) {

@@ -22,6 +22,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
+class StatusText;
 class QTimer;
 class ReadingSink;
 class TerminateRequest;
@@ -37,8 +38,9 @@ class TSensorMainForm : public QMainWindow {
   public:
     // Installs the windows as the output router's target (no tag windows yet) and the router's
     // message handling. Every request to end the program goes to `terminate`. Its parts carry
-    // their role names as object names (ScanTimer, ShowMemo, TopPanel, StatusBar, MainMenu,
-    // FileMenu, ExitMenu, ViewMenu, ReadingsMenu, AboutMenu), by which a test can look at them.
+    // their role names as object names (ScanTimer, ShowMemo, TopPanel, StatusBar and its
+    // StatusText, MainMenu, FileMenu, ExitMenu, ViewMenu, ReadingsMenu, AboutMenu), by which a test
+    // can look at them.
     explicit TSensorMainForm(TerminateRequest& terminate, QWidget* parent = nullptr);
     ~TSensorMainForm() override;
 
@@ -97,6 +99,7 @@ class TSensorMainForm : public QMainWindow {
     LineMemo* ShowMemo;
     QFrame* TopPanel;
     QStatusBar* StatusBar;
+    StatusText* StatusLine; // the status bar's text
     QMenuBar* MainMenu;
     QMenu* FileMenu;
     QAction* ExitMenu;

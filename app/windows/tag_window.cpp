@@ -1,6 +1,7 @@
 #include "app/windows/tag_window.h"
 
 #include "app/windows/frame_keeper.h"
+#include "app/windows/status_text.h"
 #include "app/windows/window_fonts.h"
 #include "app/windows/window_placement.h"
 
@@ -85,6 +86,8 @@ TClusterForm::TClusterForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFixedHeight(kStatusBarHeight);
     StatusBar->setSizeGripEnabled(false);
+    StatusLine = new StatusText(StatusBar);
+    StatusBar->addWidget(StatusLine, 1);
 
     layout->addWidget(TopPanel);
     layout->addWidget(memoArea_, 1);
@@ -179,7 +182,7 @@ void TClusterForm::SetStatus(const char* text) {
     if (text == nullptr || std::strcmp(text, ".") == 0) {
         return;
     }
-    StatusBar->showMessage(QString::fromLatin1(text));
+    StatusLine->SetText(QString::fromLatin1(text));
 }
 
 LineMemo* TClusterForm::ShownMemo() const {

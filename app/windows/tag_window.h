@@ -13,6 +13,7 @@ class QFrame;
 class QLabel;
 class QStackedLayout;
 class QStatusBar;
+class StatusText;
 
 // The pane text colours (RGB).
 inline const QColor kMaroon(128, 0, 0);
@@ -24,8 +25,8 @@ inline constexpr int kClusterFormHeight = 60;
 class TClusterForm : public QWidget {
   public:
     // A top-level window captioned "Tressel Tag" (the router gives it its number), not shown.
-    // Its parts carry their role names as object names (StatusBar, TopPanel, MemoA, MemoB,
-    // SizeLabel), by which a test can look at them.
+    // Its parts carry their role names as object names (StatusBar and its StatusText, TopPanel,
+    // MemoA, MemoB, SizeLabel), by which a test can look at them.
     explicit TClusterForm(QWidget* owner = nullptr);
 
     // Opens a pass: empties the working memo; front memo maroon, working memo navy.
@@ -56,6 +57,7 @@ class TClusterForm : public QWidget {
     LineMemo* FrontMemo() const { return WorkingPaneIsB(panes_) != 0 ? MemoA : MemoB; }
 
     QStatusBar* StatusBar;
+    StatusText* StatusLine; // the status bar's text
     QFrame* TopPanel;
     LineMemo* MemoA;
     LineMemo* MemoB;

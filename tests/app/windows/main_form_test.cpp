@@ -5,6 +5,7 @@
 #include "app/program/program_texts.h"
 #include "app/program/scan_cycle.h"
 #include "app/windows/escape_key_filter.h"
+#include "app/windows/status_text.h"
 #include "platform/os/os_keyboard.h"
 #include "router/output_router.h"
 
@@ -41,14 +42,16 @@ TEST_F(MainFormTest, WindowHasItsCaptionSizeFontMenuAndTextArea) {
     EXPECT_EQ(form.font().pointSize(), 8);
     auto* topPanel = Part<QFrame>(form, "TopPanel");
     auto* statusBar = Part<QStatusBar>(form, "StatusBar");
+    auto* statusText = Part<StatusText>(form, "StatusText");
     auto* mainMenu = Part<QMenuBar>(form, "MainMenu");
     auto* fileMenu = Part<QMenu>(form, "FileMenu");
     auto* exitMenu = Part<QAction>(form, "ExitMenu");
     auto* aboutMenu = Part<QAction>(form, "AboutMenu");
     auto* showMemo = Part<LineMemo>(form, "ShowMemo");
     auto* scanTimer = Part<QTimer>(form, "ScanTimer");
-    for (QObject* part : std::initializer_list<QObject*>{
-             topPanel, statusBar, mainMenu, fileMenu, exitMenu, aboutMenu, showMemo, scanTimer}) {
+    for (QObject* part :
+         std::initializer_list<QObject*>{topPanel, statusBar, statusText, mainMenu, fileMenu,
+                                         exitMenu, aboutMenu, showMemo, scanTimer}) {
         ASSERT_NE(part, nullptr);
     }
     EXPECT_EQ(topPanel->height(), 29);
@@ -87,7 +90,7 @@ TEST_F(MainFormTest, FirstShowPrintsTheHeaderChecksTheNetworkAndStartsTheTimer) 
     EXPECT_FALSE(Terminate().Requested());
     EXPECT_TRUE(Part<QTimer>(Form(), "ScanTimer")->isActive());
     // The start-up script's progress went to the status bar, its last text stays there.
-    EXPECT_EQ(Form().statusBar()->currentMessage(), "End script normally\n");
+    EXPECT_EQ(Part<StatusText>(Form(), "StatusText")->Text(), "End script normally\n");
     EXPECT_EQ(TranscriptLinesStartingWith("main 0 "),
               (std::vector<std::string>{
                   "main 0 Aquire a session --> ", "main 0 Session aquired\\n",

@@ -3,6 +3,7 @@
 // window (up to its screen's height, then its text scrolls), and 8-bit text.
 #include "app_fixture.h"
 
+#include "app/windows/status_text.h"
 #include "app/windows/tag_window.h"
 #include "router/output_router.h"
 
@@ -13,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -146,8 +146,9 @@ TEST_F(TagWindowTest, StatusForATagWithoutWindowCreatesItAndTheRepeatMarkLeavesI
     CurrentTag = 5;
     OutputRouter(0, "Read the temperature --> ");
     ASSERT_NE(TagWindow(5), nullptr);
-    QStatusBar* status = Part<QStatusBar>(*TagWindow(5), "StatusBar");
-    EXPECT_EQ(status->currentMessage(), "Read the temperature --> ");
+    StatusText* status = Part<StatusText>(*TagWindow(5), "StatusText");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->Text(), "Read the temperature --> ");
 
     struct Case {
         const char* text;
@@ -161,9 +162,9 @@ TEST_F(TagWindowTest, StatusForATagWithoutWindowCreatesItAndTheRepeatMarkLeavesI
     };
     for (const Case& c : cases) {
         OutputRouter(0, c.text);
-        EXPECT_EQ(status->currentMessage().toStdString(), c.shown) << "after \"" << c.text << "\"";
+        EXPECT_EQ(status->Text().toStdString(), c.shown) << "after \"" << c.text << "\"";
     }
-    EXPECT_EQ(Form().statusBar()->currentMessage(), "");
+    EXPECT_EQ(Part<StatusText>(Form(), "StatusText")->Text(), "");
 }
 
 TEST_F(TagWindowTest, TextsAreSplitIntoLinesAndEmptyLinesAreKept) {
@@ -204,7 +205,7 @@ TEST_F(TagWindowTest, EachByteIsShownAsOneCharacter) {
     OutputRouter(2, text);
     EXPECT_EQ(Part<LineMemo>(Form(), "ShowMemo")->Text(), expected);
     OutputRouter(0, text);
-    EXPECT_EQ(Form().statusBar()->currentMessage(), expected + "\n");
+    EXPECT_EQ(Part<StatusText>(Form(), "StatusText")->Text(), expected + "\n");
 }
 
 TEST_F(TagWindowTest, OnlyALineFeedEndsALineAndALongLineIsScrolledToNotCut) {
