@@ -43,6 +43,13 @@ void WaitInEventLoop(std::uint32_t ms) {
             std::this_thread::sleep_until(std::min(due, end));
             continue;
         }
+        if (end - now <= kEventServiceInterval) {
+            // The rest is no longer than the windows may wait anyway: what is pending is served
+            // now and the rest slept, with no timer to make and drop (most of the bus's waits).
+            QCoreApplication::processEvents();
+            lastServed = Clock::now();
+            continue;
+        }
         if (!wake) {
             wake.emplace();
             wake->setSingleShot(true);

@@ -1,5 +1,6 @@
 #include "app/windows/status_text.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -56,6 +57,9 @@ void StatusText::ShowLatest() {
     update(TextRect(shown_).intersected(rect()));
     shown_ = text_;
     update(TextRect(shown_).intersected(rect()));
+    if (QAccessible::isActive()) {
+        setAccessibleName(OneLine(shown_)); // what a screen reader says of it
+    }
 }
 
 QSize StatusText::sizeHint() const {

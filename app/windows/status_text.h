@@ -14,8 +14,8 @@
 #include <chrono>
 #include <unordered_map>
 
-// Eight texts a second: more than a person reads, a tenth of what a scan sets.
-inline constexpr auto kStatusShowInterval = std::chrono::milliseconds(125);
+// Four texts a second: as many as a person reads, a tenth of what a scan sets.
+inline constexpr auto kStatusShowInterval = std::chrono::milliseconds(250);
 
 class StatusText : public QWidget {
   public:

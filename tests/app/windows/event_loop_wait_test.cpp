@@ -1,6 +1,7 @@
 // A script's delay waits in the event loop: it lasts its whole time whatever other loops are told
 // meanwhile, and the window's events (here timers) are served during it, also when the delay is
-// itself inside a timer's event, as a scan tick's delays are.
+// itself inside a timer's event, as a scan tick's delays are, and during the bus's many short
+// waits.
 #include "app/windows/event_loop_wait.h"
 
 #include <QCoreApplication>
@@ -24,11 +25,13 @@ TEST(EventLoopWait, LastsItsTimeAndServesTimersMeanwhile) {
         const char* what;
         bool insideTimerEvent; // the wait runs in a timer's slot, as a scan tick's delay does
         bool outerLoopQuits;   // a quit for the loop around it arrives during the wait
+        int waits;             // of 60 ms together, one after the other
     };
     const Case cases[] = {
-        {"plain", false, false},
-        {"inside a timer's event", true, false},
-        {"a quit for the outer loop meanwhile", true, true},
+        {"plain", false, false, 1},
+        {"inside a timer's event", true, false, 1},
+        {"a quit for the outer loop meanwhile", true, true, 1},
+        {"30 waits of 2 ms, as bus exchanges wait", true, false, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -44,7 +47,9 @@ TEST(EventLoopWait, LastsItsTimeAndServesTimersMeanwhile) {
                 QTimer::singleShot(10, &outer, &QEventLoop::quit);
             }
             const Clock::time_point start = Clock::now();
-            WaitInEventLoop(60);
+            for (int i = 0; i < c.waits; ++i) {
+                WaitInEventLoop(60 / c.waits);
+            }
             waitedMs = MsSince(start);
             probe.stop();
         };
