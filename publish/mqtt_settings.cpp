@@ -193,7 +193,8 @@ bool ReadMqttTable(const toml::table& root, const std::string& path, MqttSetting
     TableReader read(path, *table, error);
     for (auto&& [key, value] : *table) {
         if (!KnownKey(key.str())) {
-            return read.Fail(value, "unknown setting '" + std::string(key.str()) + "' in [mqtt]");
+            return read.Fail(value,
+                             "unknown setting " + QuotedForMessage(key.str()) + " in [mqtt]");
         }
     }
     MqttSettings next = *settings;

@@ -49,8 +49,8 @@ AlarmRule RuleOf(const toml::table& table, const std::string& sourceName) {
             known = known || key.str() == name;
         }
         if (!known) {
-            throw Problem{Where(sourceName, key.source()) + "unknown key '" +
-                          std::string(key.str()) + "' in an alarm"};
+            throw Problem{Where(sourceName, key.source()) + "unknown key " +
+                          QuotedForMessage(key.str()) + " in an alarm"};
         }
     }
     AlarmRule rule;
@@ -77,8 +77,8 @@ std::vector<AlarmRule> RulesOf(const toml::table& root, const std::string& sourc
     std::vector<AlarmRule> rules;
     for (const auto& [key, node] : root) {
         if (key.str() != "alarm") {
-            throw Problem{Where(sourceName, key.source()) + "unknown key '" +
-                          std::string(key.str()) + "' (only [[alarm]] tables belong here)"};
+            throw Problem{Where(sourceName, key.source()) + "unknown key " +
+                          QuotedForMessage(key.str()) + " (only [[alarm]] tables belong here)"};
         }
         const toml::array* alarms = node.as_array();
         if (alarms == nullptr || !alarms->is_array_of_tables()) {
@@ -88,8 +88,8 @@ std::vector<AlarmRule> RulesOf(const toml::table& root, const std::string& sourc
         for (const toml::node& entry : *alarms) {
             AlarmRule rule = RuleOf(*entry.as_table(), sourceName);
             if (FindRule(rules, rule.sensorKey) != nullptr) {
-                throw Problem{Where(sourceName, entry.source()) + "a second alarm for sensor '" +
-                              rule.sensorKey + "'"};
+                throw Problem{Where(sourceName, entry.source()) + "a second alarm for sensor " +
+                              QuotedForMessage(rule.sensorKey)};
             }
             rules.push_back(std::move(rule));
         }

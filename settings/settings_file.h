@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 inline constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
@@ -25,3 +26,8 @@ SettingsRead ReadSettingsFile(const std::string& path, toml::table* root, std::s
 // The same over text already read; `sourceName` names it in messages.
 SettingsRead ParseSettingsText(const std::string& text, const std::string& sourceName,
                                toml::table* root, std::string* error);
+
+// A key or text of a settings file as a refusal quotes it: in single quotes, its line ends and
+// other control characters written as escapes (`"a\nb"` is a valid quoted key), so the refusal
+// stays one line and shows what the file holds.
+std::string QuotedForMessage(std::string_view text);

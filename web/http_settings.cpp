@@ -128,7 +128,8 @@ bool LoadHttpSettingsFile(const std::string& path, HttpSettings* settings, std::
             known = known || name == k;
         }
         if (!known) {
-            *error = Place(path, value) + "unknown setting '" + name + "' in [http]";
+            *error =
+                Place(path, value) + "unknown setting " + QuotedForMessage(name) + " in [http]";
             return false;
         }
         if (name == "listen" || name == "token_file") {

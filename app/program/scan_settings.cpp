@@ -46,8 +46,8 @@ bool LoadScanSettingsFile(const std::string& path, ConvertMode* mode, std::strin
     }
     for (auto&& [key, value] : *table) {
         if (key.str() != "convert") {
-            *error =
-                Place(path, value) + "unknown setting '" + std::string(key.str()) + "' in [scan]";
+            *error = Place(path, value) + "unknown setting " + QuotedForMessage(key.str()) +
+                     " in [scan]";
             return false;
         }
         const auto* text = value.as_string();

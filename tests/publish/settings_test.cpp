@@ -91,6 +91,8 @@ TEST_F(MqttSettingsFile, BadSettingsGetOneLineNamingThem) {
         {"[mqtt]\nqos = 3\n", "2:7: 'qos' must be a whole number from 0 to 2"},
         {"[mqtt]\nqos = \"1\"\n", "2:7: 'qos' must be a whole number from 0 to 2"},
         {"[mqtt]\nport = 1\n", "2:8: unknown setting 'port' in [mqtt]"},
+        // A quoted key may hold a line end: quoted as written, the refusal stays one line.
+        {"[mqtt]\n\"a\\nb\" = 1\n", "2:10: unknown setting 'a\\nb' in [mqtt]"},
         {"[mqtt]\nqueue_bound = 0\n",
          "2:15: 'queue_bound' must be a whole number from 1 to 10000000"},
         {"[mqtt]\nurl = \"http://x\"\n",

@@ -65,6 +65,8 @@ TEST(CommandLine, ScanSettingsInTheConfigurationAreCheckedWithTheirPlace) {
         {"[scan]\nconvert = \"fast\"\n", 2,
          "config/tressel/tressel.toml:2:11: 'convert' must be \"each\" or \"together\""},
         {"[scan]\nspeed = 1\n", 2, "config/tressel/tressel.toml:2:9: unknown setting 'speed'"},
+        {"[scan]\n\"a\\rb\" = 1\n", 2,
+         "config/tressel/tressel.toml:2:10: unknown setting 'a\\rb'"},
         {"scan = 3\n", 2, "config/tressel/tressel.toml:1:8: 'scan' must be a table"},
         {"[scan]\nconvert = \"together\"\n", 0, ""},
     };

@@ -59,6 +59,8 @@ TEST(HttpSettings, TableIsCheckedSettingBySetting) {
         {.toml = "[http]\nlisten = 9731\n", .error = ":2:10: 'listen' must be a text in quotes"},
         {.toml = "[http]\nlisten = \"nowhere:1\"\n", .error = ":2:10: 'listen': 'nowhere' is no"},
         {.toml = "[http]\nport = 1\n", .error = ":2:8: unknown setting 'port' in [http]"},
+        {.toml = "[http]\n\"a\\tb\\u0001\" = 1\n",
+         .error = ":2:16: unknown setting 'a\\tb\\x01' in [http]"},
         {.toml = "[http]\nmax_connections = 0\n",
          .error = ":2:19: 'max_connections' must be a whole number from 1 to 1000"},
         {.toml = "[http]\nidle_timeout = \"10\"\n",

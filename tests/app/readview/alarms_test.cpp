@@ -281,6 +281,10 @@ TEST_F(AlarmsFileTest, ABrokenFileIsReportedWithItsPlaceAndNeverOverwritten) {
         {"[[alarm]]\nsensor = \"a\"\n  colour = 1\n", ":3:3:", "unknown key 'colour'"},
         {"[[alarm]]\nhigh = 1\n", ":1:1:", "needs 'sensor'"},
         {"[[alarm]]\nsensor = \"a\"\n[[alarm]]\nsensor = \"a\"\n", ":3:1:", "a second alarm"},
+        // Keys and sensor keys may hold line ends: quoted as written, on one line.
+        {"[[alarm]]\nsensor = \"a\\nb\"\n[[alarm]]\nsensor = \"a\\nb\"\n", ":3:1:",
+         "a second alarm for sensor 'a\\nb'"},
+        {"[[alarm]]\nsensor = \"a\"\n\"x\\ny\" = 1\n", ":3:1:", "unknown key 'x\\ny' in an alarm"},
         {"[[alarm]]\nsensor = \"a\"\nhysteresis = -1\n", ":1:1:", "hysteresis"},
         {"[[alarm]]\nsensor = \"a\"\nno-reading-seconds = 0\n", ":1:1:", "no-reading"},
         {"alarms = 1\n", ":1:1:", "unknown key 'alarms'"},
@@ -292,6 +296,7 @@ TEST_F(AlarmsFileTest, ABrokenFileIsReportedWithItsPlaceAndNeverOverwritten) {
         EXPECT_FALSE(result.ok) << test.text;
         EXPECT_EQ(result.error.rfind(path + test.where, 0), 0u) << result.error;
         EXPECT_NE(result.error.find(test.problem), std::string::npos) << result.error;
+        EXPECT_EQ(result.error.find('\n'), std::string::npos) << result.error;
 
         const std::string refusal = SaveAlarmsFile(path, {Limits("b", 0, 1, 0)});
         EXPECT_EQ(refusal.rfind(path + test.where, 0), 0u) << refusal;
