@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include "core/control_escapes.h"
 #include "core/input_file.h"
 #include "settings/settings_text_check.h"
 
@@ -52,23 +53,5 @@ SettingsRead ParseSettingsText(const std::string& text, const std::string& sourc
 }
 
 std::string QuotedForMessage(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string quoted = "'";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            quoted += "\\n";
-        } else if (c == '\r') {
-            quoted += "\\r";
-        } else if (c == '\t') {
-            quoted += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            quoted += "\\x";
-            quoted += kHex[byte >> 4];
-            quoted += kHex[byte & 0xF];
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
+    return "'" + core::EscapeControlCharacters(text) + "'";
 }

@@ -1,5 +1,7 @@
 #include "platform/zolt/sim/load_context.h"
 
+#include "core/control_escapes.h"
+
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -36,37 +38,15 @@ std::string NumberText(double value) {
     return text;
 }
 
-// A problem can quote the file's own text (a key, or the characters the TOML parser saw), and
-// that may hold line breaks or terminal controls: they are shown escaped, so the message stays
-// one plain line.
-std::string OneLine(std::string_view problem) {
-    std::string line;
-    line.reserve(problem.size());
-    for (const char c : problem) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            line += c;
-        } else if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\r') {
-            line += "\\r";
-        } else if (c == '\t') {
-            line += "\\t";
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            line += escaped;
-        }
-    }
-    return line;
-}
-
 } // namespace
 
 bool LoadContext::Fail(const toml::source_region& where, std::string_view problem) {
     if (error_.empty()) {
         error_ = sourceName_ + ":" + std::to_string(where.begin.line) + ":" +
-                 std::to_string(where.begin.column) + ": " + OneLine(problem);
+                 std::to_string(where.begin.column) + ": " +
+                 // A problem can quote the file's own text (a key, or the characters the TOML
+                 // parser saw), line breaks and terminal controls included.
+                 core::EscapeControlCharacters(problem);
     }
     return false;
 }
