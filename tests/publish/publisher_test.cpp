@@ -37,6 +37,59 @@ MqttSettings SettingsFor(const TestBroker& broker, const std::string& monitorId)
     return settings;
 }
 
+// Runs openssl with `args`.
+bool OpenSsl(std::vector<std::string> args) {
+    args.insert(args.begin(), "/usr/bin/openssl");
+    return RunProgram(args, 30000);
+}
+
+// Two authorities in `dir`, "ca" and "other-ca", and a server key with its signing request for
+// 127.0.0.1.
+bool MakeTestAuthorities(const std::string& dir) {
+    for (const std::string name : {"ca", "other-ca"}) {
+        if (!OpenSsl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                      dir + "/" + name + ".key", "-out", dir + "/" + name + ".crt", "-days", "1",
+                      "-subj", "/CN=Test " + name})) {
+            return false;
+        }
+    }
+    return OpenSsl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "/server.key", "-out",
+                    dir + "/server.csr", "-subj", "/CN=127.0.0.1"});
+}
+
+// The server certificate `cert`, signed by "ca", valid for `days` from now (negative: expired),
+// for `altName` (its subjectAltName).
+bool SignServerCertificate(const std::string& dir, const std::string& cert,
+                           const std::string& altName, const std::string& days) {
+    {
+        std::ofstream extensions(dir + "/server.ext");
+        extensions << "subjectAltName=" << altName << "\n";
+    }
+    return OpenSsl({"x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.crt", "-CAkey",
+                    dir + "/ca.key", "-CAcreateserial", "-out", cert, "-days", days, "-extfile",
+                    dir + "/server.ext"});
+}
+
+// What a broker listening over TLS with the server certificate `cert` adds to its configuration.
+std::string TlsBrokerConfig(const std::string& dir, const std::string& cert) {
+    return "allow_anonymous true\ncafile " + dir + "/ca.crt\ncertfile " + cert + "\nkeyfile " +
+           dir + "/server.key\n";
+}
+
+// A publisher's settings for `broker` over TLS, trusting `caFile`.
+MqttSettings TlsSettingsFor(const TestBroker& broker, const std::string& monitorId,
+                            const std::string& caFile) {
+    MqttSettings settings;
+    std::string error;
+    EXPECT_TRUE(
+        ApplyMqttUrl("mqtts://127.0.0.1:" + std::to_string(broker.Port()), &settings, &error))
+        << error;
+    settings.monitorId = monitorId;
+    settings.clientId = "test-" + monitorId;
+    settings.caFile = caFile;
+    return settings;
+}
+
 // Reading number `index` of a temperature sensor: its value tells the readings apart.
 Reading NumberedReading(const std::string& key, int index) {
     Reading reading;
@@ -387,35 +440,13 @@ TEST(MqttPublisher, WrongPasswordIsRefusedWithAClearMessageThatNeverShowsIt) {
 TEST(MqttPublisher, ConnectsOverTlsTrustingOnlyTheGivenAuthority) {
     TestBroker broker;
     const std::string dir = broker.Folder();
-    const auto openssl = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), "/usr/bin/openssl");
-        return RunProgram(args, 30000);
-    };
-    {
-        std::ofstream extensions(dir + "/server.ext");
-        extensions << "subjectAltName=IP:127.0.0.1\n";
-    }
-    for (const std::string name : {"ca", "other-ca"}) {
-        ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                             dir + "/" + name + ".key", "-out", dir + "/" + name + ".crt", "-days",
-                             "1", "-subj", "/CN=Test " + name}));
-    }
-    ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "/server.key",
-                         "-out", dir + "/server.csr", "-subj", "/CN=127.0.0.1"}));
-    ASSERT_TRUE(openssl({"x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.crt",
-                         "-CAkey", dir + "/ca.key", "-CAcreateserial", "-out", dir + "/server.crt",
-                         "-days", "1", "-extfile", dir + "/server.ext"}));
-    broker.SetExtraConfig("allow_anonymous true\ncafile " + dir + "/ca.crt\ncertfile " + dir +
-                          "/server.crt\nkeyfile " + dir + "/server.key\n");
+    ASSERT_TRUE(MakeTestAuthorities(dir));
+    ASSERT_TRUE(SignServerCertificate(dir, dir + "/server.crt", "IP:127.0.0.1", "1"));
+    broker.SetExtraConfig(TlsBrokerConfig(dir, dir + "/server.crt"));
     ASSERT_TRUE(broker.Start());
 
-    MqttSettings settings;
+    MqttSettings settings = TlsSettingsFor(broker, "m6", dir + "/ca.crt");
     std::string error;
-    ASSERT_TRUE(
-        ApplyMqttUrl("mqtts://127.0.0.1:" + std::to_string(broker.Port()), &settings, &error));
-    settings.monitorId = "m6";
-    settings.clientId = "test-m6";
-    settings.caFile = dir + "/ca.crt";
     MqttPublisher trusted(settings);
     ASSERT_TRUE(trusted.Start(&error)) << error;
     trusted.Accept(NumberedReading("k", 1));
@@ -580,37 +611,15 @@ TEST(MqttPublisher, TlsFailuresSayWhichCheckFailed) {
     };
     ScratchFolder folder;
     const std::string dir = folder.Path();
-    const auto openssl = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), "/usr/bin/openssl");
-        return RunProgram(args, 30000);
-    };
-    for (const std::string name : {"ca", "other-ca"}) {
-        ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                             dir + "/" + name + ".key", "-out", dir + "/" + name + ".crt", "-days",
-                             "1", "-subj", "/CN=Test " + name}));
-    }
-    ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "/server.key",
-                         "-out", dir + "/server.csr", "-subj", "/CN=127.0.0.1"}));
+    ASSERT_TRUE(MakeTestAuthorities(dir));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string cert = dir + "/" + c.name + ".crt";
-        {
-            std::ofstream extensions(dir + "/server.ext");
-            extensions << "subjectAltName=" << c.altName << "\n";
-        }
-        ASSERT_TRUE(openssl({"x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.crt",
-                             "-CAkey", dir + "/ca.key", "-CAcreateserial", "-out", cert, "-days",
-                             c.days, "-extfile", dir + "/server.ext"}));
-        TestBroker broker("allow_anonymous true\ncafile " + dir + "/ca.crt\ncertfile " + cert +
-                          "\nkeyfile " + dir + "/server.key\n");
+        ASSERT_TRUE(SignServerCertificate(dir, cert, c.altName, c.days));
+        TestBroker broker(TlsBrokerConfig(dir, cert));
         ASSERT_TRUE(broker.Start());
-        MqttSettings settings;
+        const MqttSettings settings = TlsSettingsFor(broker, "m8", dir + "/" + c.trusted + ".crt");
         std::string error;
-        ASSERT_TRUE(
-            ApplyMqttUrl("mqtts://127.0.0.1:" + std::to_string(broker.Port()), &settings, &error));
-        settings.monitorId = "m8";
-        settings.clientId = "test-m8";
-        settings.caFile = dir + "/" + c.trusted + ".crt";
         StatusLog log;
         MqttPublisher publisher(settings, log.Callback());
         ASSERT_TRUE(publisher.Start(&error)) << error;
