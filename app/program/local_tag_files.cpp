@@ -16,11 +16,17 @@ int GetLocalTag(TagTable& table) {
         std::snprintf(name, sizeof name, "TAGD.%d", i);
         const std::string path = LocalTagPath(name);
         // The first kLocalTagFileMaxBytes of a file of any size; a FIFO or a device is passed
-        // over with its reason, a file that is not there or cannot be opened in silence.
+        // over with its reason, and so is one that is there but cannot be read (a link that
+        // loops, no permission); a file that is not there is passed over in silence.
         const InputFile file = ReadInputFile(path, kLocalTagFileMaxBytes, OverLimit::KeepFirst);
         if (file.problem == InputProblem::Folder || file.problem == InputProblem::NotRegular) {
             std::fprintf(stderr, "tressel-sensor: %s is not a regular file; it is passed over.\n",
                          path.c_str());
+            continue;
+        }
+        if (file.problem == InputProblem::Unreadable) {
+            std::fprintf(stderr, "tressel-sensor: %s cannot be read (%s); it is passed over.\n",
+                         path.c_str(), file.reason.c_str());
             continue;
         }
         if (!file.Ok()) {

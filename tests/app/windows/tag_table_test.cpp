@@ -10,6 +10,7 @@
 #include "tag/tag_listing.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -246,10 +247,14 @@ TEST_F(TagTableTest, NoValidLocalFileMeansNoClosingLine) {
     WriteLocalFile("TAGD.2", {});
     // Not a regular file: passed over unread, with the reason on stderr.
     ASSERT_EQ(mkdir((WorkDir() + "/TAGD.4").c_str(), 0700), 0);
+    // There but unreadable (a link to itself): passed over with the system's reason.
+    ASSERT_EQ(symlink("TAGD.6", (WorkDir() + "/TAGD.6").c_str()), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(Form().GetLocalTag(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "tressel-sensor: TAGD.4 is not a regular file; it is passed over.\n");
+              "tressel-sensor: TAGD.4 is not a regular file; it is passed over.\n"
+              "tressel-sensor: TAGD.6 cannot be read (Too many levels of symbolic links); it is "
+              "passed over.\n");
     EXPECT_EQ(Table().TagCount(), 0);
     EXPECT_EQ(MainText(), "File 'TAGD.2' opened to read.\n"
                           "File 'TAGD.2' closed.");
