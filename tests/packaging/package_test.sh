@@ -49,7 +49,8 @@ for path in bin/tressel-sensor bin/tressel-tag bin/tressel-bus bin/tressel-histo
   share/applications/tressel-sensor.desktop share/icons/hicolor/scalable/apps/tressel-sensor.svg \
   share/man/man1/tressel-sensor.1.gz share/man/man1/tressel-tag.1.gz \
   share/man/man1/tressel-bus.1.gz share/man/man1/tressel-history.1.gz \
-  share/bash-completion/completions/tressel-sensor share/doc/tressel/copyright \
+  share/bash-completion/completions/tressel-sensor share/bash-completion/completions/tressel-history \
+  share/doc/tressel/copyright \
   share/doc/tressel/changelog.Debian.gz share/tressel/examples/demo/network.toml \
   share/tressel/examples/demo/plant_room.tagd; do
   [ -e "$usr/$path" ] || fail "/usr/$path is not in the package"
