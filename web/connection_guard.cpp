@@ -4,11 +4,11 @@ ConnectionGuard::ConnectionGuard(Bounds bounds, Shut shut, Clock clock)
     : bounds_(bounds), shut_(std::move(shut)),
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}
 
-void ConnectionGuard::ShutLocked(Entry& entry) {
+void ConnectionGuard::ShutLocked(Entry& entry, const std::string& why) {
     entry.shut = true;
     ++shutCount_;
     if (entry.fd >= 0) {
-        shut_(entry.fd);
+        shut_(entry.fd, "a connection from " + entry.client + " closed: " + why);
     }
 }
 
@@ -25,7 +25,7 @@ bool ConnectionGuard::MakeRoomLocked(const std::string* client) {
     if (oldest == nullptr) {
         return false;
     }
-    ShutLocked(*oldest);
+    ShutLocked(*oldest, "its request was not in, and a new connection needed its place");
     return true;
 }
 
@@ -49,7 +49,7 @@ bool ConnectionGuard::Opened(const void* id, int fd, const std::string& client) 
     Entry& entry = entries_[id];
     entry = Entry{.fd = fd, .client = client, .since = clock_()};
     if (!room) {
-        ShutLocked(entry);
+        ShutLocked(entry, "turned away, all the connections it may have are being answered");
     }
     return room;
 }
@@ -82,7 +82,8 @@ std::size_t ConnectionGuard::ShutOverdue() {
     std::size_t shut = 0;
     for (auto& [id, entry] : entries_) {
         if (!entry.shut && !entry.answering && now - entry.since > bounds_.requestDeadline) {
-            ShutLocked(entry);
+            ShutLocked(entry, "its request was not in within " +
+                                  std::to_string(bounds_.requestDeadline.count()) + " ms");
             ++shut;
         }
     }

@@ -17,9 +17,10 @@
 class ConnectionGuard {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // Ends a connection's socket (the library then closes it); called with the guard's lock held,
-    // so a socket is never shut after it was closed and its number given to another.
-    using Shut = std::function<void(int fd)>;
+    // Ends a connection's socket (the library then closes it), `why` a line for the log; called
+    // with the guard's lock held, so a socket is never shut after it was closed and its number
+    // given to another.
+    using Shut = std::function<void(int fd, const std::string& why)>;
 
     struct Bounds {
         std::size_t connections = 128; // open at once
@@ -50,7 +51,7 @@ class ConnectionGuard {
         bool shut = false;
         std::chrono::steady_clock::time_point since; // when it began to wait
     };
-    void ShutLocked(Entry& entry);
+    void ShutLocked(Entry& entry, const std::string& why);
     // The oldest waiting connection (of `client` when not null) is shut; false when there is none.
     bool MakeRoomLocked(const std::string* client);
 

@@ -400,7 +400,10 @@ bool WebServer::Start(std::string* error) {
     bounds.connections = static_cast<std::size_t>(setup_.settings.maxConnections);
     bounds.perClient = SharedBound();
     bounds.requestDeadline = setup_.requestDeadline;
-    guard_ = std::make_unique<ConnectionGuard>(bounds, [](int fd) { shutdown(fd, SHUT_RDWR); });
+    guard_ = std::make_unique<ConnectionGuard>(bounds, [this](int fd, const std::string& why) {
+        shutdown(fd, SHUT_RDWR);
+        log_.Say(why);
+    });
     // The library's own bound is above the guard's: room for connections just shut and not yet
     // gone, and for the newcomer that takes the place of one.
     const auto hardBound = static_cast<unsigned>(setup_.settings.maxConnections +
