@@ -447,9 +447,10 @@ void WebServer::Stop() {
 }
 
 std::size_t WebServer::SharedBound() const {
-    // A quarter of the connections always stays for other clients and for plain requests.
+    // A quarter of the connections, 16 at most, always stays for other clients and for plain
+    // requests (enough for a page, a scrape and a health check).
     const auto bound = static_cast<std::size_t>(setup_.settings.maxConnections);
-    return std::max<std::size_t>(1, bound - bound / 4);
+    return std::max<std::size_t>(1, bound - std::min<std::size_t>(bound / 4, 16));
 }
 
 void WebServer::WatchDeadlines() {

@@ -117,7 +117,8 @@ class WebServer {
     std::optional<Answer> Screen(MHD_Connection* connection, const std::string& method,
                                  const std::string& path, unsigned targetStatus,
                                  const std::string& targetWhy, bool* body);
-    // Event streams open at once at most, and connections from one client.
+    // Event streams open at once at most, and connections from one client: all but a quarter
+    // of max_connections, or all but 16 of many.
     std::size_t SharedBound() const;
     void WatchDeadlines();
 

@@ -114,7 +114,7 @@ TEST(WebServerGuard, EventStreamsFreeTheirPlaceAsTheirClientsLeave) {
     EXPECT_TRUE(s.logged.empty()) << s.logged.size() << " lines, the first: " << s.logged[0];
 }
 
-TEST(WebServerGuard, OneClientAndTheEventStreamsLeaveAQuarterToOthers) {
+TEST(WebServerGuard, OneClientAndTheEventStreamsLeaveRoomForOthers) {
     // 8 connections: one client or the event streams hold 6 at most.
     Server s("127.0.0.1", "", 1 << 20, 8);
     ASSERT_TRUE(s.started);
