@@ -192,15 +192,30 @@ TEST(WebServerGuard, RequestsTheLibraryCouldNotHoldGetAnAnswer) {
 TEST(WebServerGuard, ABodyIsTakenRefusedAndTheConnectionClosed) {
     Server s;
     ASSERT_TRUE(s.started);
-    const std::string body(10 * 1024 * 1024, 'x');
-    RawConnection connection("127.0.0.1", s.Port());
-    ASSERT_TRUE(connection.Send("GET /healthz HTTP/1.1\r\nHost: test\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n"));
-    EXPECT_TRUE(connection.Send(body, 5000)) << "the server stopped taking the body";
-    const HttpAnswer answer = connection.ReadAnswer();
-    EXPECT_EQ(answer.status, 413);
-    EXPECT_EQ(answer.Header("Connection"), "close");
-    EXPECT_TRUE(connection.ClosedByServer(2000));
+    struct Case {
+        const char* what = "";
+        std::size_t bytes = 0;
+        bool whole = false; // the server takes it all and answers 413
+    };
+    const Case cases[] = {
+        {.what = "10 MiB", .bytes = 10 * 1024 * 1024, .whole = true},
+        // Past the bound the connection closes at once: the client's send fails, never hangs.
+        {.what = "past the bound", .bytes = kDiscardedBodyBound + 4 * 1024 * 1024, .whole = false},
+    };
+    for (const Case& c : cases) {
+        const std::string body(c.bytes, 'x');
+        RawConnection connection("127.0.0.1", s.Port());
+        ASSERT_TRUE(connection.Send("GET /healthz HTTP/1.1\r\nHost: test\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n"));
+        const bool sent = connection.Send(body, 5000);
+        if (c.whole) {
+            EXPECT_TRUE(sent) << c.what << ": the server stopped taking the body";
+            const HttpAnswer answer = connection.ReadAnswer();
+            EXPECT_EQ(answer.status, 413) << c.what;
+            EXPECT_EQ(answer.Header("Connection"), "close") << c.what;
+        }
+        EXPECT_TRUE(connection.ClosedByServer(2000)) << c.what;
+    }
 }
 
 TEST(WebServerGuard, PlainRequestsKeepTheirConnection) {
