@@ -16,10 +16,10 @@ build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSEL_FUZZ=ON -DTRESSEL_WERROR=ON >/dev/null
 cmake --build "$build" --target tag_list_fuzz tag_walk_fuzz tag_source_fuzz network_file_fuzz \
-  settings_fuzz mqtt_url_fuzz -j2
+  settings_fuzz mqtt_url_fuzz web_query_fuzz time_argument_fuzz -j2
 
 status=0
-for target in list walk source network settings url; do
+for target in list walk source network settings url query time; do
   # Tag images are at most 1024 bytes; a tag source or a network file is text, and several times
   # longer.
   binary="tag_${target}_fuzz"
@@ -41,6 +41,15 @@ for target in list walk source network settings url; do
     binary=mqtt_url_fuzz
     max_len=512
     dict="$root/fuzz/settings.dict"
+  elif [ "$target" = query ]; then
+    # A request target: the server refuses one past 16 KiB.
+    binary=web_query_fuzz
+    max_len=16500
+    dict="$root/fuzz/web_query.dict"
+  elif [ "$target" = time ]; then
+    binary=time_argument_fuzz
+    max_len=64
+    dict="$root/fuzz/time_argument.dict"
   fi
   work="$root/fuzz/work/$target"
   rm -rf "$work"

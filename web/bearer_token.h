@@ -4,6 +4,6 @@
 #include <string>
 
 // True when `authorization` (the request's Authorization header, null when it has none) is
-// "Bearer TOKEN" with TOKEN equal to `token`. The comparison takes the same time wherever the
-// first difference is, so the answer's timing tells nothing about the token.
+// "Bearer TOKEN" (the scheme in any case) with TOKEN equal to `token`. The comparison takes the
+// same time wherever the first difference is, so the answer's timing tells nothing about the token.
 bool BearerTokenMatches(const char* authorization, const std::string& token);

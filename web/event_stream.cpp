@@ -1,18 +1,35 @@
 #include "web/event_stream.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+
+namespace {
+
+void Wake(const EventStream::Client& client) {
+    if (client.wake >= 0) {
+        eventfd_write(client.wake, 1);
+    }
+}
+
+} // namespace
 
 EventStream::~EventStream() {
     Stop();
 }
 
-EventStream::Client* EventStream::Open() {
+EventStream::Client* EventStream::Open(std::size_t bound) {
     // The first bytes go out at once, so the client sees the stream open before any event.
     static const auto kRetry = std::make_shared<const std::string>("retry: 3000\n\n");
     std::lock_guard lock(mutex_);
+    if (clients_.size() >= bound) {
+        return nullptr;
+    }
     clients_.push_back(std::make_unique<Client>());
+    clients_.back()->wake = eventfd(1, EFD_NONBLOCK | EFD_CLOEXEC); // readable: the retry line
     clients_.back()->queue.push_back(kRetry);
     clients_.back()->queuedBytes = kRetry->size();
     clientCount_.store(clients_.size(), std::memory_order_relaxed);
@@ -21,6 +38,9 @@ EventStream::Client* EventStream::Open() {
 
 void EventStream::Close(Client* client) {
     std::lock_guard lock(mutex_);
+    if (client != nullptr && client->wake >= 0) {
+        close(client->wake);
+    }
     clients_.remove_if([client](const std::unique_ptr<Client>& c) { return c.get() == client; });
     clientCount_.store(clients_.size(), std::memory_order_relaxed);
 }
@@ -40,7 +60,11 @@ void EventStream::Publish(const char* name, const std::string& data) {
                 client->queue.clear();
                 client->queuedBytes = 0;
                 dropped_.fetch_add(1, std::memory_order_relaxed);
+                Wake(*client);
                 continue;
+            }
+            if (client->queue.empty()) {
+                Wake(*client);
             }
             client->queue.push_back(text);
             client->queuedBytes += text->size();
@@ -79,6 +103,13 @@ void EventStream::Stop() {
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
+        for (const auto& client : clients_) {
+            Wake(*client);
+        }
     }
     ready_.notify_all();
+}
+
+int EventStream::WakeFd(const Client* client) {
+    return client->wake;
 }

@@ -20,10 +20,14 @@ class EventStream {
         : clientBoundBytes_(clientBoundBytes) {}
     ~EventStream();
 
-    // A new client; it gets every event published from now on.
-    Client* Open();
+    // A new client; it gets every event published from now on. Null when `bound` clients are
+    // open already.
+    Client* Open(std::size_t bound = static_cast<std::size_t>(-1));
     // Forgets the client (its connection ended).
     void Close(Client* client);
+    // A descriptor that turns readable when the client has something to read (or was dropped,
+    // or the stream stopped), to wait on beside its socket; -1 if none could be made.
+    static int WakeFd(const Client* client);
     bool HasClients() const { return clientCount_.load(std::memory_order_relaxed) > 0; }
     std::size_t ClientCount() const { return clientCount_.load(std::memory_order_relaxed); }
     std::size_t DroppedCount() const { return dropped_.load(std::memory_order_relaxed); }
@@ -54,4 +58,5 @@ struct EventStream::Client {
     std::size_t offset = 0; // into queue.front()
     std::size_t queuedBytes = 0;
     bool dropped = false;
+    int wake = -1; // an eventfd, written when the queue stops being empty
 };

@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t kMaxTokenBytes = 4096;
 // A token file holds one line; anything much larger is not one.
 constexpr std::size_t kMaxTokenFileBytes = 64 * 1024;
+// A shorter token is one a client could guess.
+constexpr std::size_t kMinTokenBytes = 16;
 
 std::string Place(const std::string& path, const toml::node& node) {
     const auto& where = node.source().begin;
@@ -44,6 +46,11 @@ bool ReadToken(const std::string& path, std::string* token, std::string* error) 
     }
     if (line.empty()) {
         *error = "http: token_file: the first line of " + path + " is empty";
+        return false;
+    }
+    if (line.size() < kMinTokenBytes) {
+        *error = "http: token_file: the token in " + path + " is shorter than " +
+                 std::to_string(kMinTokenBytes) + " characters";
         return false;
     }
     if (line.size() > kMaxTokenBytes) {

@@ -1,20 +1,24 @@
 #include "web/web_server.h"
 
-#include "core/time_argument.h"
-
 #include "history/history_reader.h"
 #include "readings/reading_line.h"
 #include "tools/tressel-history/export_format.h"
 #include "web/api_json.h"
 #include "web/bearer_token.h"
 #include "web/dashboard_files.h"
+#include "web/library_messages.h"
 #include "web/metrics_text.h"
 #include "web/reading_buckets.h"
+#include "web/readings_query.h"
 #include "web/readings_stream.h"
+#include "web/request_target.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -32,6 +36,11 @@ namespace {
 
 // Each connection's thread needs little stack: the largest user is an SQLite query.
 constexpr std::size_t kThreadStackBytes = 512 * 1024;
+// Each connection's memory: the request (ours refuse one past kRequestBytesBound), a record of
+// some 64 bytes for each query parameter and header field (at most kQueryParameterBound and
+// kHeaderCountBound of them) and the answer's headers. The library refuses a request that does
+// not fit by itself; ours come first, with a clear status.
+constexpr std::size_t kConnectionMemoryBytes = 64 * 1024;
 // The charting library's files the page uses; nothing else of the folder is served.
 const char* const kDygraphsFiles[] = {"dygraph.min.js", "dygraph.min.css"};
 
@@ -75,89 +84,125 @@ std::string PeerAddress(MHD_Connection* connection) {
     return text;
 }
 
-// The values of one query argument, in order ("sensor" may come more than once).
-std::vector<std::string> ArgumentValues(MHD_Connection* connection, const char* name) {
-    struct Gather {
-        const char* name;
-        std::vector<std::string> values;
-    } gather{name, {}};
+// Every query parameter, in order ("sensor" may come more than once).
+QueryParameters AllArguments(MHD_Connection* connection) {
+    QueryParameters parameters;
     MHD_get_connection_values(
         connection, MHD_GET_ARGUMENT_KIND,
         [](void* cls, enum MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
-            auto* g = static_cast<Gather*>(cls);
-            if (key != nullptr && std::strcmp(key, g->name) == 0) {
-                g->values.emplace_back(value != nullptr ? value : "");
-            }
+            static_cast<QueryParameters*>(cls)->emplace_back(key != nullptr ? key : "",
+                                                             value != nullptr ? value : "");
             return MHD_YES;
         },
-        &gather);
-    return gather.values;
+        &parameters);
+    return parameters;
 }
+
+// What a request holds between the library's calls: the look at its target (made before the
+// library parses it), the refusal decided once its headers are in, and the body thrown away.
+struct RequestState {
+    TargetCheck target;
+    bool screened = false;
+    bool body = false;
+    std::optional<WebServer::Answer> refusal;
+    std::uint64_t bodyBytes = 0;
+};
 
 struct EventClient {
     EventStream* stream;
     EventStream::Client* client;
     int fd; // the connection's socket, to see the client go while no event comes
+    RateLimitedLog* log;
 };
 
-// How long the event stream waits for an event before it looks whether the client is still
-// there, and how many such waits pass before a comment line keeps the connection alive.
+// How long the event stream waits at a time (for an event, or the client to leave), and how long
+// without an event before a comment line keeps the connection alive.
 constexpr int kEventWaitMs = 1000;
-constexpr int kWaitsBeforeKeepAlive = 15;
+constexpr int kKeepAliveMs = 15000;
 
-// True when the client closed its side (or the connection broke): nothing is waiting to be
-// read and the socket says end of stream. Looks without taking anything from the socket.
+// True when the client closed its side or the connection broke, whatever it sent before that
+// is still unread. Takes nothing from the socket.
 bool PeerClosed(int fd) {
-    char byte = 0;
-    const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    pollfd watched{.fd = fd, .events = POLLRDHUP, .revents = 0};
+    return poll(&watched, 1, 0) > 0 &&
+           (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 } // namespace
 
 struct WebServerCallbacks {
-    static MHD_Result Access(void* cls, MHD_Connection* connection, const char* url,
-                             const char* method, const char*, const char*, size_t*, void** state) {
+    // Called once a request's line is in, before the library splits its query.
+    static void* Target(void*, const char* uri, MHD_Connection*) {
+        auto* request = new RequestState;
+        if (uri != nullptr) {
+            request->target = CheckRequestTarget(uri, kRequestBytesBound);
+            char* question =
+                request->target.status != 0 ? std::strchr(const_cast<char*>(uri), '?') : nullptr;
+            if (question != nullptr && question[1] != '\0') {
+                // The library parses the query next, into the connection's bounded memory, and
+                // closes the connection unanswered when it does not fit: a refused query is cut
+                // off in the library's own (writable) buffer so the refusal can be sent.
+                question[1] = '\0';
+            }
+        }
+        return request;
+    }
+
+    static void Completed(void* cls, MHD_Connection* connection, void** state,
+                          MHD_RequestTerminationCode) {
+        delete static_cast<RequestState*>(*state);
+        *state = nullptr;
+        static_cast<WebServer*>(cls)->guard_->Waiting(connection);
+    }
+
+    static void Connection(void* cls, MHD_Connection* connection, void**,
+                           MHD_ConnectionNotificationCode code) {
         auto* server = static_cast<WebServer*>(cls);
-        static int seen;
-        if (*state == nullptr) {
-            // The first call of a request: its headers are in. A GET's answer goes out now; a
-            // body sent along is not read (the connection closes after the answer).
-            *state = &seen;
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            server->guard_->Opened(connection, info != nullptr ? info->connect_fd : -1,
+                                   PeerAddress(connection));
+        } else {
+            server->guard_->Closed(connection);
+        }
+    }
+
+    static MHD_Result Access(void* cls, MHD_Connection* connection, const char* url,
+                             const char* method, const char*, const char*, size_t* uploadSize,
+                             void** state) {
+        auto* server = static_cast<WebServer*>(cls);
+        auto* request = static_cast<RequestState*>(*state);
+        if (request == nullptr) {
+            request = new RequestState;
+            *state = request;
         }
         const std::string path = url != nullptr ? url : "";
         const std::string verb = method != nullptr ? method : "";
         const bool head = verb == MHD_HTTP_METHOD_HEAD;
-        WebServer::Answer answer;
-        if (verb != MHD_HTTP_METHOD_GET && !head) {
-            answer = server->Refusal(connection, MHD_HTTP_METHOD_NOT_ALLOWED, verb, path,
-                                     "only GET and HEAD are served");
-            answer.headers["Allow"] = "GET, HEAD";
-            return Send(connection, head, std::move(answer));
+        if (!request->screened) {
+            // Its headers are in. Answered at the next call, once the library has taken the
+            // whole request, so that the connection can carry the next one.
+            request->screened = true;
+            request->refusal = server->Screen(connection, verb, path, request->target.status,
+                                              request->target.why, &request->body);
+            if (!request->body) {
+                server->guard_->Answering(connection);
+            }
+            return MHD_YES;
         }
-        if (MHD_get_connection_values(connection, MHD_HEADER_KIND, nullptr, nullptr) >
-            static_cast<int>(kHeaderCountBound)) {
-            return Send(connection, head,
-                        server->Refusal(connection, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, verb,
-                                        path, "too many header fields"));
+        if (*uploadSize > 0) {
+            // A body is refused; it is read and dropped so the client, still sending, reads the
+            // refusal (within the request deadline, and up to a bound).
+            request->bodyBytes += *uploadSize;
+            *uploadSize = 0;
+            if (request->bodyBytes <= kDiscardedBodyBound) {
+                return MHD_YES;
+            }
         }
-        const char* length =
-            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
-        if ((length != nullptr && std::strcmp(length, "0") != 0) ||
-            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Transfer-Encoding") !=
-                nullptr) {
-            return Send(connection, head,
-                        server->Refusal(connection, MHD_HTTP_CONTENT_TOO_LARGE, verb, path,
-                                        "a request here has no body"));
-        }
-        if (!server->setup_.settings.token.empty() &&
-            !BearerTokenMatches(
-                MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Authorization"),
-                server->setup_.settings.token)) {
-            answer = server->Refusal(connection, MHD_HTTP_UNAUTHORIZED, verb, path,
-                                     "no valid bearer token");
-            answer.headers["WWW-Authenticate"] = "Bearer realm=\"tressel\"";
-            return Send(connection, head, std::move(answer));
+        server->guard_->Answering(connection);
+        if (request->refusal) {
+            return Send(connection, head, std::move(*request->refusal));
         }
         if (path == "/api/events" && !head) {
             return SendEvents(server, connection);
@@ -227,8 +272,17 @@ struct WebServerCallbacks {
     static MHD_Result SendEvents(WebServer* server, MHD_Connection* connection) {
         const MHD_ConnectionInfo* info =
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        auto* reader = new EventClient{&server->events_, server->events_.Open(),
-                                       info != nullptr ? info->connect_fd : -1};
+        EventStream::Client* client = server->events_.Open(server->SharedBound());
+        if (client == nullptr) {
+            // The rest of the connections stay for the page, /metrics and /healthz.
+            WebServer::Answer answer =
+                server->Refusal(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "GET", "/api/events",
+                                "as many event streams are open as are served");
+            answer.headers["Retry-After"] = "10";
+            return Send(connection, false, std::move(answer));
+        }
+        auto* reader = new EventClient{&server->events_, client,
+                                       info != nullptr ? info->connect_fd : -1, &server->log_};
         MHD_Response* response = MHD_create_response_from_callback(
             MHD_SIZE_UNKNOWN, 4096, &ReadEvents, reader, &CloseEvents);
         if (response == nullptr) {
@@ -245,16 +299,32 @@ struct WebServerCallbacks {
 
     static ssize_t ReadEvents(void* cls, uint64_t, char* out, size_t max) {
         auto* reader = static_cast<EventClient*>(cls);
-        for (int wait = 0; wait < kWaitsBeforeKeepAlive; ++wait) {
-            const long n = reader->stream->Read(reader->client, out, max, kEventWaitMs);
+        const int wake = EventStream::WakeFd(reader->client);
+        const auto keepAlive =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kKeepAliveMs);
+        while (std::chrono::steady_clock::now() < keepAlive) {
+            const bool watched = reader->fd >= 0 && wake >= 0;
+            // Waits on the client's socket beside its queue, so a client that leaves frees its
+            // slot at once, not at the next event.
+            const long n =
+                reader->stream->Read(reader->client, out, max, watched ? 0 : kEventWaitMs);
             if (n == -1) {
-                return MHD_CONTENT_READER_END_WITH_ERROR; // it fell behind: dropped
+                // Said here: the library's own line for the cut stream is not logged.
+                reader->log->Say("/api/events: a client stopped reading and was dropped");
+                return MHD_CONTENT_READER_END_WITH_ERROR;
             }
             if (n == -2) {
                 return MHD_CONTENT_READER_END_OF_STREAM;
             }
             if (n > 0) {
                 return n;
+            }
+            if (watched) {
+                pollfd both[2] = {{.fd = reader->fd, .events = POLLRDHUP, .revents = 0},
+                                  {.fd = wake, .events = POLLIN, .revents = 0}};
+                poll(both, 2, kEventWaitMs);
+                eventfd_t count = 0;
+                eventfd_read(wake, &count);
             }
             if (reader->fd >= 0 && PeerClosed(reader->fd)) {
                 return MHD_CONTENT_READER_END_WITH_ERROR; // gone: its slot is free again
@@ -278,6 +348,9 @@ struct WebServerCallbacks {
         std::string text = line;
         while (!text.empty() && text.back() == '\n') {
             text.pop_back();
+        }
+        if (SaysClientWentAway(text)) {
+            return; // a client closing its connection is no fault
         }
         static_cast<WebServer*>(cls)->log_.Say(text);
     }
@@ -323,15 +396,29 @@ bool WebServer::Start(std::string* error) {
         *error = "http: '" + host + "' is no numeric IP address";
         return false;
     }
+    ConnectionGuard::Bounds bounds;
+    bounds.connections = static_cast<std::size_t>(setup_.settings.maxConnections);
+    bounds.perClient = SharedBound();
+    bounds.requestDeadline = setup_.requestDeadline;
+    guard_ = std::make_unique<ConnectionGuard>(bounds, [this](int fd, const std::string& why) {
+        shutdown(fd, SHUT_RDWR);
+        log_.Say(why);
+    });
+    // The library's own bound is above the guard's: room for connections just shut and not yet
+    // gone, and for the newcomer that takes the place of one.
+    const auto hardBound = static_cast<unsigned>(setup_.settings.maxConnections +
+                                                 setup_.settings.maxConnections / 2 + 8);
     daemon_ = MHD_start_daemon(
         flags, static_cast<std::uint16_t>(setup_.settings.port), nullptr, nullptr,
         &WebServerCallbacks::Access, this,
         // The logger first, so that the library's own messages at start go through it too.
         MHD_OPTION_EXTERNAL_LOGGER, &WebServerCallbacks::Log, this, MHD_OPTION_SOCK_ADDR, address,
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(setup_.settings.maxConnections),
-        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(setup_.settings.idleSeconds),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kRequestBytesBound, MHD_OPTION_THREAD_STACK_SIZE,
-        kThreadStackBytes, MHD_OPTION_END);
+        MHD_OPTION_CONNECTION_LIMIT, hardBound, MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(setup_.settings.idleSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        kConnectionMemoryBytes, MHD_OPTION_THREAD_STACK_SIZE, kThreadStackBytes,
+        MHD_OPTION_NOTIFY_CONNECTION, &WebServerCallbacks::Connection, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &WebServerCallbacks::Completed, this,
+        MHD_OPTION_URI_LOG_CALLBACK, &WebServerCallbacks::Target, this, MHD_OPTION_END);
     if (daemon_ == nullptr) {
         *error = "http: cannot listen on " + host + ":" + std::to_string(setup_.settings.port) +
                  " (in use, or no such address here)";
@@ -339,6 +426,8 @@ bool WebServer::Start(std::string* error) {
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     port_ = info != nullptr ? info->port : setup_.settings.port;
+    watchStop_ = false;
+    watchdog_ = std::thread([this] { WatchDeadlines(); });
     return true;
 }
 
@@ -346,9 +435,102 @@ void WebServer::Stop() {
     if (daemon_ == nullptr) {
         return;
     }
+    {
+        std::lock_guard lock(watchMutex_);
+        watchStop_ = true;
+    }
+    watchWake_.notify_all();
+    watchdog_.join();
     events_.Stop();
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+}
+
+std::size_t WebServer::SharedBound() const {
+    // A quarter of the connections, 16 at most, always stays for other clients and for plain
+    // requests (enough for a page, a scrape and a health check).
+    const auto bound = static_cast<std::size_t>(setup_.settings.maxConnections);
+    return std::max<std::size_t>(1, bound - std::min<std::size_t>(bound / 4, 16));
+}
+
+void WebServer::WatchDeadlines() {
+    const auto tick = std::clamp<std::chrono::milliseconds>(
+        setup_.requestDeadline / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(500));
+    std::unique_lock lock(watchMutex_);
+    while (!watchWake_.wait_for(lock, tick, [this] { return watchStop_; })) {
+        guard_->ShutOverdue();
+    }
+}
+
+std::optional<WebServer::Answer> WebServer::Screen(MHD_Connection* connection,
+                                                   const std::string& method,
+                                                   const std::string& path, unsigned targetStatus,
+                                                   const std::string& targetWhy, bool* body) {
+    struct Tally {
+        unsigned fields = 0;
+        std::size_t bytes = 0;
+        std::vector<std::string> lengths; // every Content-Length given
+    } tally;
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void* cls, enum MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+            auto* t = static_cast<Tally*>(cls);
+            const std::string name = key != nullptr ? key : "";
+            const std::string text = value != nullptr ? value : "";
+            ++t->fields;
+            t->bytes += name.size() + text.size() + 4; // ": " and the line end
+            if (strcasecmp(name.c_str(), MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
+                t->lengths.push_back(text);
+            }
+            return MHD_YES;
+        },
+        &tally);
+    bool conflicting = false;
+    for (const std::string& length : tally.lengths) {
+        conflicting = conflicting || length != tally.lengths.front();
+    }
+    *body = conflicting || (!tally.lengths.empty() && tally.lengths.front() != "0") ||
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                        MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
+    auto refuse = [&](unsigned status, const std::string& why) {
+        Answer answer = Refusal(connection, status, method, path, why);
+        if (*body) {
+            // Where the body ends is not sure (or it was not all read): no next request.
+            answer.headers[MHD_HTTP_HEADER_CONNECTION] = "close";
+        }
+        return answer;
+    };
+    if (targetStatus != 0) {
+        return refuse(targetStatus, targetWhy);
+    }
+    if (method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_HEAD) {
+        Answer answer = refuse(MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD are served");
+        answer.headers["Allow"] = "GET, HEAD";
+        return answer;
+    }
+    if (tally.fields > kHeaderCountBound) {
+        return refuse(MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "too many header fields");
+    }
+    if (tally.bytes > kRequestBytesBound) {
+        return refuse(MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE,
+                      "the header fields are larger than " + std::to_string(kRequestBytesBound) +
+                          " bytes");
+    }
+    if (conflicting) {
+        return refuse(MHD_HTTP_BAD_REQUEST, "conflicting Content-Length header fields");
+    }
+    if (*body) {
+        return refuse(MHD_HTTP_CONTENT_TOO_LARGE, "a request here has no body");
+    }
+    if (!setup_.settings.token.empty() &&
+        !BearerTokenMatches(
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Authorization"),
+            setup_.settings.token)) {
+        Answer answer = refuse(MHD_HTTP_UNAUTHORIZED, "no valid bearer token");
+        answer.headers["WWW-Authenticate"] = "Bearer realm=\"tressel\"";
+        return answer;
+    }
+    return std::nullopt;
 }
 
 WebServer::Answer WebServer::Refusal(MHD_Connection* connection, unsigned status,
@@ -411,34 +593,6 @@ WebServer::Answer WebServer::Route(MHD_Connection* connection, const std::string
     return Refusal(connection, MHD_HTTP_NOT_FOUND, "GET", path, "no such page");
 }
 
-namespace {
-
-// `step` of /api/readings: whole seconds, 1 to 366 days; 0 when absent.
-bool ParseStep(const std::vector<std::string>& values, std::int64_t* stepMs, std::string* error) {
-    *stepMs = 0;
-    if (values.empty()) {
-        return true;
-    }
-    if (values.size() > 1) {
-        *error = "step is given more than once";
-        return false;
-    }
-    constexpr std::int64_t kLongestStepSeconds = 366LL * 86400;
-    const std::string& text = values[0];
-    std::int64_t seconds = 0;
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (text.empty() || problem != std::errc() || end != text.data() + text.size() || seconds < 1 ||
-        seconds > kLongestStepSeconds) {
-        *error = "step: whole seconds from 1 to " + std::to_string(kLongestStepSeconds) +
-                 " are understood";
-        return false;
-    }
-    *stepMs = seconds * 1000;
-    return true;
-}
-
-} // namespace
-
 WebServer::ReadingsReply WebServer::Readings(MHD_Connection* connection, bool head) {
     const std::string path = "/api/readings";
     ReadingsReply reply;
@@ -446,31 +600,14 @@ WebServer::ReadingsReply WebServer::Readings(MHD_Connection* connection, bool he
         reply.answer = Refusal(connection, status, "GET", path, why);
         return std::move(reply);
     };
-    ReadingFilter filter;
-    filter.keys = ArgumentValues(connection, "sensor");
-    if (filter.keys.empty()) {
-        return refuse(MHD_HTTP_BAD_REQUEST, "sensor=KEY is required");
-    }
-    for (const char* bound : {"from", "to"}) {
-        const std::vector<std::string> values = ArgumentValues(connection, bound);
-        if (values.size() > 1) {
-            return refuse(MHD_HTTP_BAD_REQUEST, std::string(bound) + " is given more than once");
-        }
-        std::int64_t ms = 0;
-        if (values.size() == 1) {
-            // The history tool's forms, so a range given there works here unchanged.
-            std::string error;
-            if (!ParseTimeArgument(values[0], setup_.now ? setup_.now() : 0, &ms, &error)) {
-                return refuse(MHD_HTTP_BAD_REQUEST, std::string(bound) + ": " + error);
-            }
-            (std::string(bound) == "from" ? filter.fromMs : filter.toMs) = ms;
-        }
-    }
-    std::int64_t stepMs = 0;
+    ReadingsQuery query;
     std::string error;
-    if (!ParseStep(ArgumentValues(connection, "step"), &stepMs, &error)) {
+    if (!ParseReadingsQuery(AllArguments(connection), setup_.now ? setup_.now() : 0, &query,
+                            &error)) {
         return refuse(MHD_HTTP_BAD_REQUEST, error);
     }
+    const ReadingFilter& filter = query.filter;
+    const std::int64_t stepMs = query.stepMs;
     if (setup_.historyPath.empty()) {
         return refuse(MHD_HTTP_NOT_FOUND, "no history is kept");
     }

@@ -12,9 +12,14 @@
 //   /api/alarms     active and recent alarms
 //   /api/events     server-sent events: readings, alarm events, pass ends
 //   /healthz        whether the scan is running
+//
+// No client shuts the others out: a request must be in within a deadline, a new connection takes
+// the place of one still waiting for its request when the server or its client is at the bound
+// (ConnectionGuard), and event streams have a bound of their own below the server's.
 #pragma once
 
 #include "readings/reading_sink.h"
+#include "web/connection_guard.h"
 #include "web/event_stream.h"
 #include "web/http_settings.h"
 #include "web/program_gauges.h"
@@ -22,12 +27,16 @@
 #include "web/web_snapshot.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -39,6 +48,9 @@ inline constexpr const char* kDygraphsFolder = "/usr/share/javascript/dygraphs";
 // Bounds of one request: its line and headers together, and how many headers.
 inline constexpr std::size_t kRequestBytesBound = 16 * 1024;
 inline constexpr unsigned kHeaderCountBound = 64;
+// A body is refused (413), but read and thrown away up to this much first, so that the client,
+// still sending, gets to read the refusal; past it the connection is closed at once.
+inline constexpr std::size_t kDiscardedBodyBound = 16 * 1024 * 1024;
 // Readings (or buckets) one /api/readings answer holds at most; a longer range is refused (413).
 inline constexpr std::size_t kReadingsAnswerBound = 200000;
 // How much of a full /api/readings answer is made at a time.
@@ -53,6 +65,9 @@ struct WebServerSetup {
     std::string dygraphsFolder = kDygraphsFolder;
     std::size_t eventClientBoundBytes = 1 << 20; // past it a client that stopped reading is dropped
     RateLimitedLog::Writer logWriter;            // empty: stderr
+    // A request's headers (and a body) must be in within this of the connection's start or of
+    // its last answer.
+    std::chrono::milliseconds requestDeadline{10000};
 };
 
 class WebServer {
@@ -97,12 +112,26 @@ class WebServer {
                           const ReadingFilter& filter, std::int64_t stepMs);
     Answer Refusal(MHD_Connection* connection, unsigned status, const std::string& method,
                    const std::string& path, const std::string& why);
+    // The refusal of a request whose headers are in, decided before any body is read; none when
+    // it is to be answered.
+    std::optional<Answer> Screen(MHD_Connection* connection, const std::string& method,
+                                 const std::string& path, unsigned targetStatus,
+                                 const std::string& targetWhy, bool* body);
+    // Event streams open at once at most, and connections from one client: all but a quarter
+    // of max_connections, or all but 16 of many.
+    std::size_t SharedBound() const;
+    void WatchDeadlines();
 
     WebServerSetup setup_;
     EventStream events_;
     WebSnapshot snapshot_{&events_};
     RateLimitedLog log_;
     std::map<std::string, std::string> dygraphs_; // file name -> content, read at Start
+    std::unique_ptr<ConnectionGuard> guard_;
+    std::thread watchdog_;
+    std::mutex watchMutex_;
+    std::condition_variable watchWake_;
+    bool watchStop_ = false;
     MHD_Daemon* daemon_ = nullptr;
     int port_ = 0;
 };

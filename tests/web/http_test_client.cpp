@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,13 +13,23 @@
 
 namespace {
 
-int Connect(const std::string& address, int port, int receiveBufferBytes = 0) {
+int Connect(const std::string& address, int port, int receiveBufferBytes = 0,
+            const std::string& source = "") {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
         return -1;
     }
     if (receiveBufferBytes > 0) {
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+    }
+    if (!source.empty()) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            close(fd);
+            return -1;
+        }
     }
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -173,6 +184,67 @@ bool EventReader::Next(std::string* name, std::string* data, int timeoutMs) {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !ReadSome(fd_, &buffer_, static_cast<int>(left.count()))) {
             return false;
+        }
+    }
+    return false;
+}
+
+RawConnection::RawConnection(const std::string& address, int port, const std::string& source)
+    : fd_(Connect(address, port, 0, source)) {}
+
+RawConnection::~RawConnection() {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+bool RawConnection::Send(const std::string& bytes, int timeoutMs) {
+    if (fd_ < 0) {
+        return false;
+    }
+    const timeval limit{.tv_sec = timeoutMs / 1000, .tv_usec = (timeoutMs % 1000) * 1000};
+    setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    return SendAll(fd_, bytes);
+}
+
+HttpAnswer RawConnection::ReadAnswer(int timeoutMs) {
+    HttpAnswer answer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto left = [&] {
+        return static_cast<int>(
+            std::max<long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count()));
+    };
+    std::size_t end = std::string::npos;
+    while (fd_ >= 0 && (end = buffer_.find("\r\n\r\n")) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline && ReadSome(fd_, &buffer_, left())) {
+    }
+    if (end == std::string::npos || buffer_.rfind("HTTP/1.", 0) != 0) {
+        return answer;
+    }
+    answer.status = std::atoi(buffer_.c_str() + buffer_.find(' ') + 1);
+    answer.headers = buffer_.substr(0, end + 2);
+    buffer_.erase(0, end + 4);
+    const std::size_t length =
+        static_cast<std::size_t>(std::atol(answer.Header("Content-Length").c_str()));
+    while (buffer_.size() < length && std::chrono::steady_clock::now() < deadline &&
+           ReadSome(fd_, &buffer_, left())) {
+    }
+    answer.body = buffer_.substr(0, length);
+    buffer_.erase(0, std::min(length, buffer_.size()));
+    return answer;
+}
+
+bool RawConnection::ClosedByServer(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (fd_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            char bytes[4096];
+            if (recv(fd_, bytes, sizeof bytes, 0) <= 0) {
+                return true;
+            }
         }
     }
     return false;

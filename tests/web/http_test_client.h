@@ -42,5 +42,27 @@ class EventReader {
     std::string headers_;
 };
 
+// One connection kept open, from a chosen loopback source address (any 127.x.y.z, so a test can
+// be several clients), for requests in a row, a request left unfinished, or a body sent on.
+class RawConnection {
+  public:
+    RawConnection(const std::string& address, int port, const std::string& source = "");
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool Connected() const { return fd_ >= 0; }
+    // All of `bytes`, unless the connection fails or a send blocks past `timeoutMs`.
+    bool Send(const std::string& bytes, int timeoutMs = 10000);
+    // The next answer: its headers and a body of its Content-Length; status 0 when none came.
+    HttpAnswer ReadAnswer(int timeoutMs = 10000);
+    // True when the server closed the connection (or reset it) within `timeoutMs`.
+    bool ClosedByServer(int timeoutMs);
+
+  private:
+    int fd_ = -1;
+    std::string buffer_;
+};
+
 // A TCP port on 127.0.0.1 free at the moment of the call.
 int FreeLoopbackPort();

@@ -191,9 +191,20 @@ TEST(ProgramWeb, AnotherLoopbackAddressWantsTheToken) {
             << run.err;
     }
     ScratchFolder tokens;
-    const std::string tokenFile = tokens.Write("token", "f00d-cafe-token\n");
+    {
+        // A token short enough to guess is refused at the start, in one line.
+        const std::string shortFile = tokens.Write("short", "f00d-cafe\n");
+        RunningMonitor refused("[http]\ntoken_file = \"" + shortFile + "\"\n", address);
+        const Finished run = refused.WaitForEnd();
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("the token in " + shortFile + " is shorter than 16 characters\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("f00d-cafe\n"), std::string::npos) << run.err;
+    }
+    const std::string tokenFile = tokens.Write("token", "f00d-cafe-token-01\n");
     RunningMonitor monitor("[http]\ntoken_file = \"" + tokenFile + "\"\n", address);
-    const std::vector<std::string> good = {"Authorization: Bearer f00d-cafe-token"};
+    const std::vector<std::string> good = {"Authorization: Bearer f00d-cafe-token-01"};
     ASSERT_TRUE(monitor.WaitUntilRunning(60, good, "127.0.0.2"));
     EXPECT_EQ(Get(monitor.Port(), "/metrics", {}, "127.0.0.2").status, 401);
     EXPECT_EQ(
@@ -203,7 +214,7 @@ TEST(ProgramWeb, AnotherLoopbackAddressWantsTheToken) {
     EXPECT_EQ(metrics.status, 200);
     EXPECT_NE(metrics.body.find("tressel_passes_total"), std::string::npos);
     const Finished stopped = monitor.Stop();
-    EXPECT_EQ(stopped.err.find("f00d-cafe-token"), std::string::npos) << stopped.err;
+    EXPECT_EQ(stopped.err.find("f00d-cafe-token-01"), std::string::npos) << stopped.err;
 }
 
 } // namespace

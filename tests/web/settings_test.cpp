@@ -101,8 +101,10 @@ TEST(HttpSettings, CommandLineOverridesTheFileAndStaysOffWithoutEither) {
 
 TEST(HttpSettings, AnyAddressButTheLoopbackOnesNeedsAToken) {
     ScratchFolder folder;
-    const std::string token = folder.Write("token", "s3cret-token\r\n");
+    const std::string token = folder.Write("token", "s3cret-token-0123\r\n");
     const std::string empty = folder.Write("empty", "\n");
+    // 15 characters: short enough to guess.
+    const std::string shortToken = folder.Write("short", "s3cret-token-01\n");
     // A FIFO would hold the start up for ever if it were opened to wait for a writer.
     const std::string fifo = folder.File("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -118,6 +120,7 @@ TEST(HttpSettings, AnyAddressButTheLoopbackOnesNeedsAToken) {
         {.address = "0.0.0.0:1", .tokenFile = "", .error = "needs a bearer token"},
         {.address = "0.0.0.0:1", .tokenFile = token, .error = ""},
         {.address = "0.0.0.0:1", .tokenFile = empty, .error = "is empty"},
+        {.address = "0.0.0.0:1", .tokenFile = shortToken, .error = "shorter than 16 characters"},
         {.address = "0.0.0.0:1", .tokenFile = folder.File("none"), .error = "cannot read"},
         {.address = "0.0.0.0:1", .tokenFile = fifo, .error = "not a regular file"},
         {.address = "0.0.0.0:1", .tokenFile = folder.Path(), .error = "it is a folder"},
@@ -140,7 +143,7 @@ TEST(HttpSettings, AnyAddressButTheLoopbackOnesNeedsAToken) {
     std::string error;
     ASSERT_TRUE(ApplyHttpAddress("0.0.0.0:1", &settings, &error));
     ASSERT_TRUE(FinishHttpSettings(&settings, &error));
-    EXPECT_EQ(settings.token, "s3cret-token"); // the line end is no part of it
+    EXPECT_EQ(settings.token, "s3cret-token-0123"); // the line end is no part of it
 }
 
 TEST(BearerToken, OnlyTheExactTokenAfterTheSchemeMatches) {
@@ -157,7 +160,13 @@ TEST(BearerToken, OnlyTheExactTokenAfterTheSchemeMatches) {
         {.header = "Bearer abc12", .matches = false},
         {.header = "Bearer abc1234", .matches = false},
         {.header = "Bearer abc124", .matches = false},
-        {.header = "bearer abc123", .matches = false},
+        // The scheme's name in any case (RFC 7235), and more than one space after it.
+        {.header = "bearer abc123", .matches = true},
+        {.header = "BEARER abc123", .matches = true},
+        {.header = "Bearer   abc123", .matches = true},
+        {.header = "Bearerabc123", .matches = false},
+        {.header = "Bearer abc123 ", .matches = false},
+        {.header = "Bearer ABC123", .matches = false}, // the token itself is exact
         {.header = "Basic abc123", .matches = false},
         {.header = "abc123", .matches = false},
     };
