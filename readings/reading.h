@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+// What each kind is called, writes and announces: one row each in readings/reading_kinds.h.
 enum class ReadingKind {
     Temperature, // values: "temperature" in °C
     Level,       // values: one per channel of the mask, "channel0".. 1 = HIGH, 0 = LOW
