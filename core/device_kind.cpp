@@ -23,7 +23,7 @@ constexpr bool RowsInKindOrder() {
             return false;
         }
     }
-    return true;
+    return static_cast<std::size_t>(kLastDeviceKind) + 1 == std::size(kRows);
 }
 static_assert(RowsInKindOrder(), "one row per DeviceKind, in its order");
 

@@ -18,6 +18,8 @@ enum class DeviceKind {
     Coupler,
     Counter,
 };
+// A new kind goes last, and this with it: the build checks the table has a row for each.
+inline constexpr DeviceKind kLastDeviceKind = DeviceKind::Counter;
 
 struct DeviceKindRow {
     DeviceKind kind;

@@ -37,9 +37,9 @@ const char* AlarmConditionName(AlarmCondition condition) {
 }
 
 bool ReadingKindFromName(const std::string& name, ReadingKind* kind) {
-    for (ReadingKind k : kAllReadingKinds) {
-        if (name == ReadingKindName(k)) {
-            *kind = k;
+    for (const ReadingKindRow& row : ReadingKinds()) {
+        if (name == row.name) {
+            *kind = row.kind;
             return true;
         }
     }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// What each kind is called, writes and announces: one row each in readings/reading_kinds.h.
+// What each kind is called, writes and announces: one row each in readings/reading_kinds.h. Its
+// values are stored by name, never by number; a new kind goes last, and kLastReadingKind with it.
 enum class ReadingKind {
     Temperature, // values: "temperature" in °C
     Level,       // values: one per channel of the mask, "channel0".. 1 = HIGH, 0 = LOW
@@ -16,6 +17,7 @@ enum class ReadingKind {
     Velocity,    // values: "velocity" in the tag's UnitName (e.g. rpm)
     Count,       // values: "count" in the tag's UnitName (e.g. revolutions)
 };
+inline constexpr ReadingKind kLastReadingKind = ReadingKind::Count;
 
 enum class ReadingStatus {
     Ok,
@@ -50,10 +52,6 @@ struct Reading {
 // "velocity", "count"; "ok", "failed".
 const char* ReadingKindName(ReadingKind kind);
 const char* ReadingStatusName(ReadingStatus status);
-inline constexpr ReadingKind kAllReadingKinds[] = {
-    ReadingKind::Temperature, ReadingKind::Level,    ReadingKind::Activity,
-    ReadingKind::OnList,      ReadingKind::Velocity, ReadingKind::Count,
-};
 // The kind a name of ReadingKindName stands for; false (kind untouched) for any other text.
 bool ReadingKindFromName(const std::string& name, ReadingKind* kind);
 // The reading's headline value (the first of `values`), for plots, stats and alarms; false when

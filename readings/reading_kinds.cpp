@@ -135,7 +135,7 @@ constexpr bool RowsInKindOrder() {
             return false;
         }
     }
-    return std::size(kRows) == std::size(kAllReadingKinds);
+    return static_cast<std::size_t>(kLastReadingKind) + 1 == std::size(kRows);
 }
 static_assert(RowsInKindOrder(), "one row per ReadingKind, in its order");
 
