@@ -31,11 +31,11 @@ struct ReadingValue {
 };
 
 struct Reading {
-    std::int64_t timeMs = 0; // UTC, milliseconds since 1970 (the virtual clock's in tests)
-    std::string clusterId;   // the tag's ClusterNum as upper-case hex
-    int clusterRev = 0;      // the tag's ClusterRev
+    std::int64_t timeMs = 0;        // UTC, milliseconds since 1970 (the virtual clock's in tests)
+    std::string clusterId;          // the tag's ClusterNum as upper-case hex
+    int clusterRev = 0;             // the tag's ClusterRev
     std::string clusterDescription; // the cluster's Description as UTF-8, empty when it has none
-    std::string sensorKey;   // stable across runs: see MakeSensorKey (readings/sensor_key.h)
+    std::string sensorKey;          // stable across runs: see MakeSensorKey (readings/sensor_key.h)
     // The key this sensor had in the earlier, place-based form (FormerSensorKey), so a store, an
     // alarm rule or a retained topic written under it can be moved over; empty when unknown.
     std::string formerKey;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -33,8 +34,17 @@ QString Number(double value) {
     return QString::number(value, 'g', 6);
 }
 
+// Made once: a row's texts are set at every reading.
 QString KindText(ReadingKind kind) {
-    return QString::fromLatin1(ReadingKindName(kind));
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> made;
+        for (const ReadingKindRow& row : ReadingKinds()) {
+            made.push_back(QString::fromLatin1(row.name));
+        }
+        return made;
+    }();
+    const auto index = static_cast<std::size_t>(kind);
+    return index < texts.size() ? texts[index] : QString();
 }
 
 QString ConditionText(AlarmCondition condition) {

@@ -6,6 +6,9 @@
 #include "platform/zolt/sim/switch_device.h"
 #include "platform/zolt/sim/temperature_device.h"
 
+#include <array>
+#include <cstddef>
+
 namespace zolt {
 
 namespace {
@@ -46,13 +49,19 @@ constexpr KindExchange kExchanges[] = {
          }},
 };
 
-AnswerFunction AnswerOf(DeviceKind kind) {
+// The answer functions by kind, so that a byte finds its kind's at once.
+constexpr std::size_t kKindCount = static_cast<std::size_t>(core::kLastDeviceKind) + 1;
+constexpr std::array<AnswerFunction, kKindCount> kAnswerByKind = [] {
+    std::array<AnswerFunction, kKindCount> byKind{};
     for (const KindExchange& row : kExchanges) {
-        if (row.kind == kind) {
-            return row.answer;
-        }
+        byKind[static_cast<std::size_t>(row.kind)] = row.answer;
     }
-    return nullptr;
+    return byKind;
+}();
+
+AnswerFunction AnswerOf(DeviceKind kind) {
+    const auto index = static_cast<std::size_t>(kind);
+    return index < kKindCount ? kAnswerByKind[index] : nullptr;
 }
 
 // The device's answer to one master byte, or kDeviceListens. The ends every kind shares are

@@ -313,8 +313,8 @@ constexpr KindParameters kKindParameters[] = {
                 SimDevice* device) { return ReadCounter(context, table, device); }},
 };
 
-// The row of `kind`; a kind without one reads as a memory device, which has no behaviour of its
-// own on the bus.
+// The row of `kind`. Every kind a file can name has one; None, which no file names, gets the
+// memory device's.
 const KindParameters& ParametersOf(DeviceKind kind) {
     for (const KindParameters& row : kKindParameters) {
         if (row.kind == kind) {
