@@ -3,11 +3,13 @@
 #include "cluster/result_bytes.h"
 #include "cluster/result_reports.h"
 #include "cluster/sensor_readings.h"
+#include "readings/reading_kinds.h"
 
 namespace {
 
 // The scaled value, a blank, the unit name (shown as it stands, never as a format) and the end.
-void FinishCounterLine(ReportLine& line, double value, ReadingKind kind, const char* name) {
+void FinishCounterLine(ReportLine& line, double value, ReadingKind kind) {
+    const char* name = ReadingKindOf(kind).valueName;
     char unit[kUnitNameCopySize];
     const int unitLength = ReadUnitName(unit, sizeof unit);
     line.AppendTenths(value);
@@ -38,7 +40,7 @@ void ReportVelocity(const std::uint8_t* result, int size, int depth) {
     char out[kReportLineSize];
     ReportLine line(out, sizeof out, depth);
     line.Append("RESULT: (velocity) ");
-    FinishCounterLine(line, (m * rate) / d, ReadingKind::Velocity, "velocity");
+    FinishCounterLine(line, (m * rate) / d, ReadingKind::Velocity);
 }
 
 void ReportCount(const std::uint8_t* result, int size, int depth) {
@@ -49,5 +51,5 @@ void ReportCount(const std::uint8_t* result, int size, int depth) {
     char out[kReportLineSize];
     ReportLine line(out, sizeof out, depth);
     line.Append("RESULT: (count) ");
-    FinishCounterLine(line, (count * m) / d, ReadingKind::Count, "count");
+    FinishCounterLine(line, (count * m) / d, ReadingKind::Count);
 }

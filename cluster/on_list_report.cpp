@@ -2,8 +2,9 @@
 #include "cluster/report_line.h"
 #include "cluster/result_bytes.h"
 #include "cluster/result_reports.h"
-#include "core/rom.h"
 #include "cluster/sensor_readings.h"
+#include "core/rom.h"
+#include "readings/reading_kinds.h"
 #include "registry/variable_registry.h"
 
 namespace {
@@ -46,5 +47,6 @@ void ReportOnList(const std::uint8_t* onBits, int size, int depth) {
     line.Append("\n");
     line.Print();
     const double count = static_cast<double>(answering.size());
-    EmitSensorReading(ReadingKind::OnList, {{"answering", count, ""}}, std::move(answering));
+    const ReadingKindRow& kind = ReadingKindOf(ReadingKind::OnList);
+    EmitSensorReading(kind.kind, {{kind.valueName, count, kind.unit}}, std::move(answering));
 }

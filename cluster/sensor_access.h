@@ -8,14 +8,12 @@
 #include <span>
 
 #include "core/descriptor_code.h"
+#include "core/device_kind.h"
 #include "readings/reading.h"
 #include "script/script_step.h"
 
 // Prints a RESULT line from a script's result of `size` bytes.
 using SensorReport = void (*)(const std::uint8_t* result, int size, int depth);
-
-// The device an access method talks to. None: it reads the devices of the ROM list in InitState.
-enum class DeviceRole { None, Memory, Temperature, Switch, Coupler, Counter };
 
 inline constexpr int kMostListedVariables = 3;
 // The largest result size of the table.
@@ -45,7 +43,7 @@ struct SensorMethod {
     int resultSize;
     SensorReport report;
     ReadingKind reading;
-    DeviceRole device;
+    core::DeviceKind device; // None: it reads the devices of the ROM list in InitState
 };
 
 // Every row, in the order of the access methods.

@@ -1,6 +1,7 @@
 #include "cluster/report_line.h"
 #include "cluster/result_reports.h"
 #include "cluster/sensor_readings.h"
+#include "readings/reading_kinds.h"
 
 void ReportTemperature(float celsius, int depth) {
     const double c = celsius;
@@ -12,5 +13,6 @@ void ReportTemperature(float celsius, int depth) {
     line.AppendTenths(c * 9 * 0.2 + 32);
     line.Append(" Fahrenhiet\n");
     line.Print();
-    EmitSensorReading(ReadingKind::Temperature, {{"temperature", FloatAsDecimal(celsius), "°C"}});
+    const ReadingKindRow& kind = ReadingKindOf(ReadingKind::Temperature);
+    EmitSensorReading(kind.kind, {{kind.valueName, FloatAsDecimal(celsius), kind.unit}});
 }

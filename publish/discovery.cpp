@@ -2,6 +2,7 @@
 
 #include "publish/payloads.h"
 #include "readings/json_text.h"
+#include "readings/reading_kinds.h"
 #include "readings/sensor_key.h"
 
 #ifndef TRESSEL_VERSION
@@ -72,19 +73,7 @@ std::string MonitorDevice(const MqttSettings& settings) {
 
 // What a bus device is, by what its sensors read of it.
 const char* DeviceModel(ReadingKind kind) {
-    switch (kind) {
-    case ReadingKind::Temperature:
-        return "temperature device";
-    case ReadingKind::Velocity:
-    case ReadingKind::Count:
-        return "counter device";
-    case ReadingKind::Level:
-    case ReadingKind::Activity:
-        return "switch or coupler";
-    case ReadingKind::OnList:
-        break;
-    }
-    return "bus device";
+    return ReadingKindOf(kind).deviceModel;
 }
 
 std::string BusDevice(const MqttSettings& settings, const Reading& reading) {
@@ -114,10 +103,6 @@ void AppendAvailability(std::string* json, const MqttSettings& settings) {
     AppendField(json, "payload_not_available", kOfflinePayload);
 }
 
-bool IsBinary(ReadingKind kind) {
-    return kind == ReadingKind::Level || kind == ReadingKind::Activity;
-}
-
 } // namespace
 
 MqttMessage MonitorDiscoveryMessage(const MqttSettings& settings) {
@@ -142,8 +127,9 @@ std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const R
                                            int expireAfterSeconds) {
     std::vector<MqttMessage> messages;
     const std::string node = NodeId(settings);
-    const bool binary = IsBinary(reading.kind);
-    const std::string component = binary ? "binary_sensor" : "sensor";
+    const ReadingKindRow& kind = ReadingKindOf(reading.kind);
+    const std::string component = kind.component;
+    const bool binary = component == "binary_sensor";
     for (const ReadingValue& value : reading.values) {
         const std::string object = DiscoveryId(reading.sensorKey) + "_" + DiscoveryId(value.name);
         const std::string valueName = DiscoveryId(value.name);
@@ -169,11 +155,10 @@ std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const R
             if (!value.unit.empty()) {
                 AppendField(&json, "unit_of_measurement", value.unit);
             }
-            if (reading.kind == ReadingKind::Temperature) {
-                AppendField(&json, "device_class", "temperature");
+            if (kind.deviceClass != nullptr) {
+                AppendField(&json, "device_class", kind.deviceClass);
             }
-            AppendField(&json, "state_class",
-                        reading.kind == ReadingKind::Count ? "total_increasing" : "measurement");
+            AppendField(&json, "state_class", kind.stateClass);
         }
         AppendRaw(&json, "expire_after", std::to_string(expireAfterSeconds));
         AppendAvailability(&json, settings);

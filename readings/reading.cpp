@@ -1,21 +1,13 @@
 #include "readings/reading.h"
 
+#include "readings/reading_kinds.h"
+
+#include <cstddef>
+
 const char* ReadingKindName(ReadingKind kind) {
-    switch (kind) {
-    case ReadingKind::Temperature:
-        return "temperature";
-    case ReadingKind::Level:
-        return "level";
-    case ReadingKind::Activity:
-        return "activity";
-    case ReadingKind::OnList:
-        return "on-list";
-    case ReadingKind::Velocity:
-        return "velocity";
-    case ReadingKind::Count:
-        return "count";
-    }
-    return "unknown";
+    const auto rows = ReadingKinds();
+    const auto index = static_cast<std::size_t>(kind);
+    return index < rows.size() ? rows[index].name : "unknown";
 }
 
 const char* ReadingStatusName(ReadingStatus status) {
@@ -45,9 +37,9 @@ const char* AlarmConditionName(AlarmCondition condition) {
 }
 
 bool ReadingKindFromName(const std::string& name, ReadingKind* kind) {
-    for (ReadingKind k : kAllReadingKinds) {
-        if (name == ReadingKindName(k)) {
-            *kind = k;
+    for (const ReadingKindRow& row : ReadingKinds()) {
+        if (name == row.name) {
+            *kind = row.kind;
             return true;
         }
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+// What each kind is called, writes and announces: one row each in readings/reading_kinds.h. Its
+// values are stored by name, never by number; a new kind goes last, and kLastReadingKind with it.
 enum class ReadingKind {
     Temperature, // values: "temperature" in °C
     Level,       // values: one per channel of the mask, "channel0".. 1 = HIGH, 0 = LOW
@@ -15,6 +17,7 @@ enum class ReadingKind {
     Velocity,    // values: "velocity" in the tag's UnitName (e.g. rpm)
     Count,       // values: "count" in the tag's UnitName (e.g. revolutions)
 };
+inline constexpr ReadingKind kLastReadingKind = ReadingKind::Count;
 
 enum class ReadingStatus {
     Ok,
@@ -28,11 +31,11 @@ struct ReadingValue {
 };
 
 struct Reading {
-    std::int64_t timeMs = 0; // UTC, milliseconds since 1970 (the virtual clock's in tests)
-    std::string clusterId;   // the tag's ClusterNum as upper-case hex
-    int clusterRev = 0;      // the tag's ClusterRev
+    std::int64_t timeMs = 0;        // UTC, milliseconds since 1970 (the virtual clock's in tests)
+    std::string clusterId;          // the tag's ClusterNum as upper-case hex
+    int clusterRev = 0;             // the tag's ClusterRev
     std::string clusterDescription; // the cluster's Description as UTF-8, empty when it has none
-    std::string sensorKey;   // stable across runs: see MakeSensorKey (readings/sensor_key.h)
+    std::string sensorKey;          // stable across runs: see MakeSensorKey (readings/sensor_key.h)
     // The key this sensor had in the earlier, place-based form (FormerSensorKey), so a store, an
     // alarm rule or a retained topic written under it can be moved over; empty when unknown.
     std::string formerKey;
@@ -49,10 +52,6 @@ struct Reading {
 // "velocity", "count"; "ok", "failed".
 const char* ReadingKindName(ReadingKind kind);
 const char* ReadingStatusName(ReadingStatus status);
-inline constexpr ReadingKind kAllReadingKinds[] = {
-    ReadingKind::Temperature, ReadingKind::Level,    ReadingKind::Activity,
-    ReadingKind::OnList,      ReadingKind::Velocity, ReadingKind::Count,
-};
 // The kind a name of ReadingKindName stands for; false (kind untouched) for any other text.
 bool ReadingKindFromName(const std::string& name, ReadingKind* kind);
 // The reading's headline value (the first of `values`), for plots, stats and alarms; false when

@@ -2,24 +2,15 @@
 
 #include "core/utc_time.h"
 #include "readings/json_text.h"
+#include "readings/reading_kinds.h"
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 int ValuePlaces(ReadingKind kind) {
-    switch (kind) {
-    case ReadingKind::Temperature:
-        return 4;
-    case ReadingKind::Velocity:
-    case ReadingKind::Count:
-        return 2;
-    case ReadingKind::Level:
-    case ReadingKind::Activity:
-    case ReadingKind::OnList:
-        return 0;
-    }
-    return 0;
+    return ReadingKindOf(kind).places;
 }
 
 double ValueAtResolution(ReadingKind kind, double value) {
@@ -28,6 +19,7 @@ double ValueAtResolution(ReadingKind kind, double value) {
     }
     // The powers a kind's places take, exact, so rounding a day of readings calls no pow().
     static constexpr double kScales[] = {1, 10, 100, 1000, 10000};
+    static_assert(std::size(kScales) == kMostValuePlaces + 1);
     const double scale = kScales[ValuePlaces(kind)];
     const double rounded = std::round(value * scale) / scale;
     return rounded == 0 ? 0.0 : rounded; // never "-0"

@@ -1,6 +1,7 @@
 #include "readings/reading_line.h"
 
 #include "readings/reading_fields.h"
+#include "readings/reading_kinds.h"
 
 #include <charconv>
 
@@ -34,7 +35,7 @@ std::string Pair(const char* name, const std::string& value) {
 }
 
 bool IsChannelKind(ReadingKind kind) {
-    return kind == ReadingKind::Level || kind == ReadingKind::Activity;
+    return ReadingKindOf(kind).perChannel;
 }
 
 } // namespace

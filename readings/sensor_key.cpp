@@ -1,5 +1,7 @@
 #include "readings/sensor_key.h"
 
+#include "readings/reading_kinds.h"
+
 #include <cstdio>
 
 namespace {
@@ -21,18 +23,11 @@ std::string KeyPart(const std::string& text, const char* standIn) {
 // What the sensor reads of its device: the kind, and the page or channels it selects.
 std::string ReadsPart(const SensorIdentity& identity) {
     char detail[16] = "";
-    switch (identity.kind) {
-    case ReadingKind::Velocity:
-    case ReadingKind::Count:
+    const ReadingKindRow& row = ReadingKindOf(identity.kind);
+    if (row.keyDetail == KeyDetail::CounterPage) {
         std::snprintf(detail, sizeof detail, "-p%d", identity.counterPage & 0xFF);
-        break;
-    case ReadingKind::Level:
-    case ReadingKind::Activity:
+    } else if (row.keyDetail == KeyDetail::ChannelMask) {
         std::snprintf(detail, sizeof detail, "-m%02X", identity.channelMask & 0xFF);
-        break;
-    case ReadingKind::Temperature:
-    case ReadingKind::OnList:
-        break;
     }
     return std::string(ReadingKindName(identity.kind)) + detail;
 }

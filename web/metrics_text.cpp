@@ -1,5 +1,6 @@
 #include "web/metrics_text.h"
 
+#include "readings/reading_kinds.h"
 #include "readings/reading_line.h"
 
 #include <cmath>
@@ -59,56 +60,31 @@ std::string SensorLabels(const Reading& reading) {
            EscapeLabelValue(reading.clusterId) + "\",rom=\"" + EscapeLabelValue(reading.rom) + "\"";
 }
 
-std::string ChannelOf(const std::string& valueName) {
-    const std::string prefix = "channel";
+// "channel1" -> "1": the channel label of a per-channel value.
+std::string ChannelOf(const ReadingKindRow& kind, const std::string& valueName) {
+    const std::string prefix = kind.valueName;
     return valueName.rfind(prefix, 0) == 0 ? valueName.substr(prefix.size()) : valueName;
-}
-
-// The family of a kind's values: its base name and whether each value is a channel of its own.
-struct KindFamily {
-    const char* base;
-    bool channels;
-    const char* help;
-};
-
-KindFamily FamilyOf(ReadingKind kind) {
-    switch (kind) {
-    case ReadingKind::Temperature:
-        return {"tressel_temperature", false, "The sensor's last good temperature."};
-    case ReadingKind::Level:
-        return {"tressel_level", true, "The channel's last good level: 1 high, 0 low."};
-    case ReadingKind::Activity:
-        return {"tressel_activity", true,
-                "The channel's last good activity latch: 1 active, 0 not."};
-    case ReadingKind::OnList:
-        return {"tressel_devices_answering", false,
-                "How many devices of the sensor's list answered at its last good reading."};
-    case ReadingKind::Velocity:
-        return {"tressel_velocity", false, "The sensor's last good velocity."};
-    case ReadingKind::Count:
-        return {"tressel_count", false, "The sensor's last good count."};
-    }
-    return {"tressel_value", false, "The sensor's last good value."};
 }
 
 void AddValues(const Reading& reading, Exposition* out) {
     if (reading.status != ReadingStatus::Ok || reading.values.empty()) {
         return;
     }
-    const KindFamily family = FamilyOf(reading.kind);
+    const ReadingKindRow& kind = ReadingKindOf(reading.kind);
     const std::string labels = SensorLabels(reading);
-    if (family.channels) {
+    if (kind.perChannel) {
         for (const ReadingValue& value : reading.values) {
-            out->Add(family.base, "gauge", family.help,
-                     std::string(family.base) + "{" + labels + ",channel=\"" +
-                         EscapeLabelValue(ChannelOf(value.name)) + "\"} " + Number(value.value));
+            out->Add(kind.metric, "gauge", kind.metricHelp,
+                     std::string(kind.metric) + "{" + labels + ",channel=\"" +
+                         EscapeLabelValue(ChannelOf(kind, value.name)) + "\"} " +
+                         Number(value.value));
         }
         return;
     }
     const ReadingValue& value = reading.values.front();
     const std::string unit = UnitNamePart(value.unit);
-    const std::string name = unit.empty() ? family.base : std::string(family.base) + "_" + unit;
-    out->Add(name, "gauge", family.help, name + "{" + labels + "} " + Number(value.value));
+    const std::string name = unit.empty() ? kind.metric : std::string(kind.metric) + "_" + unit;
+    out->Add(name, "gauge", kind.metricHelp, name + "{" + labels + "} " + Number(value.value));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/readview/readings_model.h"
 
 #include "readings/plot_series.h"
+#include "readings/reading_kinds.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -32,22 +34,17 @@ QString Number(double value) {
     return QString::number(value, 'g', 6);
 }
 
+// Made once: a row's texts are set at every reading.
 QString KindText(ReadingKind kind) {
-    switch (kind) {
-    case ReadingKind::Temperature:
-        return QStringLiteral("temperature");
-    case ReadingKind::Level:
-        return QStringLiteral("level");
-    case ReadingKind::Activity:
-        return QStringLiteral("activity");
-    case ReadingKind::OnList:
-        return QStringLiteral("on-list");
-    case ReadingKind::Velocity:
-        return QStringLiteral("velocity");
-    case ReadingKind::Count:
-        return QStringLiteral("count");
-    }
-    return {};
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> made;
+        for (const ReadingKindRow& row : ReadingKinds()) {
+            made.push_back(QString::fromLatin1(row.name));
+        }
+        return made;
+    }();
+    const auto index = static_cast<std::size_t>(kind);
+    return index < texts.size() ? texts[index] : QString();
 }
 
 QString ConditionText(AlarmCondition condition) {
@@ -62,17 +59,18 @@ QString ConditionText(AlarmCondition condition) {
     return {};
 }
 
-QString ChannelName(const std::string& name) {
-    const std::string prefix = "channel";
+// "channel1" -> "ch1".
+QString ChannelName(const ReadingKindRow& kind, const std::string& name) {
+    const std::string prefix = kind.valueName;
     return name.rfind(prefix, 0) == 0 ? QStringLiteral("ch") + Utf8(name.substr(prefix.size()))
                                       : Utf8(name);
 }
 
-QString ChannelsText(const Reading& reading, const char* on, const char* off) {
+QString ChannelsText(const Reading& reading, const ReadingKindRow& kind) {
     QStringList parts;
     for (const ReadingValue& value : reading.values) {
-        parts << ChannelName(value.name) + QLatin1Char(' ') +
-                     QLatin1String(value.value != 0 ? on : off);
+        parts << ChannelName(kind, value.name) + QLatin1Char(' ') +
+                     QLatin1String(value.value != 0 ? kind.channelOn : kind.channelOff);
     }
     return parts.join(QStringLiteral("  "));
 }
@@ -83,19 +81,16 @@ QString ValueText(const Reading& reading) {
     if (reading.status != ReadingStatus::Ok || reading.values.empty()) {
         return {};
     }
-    switch (reading.kind) {
-    case ReadingKind::Level:
-        return ChannelsText(reading, "HIGH", "LOW");
-    case ReadingKind::Activity:
-        return ChannelsText(reading, "YES", "NO");
-    case ReadingKind::OnList:
-        return Number(reading.values.front().value) + QStringLiteral(" answering");
-    default: {
-        const ReadingValue& value = reading.values.front();
-        return value.unit.empty() ? Number(value.value)
-                                  : Number(value.value) + QLatin1Char(' ') + Utf8(value.unit);
+    const ReadingKindRow& kind = ReadingKindOf(reading.kind);
+    if (kind.channelOn != nullptr) {
+        return ChannelsText(reading, kind);
     }
+    const ReadingValue& value = reading.values.front();
+    if (kind.valueSuffix != nullptr) {
+        return Number(value.value) + QLatin1String(kind.valueSuffix);
     }
+    return value.unit.empty() ? Number(value.value)
+                              : Number(value.value) + QLatin1Char(' ') + Utf8(value.unit);
 }
 
 QString AgeText(std::int64_t ageMs) {
@@ -177,7 +172,7 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
     case SparklineRole:
         return row.sparkline;
     case StepsRole:
-        return row.last.kind == ReadingKind::Level || row.last.kind == ReadingKind::Activity;
+        return ReadingKindOf(row.last.kind).onOffAxis;
     case MarkedRole:
         return row.marked;
     case OverdueRole:

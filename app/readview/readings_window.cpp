@@ -6,6 +6,7 @@
 #include "app/readview/sparkline_delegate.h"
 #include "app/windows/app_settings.h"
 #include "app/windows/frame_keeper.h"
+#include "readings/reading_kinds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,22 +38,11 @@ const QString kOlderColumnsKeys[] = {QStringLiteral("readingsWindow/columns"),
                                      QStringLiteral("readingsWindow/columns2")};
 // The smallest step between two values of a kind, to which a plot gives its figures.
 double ResolutionOf(ReadingKind kind) {
-    switch (kind) {
-    case ReadingKind::Temperature:
-        return 0.0625; // 1/16 °C
-    case ReadingKind::Velocity:
-    case ReadingKind::Count:
-        return 0.01;
-    case ReadingKind::Level:
-    case ReadingKind::Activity:
-    case ReadingKind::OnList:
-        return 1;
-    }
-    return 0;
+    return ReadingKindOf(kind).resolution;
 }
 
 bool IsSwitch(ReadingKind kind) {
-    return kind == ReadingKind::Level || kind == ReadingKind::Activity;
+    return ReadingKindOf(kind).onOffAxis;
 }
 
 // The unit of a sensor's headline value; a switch's "on" (1) and "off" (0) are a unit of their

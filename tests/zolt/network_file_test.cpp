@@ -41,6 +41,9 @@ const BadFile kBadFiles[] = {
     {"unknown top-level key", "bus_speed = 3\n", "1:1", "unknown key 'bus_speed'"},
     {"unknown kind", "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"thermometer\"\n", "3:8",
      "unknown device kind 'thermometer'"},
+    // The device kinds' word for a device of none of them names no kind a file may hold.
+    {"the word for no kind", "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"other\"\n", "3:8",
+     "unknown device kind 'other' (memory, temperature, switch, coupler or counter)"},
     {"missing kind", "[[device]]\nrom = \"CF00000000C419A3\"\n", "1:1", "needs a 'kind'"},
     {"missing ROM", "[[device]]\nkind = \"switch\"\n", "1:1", "needs a 'rom'"},
     {"short ROM", "[[device]]\nrom = \"CF00000000C419A\"\nkind = \"switch\"\n", "2:7",

@@ -24,8 +24,8 @@ void SetChannelVariables(std::uint8_t mask, std::uint8_t state) {
 }
 
 // The outputs that are on now, or nothing when the device does not answer as its kind.
-std::optional<std::uint8_t> OutputsOn(BusDeviceKind kind) {
-    if (kind == BusDeviceKind::Switch) {
+std::optional<std::uint8_t> OutputsOn(core::DeviceKind kind) {
+    if (kind == core::DeviceKind::Switch) {
         std::uint8_t info = 0;
         if (!SwitchChannelAccess(0, &info)) {
             return std::nullopt;
@@ -40,28 +40,12 @@ std::optional<std::uint8_t> OutputsOn(BusDeviceKind kind) {
                                      ((status & kCouplerAuxOn) ? 2 : 0));
 }
 
-int SetOutputs(BusDeviceKind kind, std::uint8_t mask, std::uint8_t state) {
+int SetOutputs(core::DeviceKind kind, std::uint8_t mask, std::uint8_t state) {
     SetChannelVariables(mask, state);
-    return kind == BusDeviceKind::Switch ? SwitchWriteStatus() : CouplerSetBranch();
+    return kind == core::DeviceKind::Switch ? SwitchWriteStatus() : CouplerSetBranch();
 }
 
 } // namespace
-
-const char* BusDeviceKindName(BusDeviceKind kind) {
-    switch (kind) {
-    case BusDeviceKind::Temperature:
-        return "temperature";
-    case BusDeviceKind::Switch:
-        return "switch";
-    case BusDeviceKind::Coupler:
-        return "coupler";
-    case BusDeviceKind::Counter:
-        return "counter";
-    case BusDeviceKind::Other:
-        break;
-    }
-    return "other";
-}
 
 std::optional<RomBytes> ParseRomText(std::string_view text) {
     const auto bytes = ParsePrintedRom(text);
@@ -78,26 +62,26 @@ int SelectRom(const RomBytes& rom) {
     return SelectDevice();
 }
 
-BusDeviceKind ProbeDeviceKind() {
+core::DeviceKind ProbeDeviceKind() {
     float celsius = 0.0f;
     if (ReadTemperature(&celsius)) {
-        return BusDeviceKind::Temperature;
+        return core::DeviceKind::Temperature;
     }
     std::uint8_t info = 0;
     if (SwitchChannelAccess(0, &info)) {
-        return BusDeviceKind::Switch;
+        return core::DeviceKind::Switch;
     }
     std::uint8_t status = 0;
     if (CouplerReadStatus(&status) && status != kSilentBus) {
-        return BusDeviceKind::Coupler;
+        return core::DeviceKind::Coupler;
     }
     const std::uint8_t firstPage = 0;
     WriteVariable(InitState, &firstPage, 1);
     std::uint32_t count = 0;
     if (ReadCounter(&count)) {
-        return BusDeviceKind::Counter;
+        return core::DeviceKind::Counter;
     }
-    return BusDeviceKind::Other;
+    return core::DeviceKind::None;
 }
 
 std::optional<BranchStep> ParseBranchStep(std::string_view text) {
@@ -113,10 +97,10 @@ std::optional<BranchStep> ParseBranchStep(std::string_view text) {
     BranchStep step;
     step.rom = *rom;
     if (branch == "main" || branch == "aux") {
-        step.kind = BusDeviceKind::Coupler;
+        step.kind = core::DeviceKind::Coupler;
         step.branch = branch == "main" ? 0 : 1;
     } else if (branch == "0" || branch == "1") {
-        step.kind = BusDeviceKind::Switch;
+        step.kind = core::DeviceKind::Switch;
         step.branch = branch == "0" ? 0 : 1;
     } else {
         return std::nullopt;
@@ -125,14 +109,15 @@ std::optional<BranchStep> ParseBranchStep(std::string_view text) {
 }
 
 std::string BranchStepText(const BranchStep& step) {
-    const char* branch = step.kind == BusDeviceKind::Coupler ? (step.branch == 0 ? "main" : "aux")
-                                                             : (step.branch == 0 ? "0" : "1");
+    const char* branch = step.kind == core::DeviceKind::Coupler
+                             ? (step.branch == 0 ? "main" : "aux")
+                             : (step.branch == 0 ? "0" : "1");
     return core::RomText(step.rom.data()) + ":" + branch;
 }
 
 int OpenBranch(const BranchStep& step, bool exclusive, SavedOutputs* saved, std::string* why) {
     const std::string name =
-        std::string(BusDeviceKindName(step.kind)) + " " + core::RomText(step.rom.data());
+        std::string(core::DeviceKindName(step.kind)) + " " + core::RomText(step.rom.data());
     if (!SelectRom(step.rom)) {
         *why = name + " does not answer";
         return 0;
@@ -140,13 +125,13 @@ int OpenBranch(const BranchStep& step, bool exclusive, SavedOutputs* saved, std:
     const auto on = OutputsOn(step.kind);
     if (!on) {
         *why = core::RomText(step.rom.data()) + " does not answer as a " +
-               BusDeviceKindName(step.kind);
+               core::DeviceKindName(step.kind);
         return 0;
     }
     saved->on = *on;
     const auto bit = static_cast<std::uint8_t>(1u << step.branch);
     const std::uint8_t mask =
-        (exclusive || step.kind == BusDeviceKind::Coupler) ? kBothOutputs : bit;
+        (exclusive || step.kind == core::DeviceKind::Coupler) ? kBothOutputs : bit;
     if (!SetOutputs(step.kind, mask, bit)) {
         *why = name + " did not switch " + BranchStepText(step) + " on";
         return 0;

@@ -3,6 +3,8 @@
 // through the device transactions of bus/, with their parameters in the variable registry.
 #pragma once
 
+#include "core/device_kind.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,27 +13,22 @@
 
 using RomBytes = std::array<std::uint8_t, 8>; // ROM order: the first byte is the family byte
 
-enum class BusDeviceKind { Temperature, Switch, Coupler, Counter, Other };
-
-// "temperature", "switch", "coupler", "counter" or "other".
-const char* BusDeviceKindName(BusDeviceKind kind);
-
 // A printed ROM to its bytes; nothing when the text is not 16 hex digits.
 std::optional<RomBytes> ParseRomText(std::string_view text);
 
 // Makes `rom` the current device and confirms it is there: 1 yes, 0 no.
 int SelectRom(const RomBytes& rom);
 
-// Asks the current device, selected before, which kind it is. Only exchanges without lasting
-// effect are used, and the counter read, whose command byte switches a coupler's main branch on,
-// comes after the coupler has had its chance to answer.
-BusDeviceKind ProbeDeviceKind();
+// Asks the current device, selected before, which kind it is (None: none it answers as). Only
+// exchanges without lasting effect are used, and the counter read, whose command byte switches a
+// coupler's main branch on, comes after the coupler has had its chance to answer.
+core::DeviceKind ProbeDeviceKind();
 
 // One branch on a device's path: a coupler's main (0) or auxiliary (1) branch, or a switch's
 // channel 0 or 1.
 struct BranchStep {
     RomBytes rom{};
-    BusDeviceKind kind = BusDeviceKind::Coupler; // Coupler or Switch
+    core::DeviceKind kind = core::DeviceKind::Coupler; // Coupler or Switch
     int branch = 0;
 };
 

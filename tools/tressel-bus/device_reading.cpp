@@ -74,7 +74,7 @@ int Bit(std::uint8_t byte, int bit) {
 // Levels of channel 0 and 1: a switch senses them in bits 2 and 3 of its info byte, a coupler's
 // status has them in bits 1 (main) and 3 (auxiliary).
 std::pair<int, int> Levels(const DeviceReading& reading) {
-    if (reading.kind == BusDeviceKind::Switch) {
+    if (reading.kind == core::DeviceKind::Switch) {
         return {Bit(reading.status, 2), Bit(reading.status, 3)};
     }
     return {Bit(reading.status, 1), Bit(reading.status, 3)};
@@ -94,42 +94,124 @@ std::string Bools(bool first, bool second) {
     return std::string("[") + (first ? "true" : "false") + "," + (second ? "true" : "false") + "]";
 }
 
+int ReadTemperatureValue(DeviceReading* reading, const std::string& device, std::string* why) {
+    if (ReadTemperatureAfterConversion(&reading->celsius)) {
+        return 1;
+    }
+    *why = device + " did not give its temperature after the conversion";
+    return 0;
+}
+
+int ReadSwitchValue(DeviceReading* reading, const std::string& device, std::string* why) {
+    if (SwitchChannelAccess(0, &reading->status)) {
+        return 1;
+    }
+    *why = device + " did not give its channel levels";
+    return 0;
+}
+
+int ReadCouplerValue(DeviceReading* reading, const std::string& device, std::string* why) {
+    if (CouplerReadStatus(&reading->status)) {
+        return 1;
+    }
+    *why = device + " did not give its status";
+    return 0;
+}
+
+int ReadCounterValue(DeviceReading* reading, const std::string& device, std::string* why) {
+    const auto page = static_cast<std::uint8_t>(reading->page);
+    WriteVariable(InitState, &page, 1);
+    if (ReadCounter(&reading->count)) {
+        return 1;
+    }
+    *why = device + " did not give the counter of page " + std::to_string(reading->page) +
+           " (has it that many pages?)";
+    return 0;
+}
+
+std::string TemperatureLine(const DeviceReading& reading, TemperatureUnit unit) {
+    return Decimal(InUnit(reading.celsius, unit));
+}
+
+std::string LevelsLine(const DeviceReading& reading, TemperatureUnit) {
+    const auto [first, second] = Levels(reading);
+    return std::to_string(first) + " " + std::to_string(second);
+}
+
+std::string CounterLine(const DeviceReading& reading, TemperatureUnit) {
+    return std::to_string(reading.count);
+}
+
+std::string TemperatureFields(const DeviceReading& reading, TemperatureUnit unit) {
+    return ",\"value\":" + Decimal(InUnit(reading.celsius, unit)) + ",\"unit\":\"" +
+           UnitLetter(unit) + "\",\"celsius\":" + Decimal(reading.celsius);
+}
+
+std::string SwitchFields(const DeviceReading& reading, TemperatureUnit) {
+    const std::uint8_t s = reading.status;
+    const auto [first, second] = Levels(reading);
+    return ",\"info\":\"" + Hex2(s) + "\",\"outputs_on\":" + Bools(!Bit(s, 0), !Bit(s, 1)) +
+           ",\"levels\":" + Pair(first, second) + ",\"activity\":" + Pair(Bit(s, 4), Bit(s, 5)) +
+           ",\"two_channels\":" + (Bit(s, 6) ? "true" : "false") +
+           ",\"external_supply\":" + (Bit(s, 7) ? "true" : "false");
+}
+
+std::string CouplerFields(const DeviceReading& reading, TemperatureUnit) {
+    const std::uint8_t s = reading.status;
+    const auto [first, second] = Levels(reading);
+    return ",\"status\":\"" + Hex2(s) + "\",\"outputs_on\":" + Bools(Bit(s, 0), Bit(s, 2)) +
+           ",\"levels\":" + Pair(first, second) + ",\"activity\":" + Pair(Bit(s, 4), Bit(s, 5));
+}
+
+std::string CounterFields(const DeviceReading& reading, TemperatureUnit) {
+    return ",\"page\":" + std::to_string(reading.page) +
+           ",\"count\":" + std::to_string(reading.count);
+}
+
+// How `tressel-bus read` reads each kind that has a value, and how it prints it: the value line
+// and the JSON fields after "kind". A memory device holds files, not a value: it has no row.
+struct KindReading {
+    core::DeviceKind kind;
+    int (*read)(DeviceReading* reading, const std::string& device, std::string* why);
+    std::string (*line)(const DeviceReading& reading, TemperatureUnit unit);
+    std::string (*fields)(const DeviceReading& reading, TemperatureUnit unit);
+};
+
+constexpr KindReading kKindReadings[] = {
+    {.kind = core::DeviceKind::Temperature,
+     .read = ReadTemperatureValue,
+     .line = TemperatureLine,
+     .fields = TemperatureFields},
+    {.kind = core::DeviceKind::Switch,
+     .read = ReadSwitchValue,
+     .line = LevelsLine,
+     .fields = SwitchFields},
+    {.kind = core::DeviceKind::Coupler,
+     .read = ReadCouplerValue,
+     .line = LevelsLine,
+     .fields = CouplerFields},
+    {.kind = core::DeviceKind::Counter,
+     .read = ReadCounterValue,
+     .line = CounterLine,
+     .fields = CounterFields},
+};
+
+const KindReading* ReadingOf(core::DeviceKind kind) {
+    for (const KindReading& row : kKindReadings) {
+        if (row.kind == kind) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int ReadDeviceValue(DeviceReading* reading, std::string* why) {
     const std::string device =
-        std::string(BusDeviceKindName(reading->kind)) + " " + core::RomText(reading->rom.data());
-    switch (reading->kind) {
-    case BusDeviceKind::Temperature:
-        if (ReadTemperatureAfterConversion(&reading->celsius)) {
-            return 1;
-        }
-        *why = device + " did not give its temperature after the conversion";
-        return 0;
-    case BusDeviceKind::Switch:
-        if (SwitchChannelAccess(0, &reading->status)) {
-            return 1;
-        }
-        *why = device + " did not give its channel levels";
-        return 0;
-    case BusDeviceKind::Coupler:
-        if (CouplerReadStatus(&reading->status)) {
-            return 1;
-        }
-        *why = device + " did not give its status";
-        return 0;
-    case BusDeviceKind::Counter: {
-        const auto page = static_cast<std::uint8_t>(reading->page);
-        WriteVariable(InitState, &page, 1);
-        if (ReadCounter(&reading->count)) {
-            return 1;
-        }
-        *why = device + " did not give the counter of page " + std::to_string(reading->page) +
-               " (has it that many pages?)";
-        return 0;
-    }
-    case BusDeviceKind::Other:
-        break;
+        std::string(core::DeviceKindName(reading->kind)) + " " + core::RomText(reading->rom.data());
+    if (const KindReading* row = ReadingOf(reading->kind)) {
+        return row->read(reading, device, why);
     }
     *why = "device " + core::RomText(reading->rom.data()) +
            " answers, but not as a temperature device, switch, coupler or counter (a memory "
@@ -138,20 +220,8 @@ int ReadDeviceValue(DeviceReading* reading, std::string* why) {
 }
 
 std::string ReadingValueLine(const DeviceReading& reading, TemperatureUnit unit) {
-    switch (reading.kind) {
-    case BusDeviceKind::Temperature:
-        return Decimal(InUnit(reading.celsius, unit));
-    case BusDeviceKind::Switch:
-    case BusDeviceKind::Coupler: {
-        const auto [first, second] = Levels(reading);
-        return std::to_string(first) + " " + std::to_string(second);
-    }
-    case BusDeviceKind::Counter:
-        return std::to_string(reading.count);
-    case BusDeviceKind::Other:
-        break;
-    }
-    return "";
+    const KindReading* row = ReadingOf(reading.kind);
+    return row == nullptr ? "" : row->line(reading, unit);
 }
 
 std::string ReadingJson(const DeviceReading& reading, TemperatureUnit unit) {
@@ -159,35 +229,9 @@ std::string ReadingJson(const DeviceReading& reading, TemperatureUnit unit) {
     for (std::size_t i = 0; i < reading.path.size(); ++i) {
         json += (i ? ",\"" : "\"") + BranchStepText(reading.path[i]) + "\"";
     }
-    json += "],\"kind\":\"" + std::string(BusDeviceKindName(reading.kind)) + "\"";
-    const std::uint8_t s = reading.status;
-    switch (reading.kind) {
-    case BusDeviceKind::Temperature:
-        json += ",\"value\":" + Decimal(InUnit(reading.celsius, unit)) + ",\"unit\":\"" +
-                UnitLetter(unit) + "\",\"celsius\":" + Decimal(reading.celsius);
-        break;
-    case BusDeviceKind::Switch: {
-        const auto [first, second] = Levels(reading);
-        json += ",\"info\":\"" + Hex2(s) + "\",\"outputs_on\":" + Bools(!Bit(s, 0), !Bit(s, 1)) +
-                ",\"levels\":" + Pair(first, second) +
-                ",\"activity\":" + Pair(Bit(s, 4), Bit(s, 5)) +
-                ",\"two_channels\":" + (Bit(s, 6) ? "true" : "false") +
-                ",\"external_supply\":" + (Bit(s, 7) ? "true" : "false");
-        break;
-    }
-    case BusDeviceKind::Coupler: {
-        const auto [first, second] = Levels(reading);
-        json += ",\"status\":\"" + Hex2(s) + "\",\"outputs_on\":" + Bools(Bit(s, 0), Bit(s, 2)) +
-                ",\"levels\":" + Pair(first, second) +
-                ",\"activity\":" + Pair(Bit(s, 4), Bit(s, 5));
-        break;
-    }
-    case BusDeviceKind::Counter:
-        json += ",\"page\":" + std::to_string(reading.page) +
-                ",\"count\":" + std::to_string(reading.count);
-        break;
-    case BusDeviceKind::Other:
-        break;
+    json += "],\"kind\":\"" + std::string(core::DeviceKindName(reading.kind)) + "\"";
+    if (const KindReading* row = ReadingOf(reading.kind)) {
+        json += row->fields(reading, unit);
     }
     return json + "}";
 }

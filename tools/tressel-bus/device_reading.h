@@ -10,7 +10,7 @@
 struct DeviceReading {
     RomBytes rom{};
     std::vector<BranchStep> path; // the branches switched on to reach it, from the main bus out
-    BusDeviceKind kind = BusDeviceKind::Other;
+    core::DeviceKind kind = core::DeviceKind::None;
     float celsius = 0.0f;    // temperature device
     std::uint8_t status = 0; // switch: channel info byte; coupler: status byte
     int page = 0;            // counter device: the page read ...

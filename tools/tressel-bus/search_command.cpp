@@ -77,8 +77,9 @@ class BranchExplorer {
     }
 
   private:
-    void ExploreBranches(const RomBytes& rom, BusDeviceKind kind, std::vector<BranchStep>& path) {
-        if (kind != BusDeviceKind::Coupler && kind != BusDeviceKind::Switch)
+    void ExploreBranches(const RomBytes& rom, core::DeviceKind kind,
+                         std::vector<BranchStep>& path) {
+        if (kind != core::DeviceKind::Coupler && kind != core::DeviceKind::Switch)
             return;
         for (int branch = 0; branch < 2; ++branch) {
             BranchStep step{rom, kind, branch};

@@ -13,22 +13,6 @@
 
 namespace {
 
-DeviceRole RoleOf(zolt::DeviceKind kind) {
-    switch (kind) {
-    case zolt::DeviceKind::Memory:
-        return DeviceRole::Memory;
-    case zolt::DeviceKind::Temperature:
-        return DeviceRole::Temperature;
-    case zolt::DeviceKind::Switch:
-        return DeviceRole::Switch;
-    case zolt::DeviceKind::Coupler:
-        return DeviceRole::Coupler;
-    case zolt::DeviceKind::Counter:
-        return DeviceRole::Counter;
-    }
-    return DeviceRole::Memory;
-}
-
 // The network file as the simulated network's driver reads it.
 bool LoadNetwork(const std::string& path, std::vector<NetworkDevice>* devices) {
     zolt::SimNetwork network;
@@ -40,7 +24,7 @@ bool LoadNetwork(const std::string& path, std::vector<NetworkDevice>* devices) {
     for (const zolt::SimDevice& device : network.devices) {
         NetworkDevice entry{};
         std::copy(std::begin(device.rom.bytes), std::end(device.rom.bytes), entry.rom.begin());
-        entry.role = RoleOf(device.kind);
+        entry.kind = device.kind;
         entry.parent = device.parent;
         entry.channel = device.channel;
         devices->push_back(entry);

@@ -38,24 +38,6 @@ std::string KnownSensorMethods() {
     return list;
 }
 
-const char* RoleName(DeviceRole role) {
-    switch (role) {
-    case DeviceRole::Memory:
-        return "memory device";
-    case DeviceRole::Temperature:
-        return "temperature device";
-    case DeviceRole::Switch:
-        return "dual-channel switch";
-    case DeviceRole::Coupler:
-        return "branch coupler";
-    case DeviceRole::Counter:
-        return "counter";
-    case DeviceRole::None:
-        break;
-    }
-    return "device";
-}
-
 struct Variable {
     bool set = false;
     std::vector<std::uint8_t> value;
@@ -342,7 +324,7 @@ class Checker : public WalkObserver {
     }
 
     // The device of TsNetAddress, checked against the network; -1 when there is none to use.
-    int DeviceFor(DeviceRole role, const char* what, int method) {
+    int DeviceFor(core::DeviceKind kind, const char* what, int method) {
         const Variable& address = Var(TsNetAddress);
         if (address.value.size() != 8) {
             Find(address.offset, address.place,
@@ -359,11 +341,12 @@ class Checker : public WalkObserver {
             Find(address.offset, address.place, "ROM " + rom + " is not on the network");
             return -1;
         }
-        const DeviceRole actual = (*network_)[static_cast<std::size_t>(index)].role;
-        if (actual != role) {
+        const core::DeviceKind actual = (*network_)[static_cast<std::size_t>(index)].kind;
+        if (actual != kind) {
             Find(address.offset, address.place,
                  "AccessMethod " + std::to_string(method) + " (" + what + ") needs a " +
-                     RoleName(role) + ", but " + rom + " is a " + RoleName(actual));
+                     core::DeviceKindTitle(kind) + ", but " + rom + " is a " +
+                     core::DeviceKindTitle(actual));
             return -1;
         }
         ReportIfOffBranch(index, address);
@@ -387,12 +370,13 @@ class Checker : public WalkObserver {
             if (on_.count({d.parent, d.channel}) == 0) {
                 const NetworkDevice& parent = (*network_)[static_cast<std::size_t>(d.parent)];
                 const std::string channel =
-                    parent.role == DeviceRole::Coupler
+                    parent.kind == core::DeviceKind::Coupler
                         ? (d.channel == 0 ? "main branch" : "auxiliary branch")
                         : "channel " + std::to_string(d.channel);
                 Find(address.offset, address.place,
                      core::RomText(device.rom.data()) + " is behind the " + channel + " of " +
-                         RoleName(parent.role) + " " + core::RomText(parent.rom.data()) +
+                         core::DeviceKindTitle(parent.kind) + " " +
+                         core::RomText(parent.rom.data()) +
                          ", which the tag has not switched on here");
                 return;
             }
@@ -400,7 +384,7 @@ class Checker : public WalkObserver {
     }
 
     void SensorOnNetwork(const SensorMethod& row, const OpenGroup&) {
-        if (row.device == DeviceRole::None) {
+        if (row.device == core::DeviceKind::None) {
             const Variable& list = Var(InitState);
             if (network_ == nullptr) {
                 return;
@@ -421,7 +405,8 @@ class Checker : public WalkObserver {
         }
         if (row.reading == ReadingKind::Level) {
             SetChannels(index, FirstByte(ChannelMask), FirstByte(ChannelState));
-        } else if (row.device == DeviceRole::Coupler && row.reading == ReadingKind::Activity) {
+        } else if (row.device == core::DeviceKind::Coupler &&
+                   row.reading == ReadingKind::Activity) {
             on_.erase({index, 0}); // the activity read ends with every branch off
             on_.erase({index, 1});
         }
@@ -444,10 +429,11 @@ class Checker : public WalkObserver {
         if (Var(TsNetAddress).value.size() != 8 && !start) {
             return;
         }
-        const DeviceRole role = method == 5 ? DeviceRole::Switch : DeviceRole::Coupler;
+        const core::DeviceKind kind =
+            method == 5 ? core::DeviceKind::Switch : core::DeviceKind::Coupler;
         const char* what = method == 5 ? "branch through a switch" : "branch through a coupler";
         const int index =
-            start ? DeviceFor(role, what, method)
+            start ? DeviceFor(kind, what, method)
                   : (network_ == nullptr ? -1 : FindDevice(Var(TsNetAddress).value.data()));
         (void)group;
         if (index >= 0) {
@@ -461,7 +447,7 @@ class Checker : public WalkObserver {
         if (mask < 0 || state < 0) {
             return;
         }
-        if ((*network_)[static_cast<std::size_t>(index)].role == DeviceRole::Coupler) {
+        if ((*network_)[static_cast<std::size_t>(index)].kind == core::DeviceKind::Coupler) {
             if ((mask & 3) == 0) {
                 return;
             }

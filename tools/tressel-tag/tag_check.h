@@ -14,7 +14,7 @@
 
 struct NetworkDevice {
     std::array<std::uint8_t, 8> rom; // ROM byte order, as a tag stores it
-    DeviceRole role;
+    core::DeviceKind kind;
     int parent;  // index of the switch or coupler it sits behind; -1 on the main bus
     int channel; // the parent's channel; for a coupler 0 main, 1 auxiliary
 };

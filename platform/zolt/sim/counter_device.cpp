@@ -1,45 +1,43 @@
 #include "platform/zolt/sim/counter_device.h"
 
-#include "platform/zolt/sim/device_crc.h"
-
 #include <cmath>
 
 namespace zolt {
 
 namespace {
 
-enum Phase { kCommand = 0, kAddressLow, kAddressHigh, kAnswering, kSilent };
+enum Phase {
+    kCommand = kPhaseCommand,
+    kAddressLow,
+    kAddressHigh,
+    kAnswering = kPhaseAnswering,
+    kSilent = kPhaseSilent
+};
 
 constexpr std::uint8_t kReadWithCounter = 0xA5;
-
-void QueueAnswerWithCrc(std::uint16_t* crc, DeviceTransaction& transaction, std::uint8_t byte) {
-    *crc = DeviceCrc16(*crc, byte);
-    QueueAnswer(transaction, byte);
-}
+// A whole page, the counter and the zero bytes, with room for the CRC-16 after them.
+static_assert(kCounterPageSize + 8 + 2 <= kMaxAnswerBytes);
 
 void AnswerPageRead(const SimDevice& device, DeviceTransaction& transaction, std::uint64_t now) {
     const CounterState& state = device.counter;
     const int address = transaction.command[1] | (transaction.command[2] << 8);
     const int page = address / kCounterPageSize;
-    std::uint16_t crc = 0;
-    for (int i = 0; i < transaction.commandLength; ++i) {
-        crc = DeviceCrc16(crc, transaction.command[i]);
-    }
+    // The data to the end of the page, the page's counter and four zero bytes.
+    std::uint8_t answer[kMaxAnswerBytes - 2];
+    int length = 0;
     const int pageEnd = (page + 1) * kCounterPageSize;
     const int memoryEnd = static_cast<int>(state.memory.size());
-    for (int a = address; a < pageEnd && a < memoryEnd; ++a) {
-        QueueAnswerWithCrc(&crc, transaction, state.memory[static_cast<std::size_t>(a)]);
+    for (int a = address; a < pageEnd && a < memoryEnd && length < kCounterPageSize; ++a) {
+        answer[length++] = state.memory[static_cast<std::size_t>(a)];
     }
     const std::uint32_t counter = CounterValue(device, page, now);
     for (int shift = 0; shift < 32; shift += 8) {
-        QueueAnswerWithCrc(&crc, transaction, static_cast<std::uint8_t>(counter >> shift));
+        answer[length++] = static_cast<std::uint8_t>(counter >> shift);
     }
     for (int i = 0; i < 4; ++i) {
-        QueueAnswerWithCrc(&crc, transaction, 0x00);
+        answer[length++] = 0x00;
     }
-    crc = static_cast<std::uint16_t>(~crc);
-    QueueAnswer(transaction, static_cast<std::uint8_t>(crc & 0xFF));
-    QueueAnswer(transaction, static_cast<std::uint8_t>(crc >> 8));
+    QueueAnswerWithCrc16(transaction, answer, length);
 }
 
 } // namespace
@@ -79,8 +77,6 @@ int CounterByte(SimDevice& device, DeviceTransaction& transaction, std::uint8_t 
         transaction.phase = kAnswering;
         return kDeviceListens;
     }
-    case kAnswering:
-        return NextAnswer(transaction);
     default:
         return kDeviceListens;
     }

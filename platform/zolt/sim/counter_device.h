@@ -11,7 +11,8 @@
 
 namespace zolt {
 
-// The answer of the device to one master byte, or kDeviceListens.
+// The answer of the device to one master byte before its answer is queued, or kDeviceListens;
+// ExchangeByte sends the queued answer.
 int CounterByte(SimDevice& device, DeviceTransaction& transaction, std::uint8_t master,
                 const ByteContext& context);
 

@@ -6,7 +6,12 @@ namespace zolt {
 
 namespace {
 
-enum Phase { kCommand = 0, kStatusControl, kAnswering, kSilent };
+enum Phase {
+    kCommand = kPhaseCommand,
+    kStatusControl,
+    kAnswering = kPhaseAnswering,
+    kSilent = kPhaseSilent
+};
 
 constexpr std::uint8_t kReadStatus = 0x5A;
 constexpr std::uint8_t kReadOnlyControl = 0x00;
@@ -86,8 +91,6 @@ int CouplerByte(SimNetwork& network, int self, DeviceTransaction& transaction, s
         QueueAnswer(transaction, CouplerStatusByte(device));
         transaction.phase = kAnswering;
         return kDeviceListens;
-    case kAnswering:
-        return NextAnswer(transaction);
     default:
         return kDeviceListens;
     }

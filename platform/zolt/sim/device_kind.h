@@ -1,8 +1,10 @@
-// The kinds of device a simulated network holds.
+// The kinds of device a simulated network holds: the one device kind table of core.
 #pragma once
+
+#include "core/device_kind.h"
 
 namespace zolt {
 
-enum class DeviceKind { Memory, Temperature, Switch, Coupler, Counter };
+using core::DeviceKind;
 
 } // namespace zolt

@@ -281,37 +281,58 @@ bool ReadMemory(LoadContext& context, const toml::table& table, const FileSource
 
 } // namespace
 
-const char* const* KeysOfKind(DeviceKind kind) {
-    switch (kind) {
-    case DeviceKind::Temperature:
-        return kTemperatureKeys;
-    case DeviceKind::Switch:
-        return kSwitchKeys;
-    case DeviceKind::Coupler:
-        return kCouplerKeys;
-    case DeviceKind::Counter:
-        return kCounterKeys;
-    case DeviceKind::Memory:
-        break;
+namespace {
+
+// What each kind adds to a [[device]] table: its keys and their reader.
+struct KindParameters {
+    DeviceKind kind;
+    const char* const* keys;
+    bool (*read)(LoadContext& context, const toml::table& table, const FileSource& files,
+                 SimDevice* device);
+};
+
+constexpr KindParameters kKindParameters[] = {
+    {.kind = DeviceKind::Memory, .keys = kMemoryKeys, .read = ReadMemory},
+    {.kind = DeviceKind::Temperature,
+     .keys = kTemperatureKeys,
+     .read = [](LoadContext& context, const toml::table& table, const FileSource&,
+                SimDevice* device) { return ReadTemperature(context, table, device); }},
+    {.kind = DeviceKind::Switch,
+     .keys = kSwitchKeys,
+     .read = [](LoadContext& context, const toml::table& table, const FileSource&,
+                SimDevice* device) { return ReadSwitch(context, table, device); }},
+    {.kind = DeviceKind::Coupler,
+     .keys = kCouplerKeys,
+     .read =
+         [](LoadContext& context, const toml::table& table, const FileSource&, SimDevice* device) {
+             return ReadInputs(context, table, device->coupler.branches);
+         }},
+    {.kind = DeviceKind::Counter,
+     .keys = kCounterKeys,
+     .read = [](LoadContext& context, const toml::table& table, const FileSource&,
+                SimDevice* device) { return ReadCounter(context, table, device); }},
+};
+
+// The row of `kind`. Every kind a file can name has one; None, which no file names, gets the
+// memory device's.
+const KindParameters& ParametersOf(DeviceKind kind) {
+    for (const KindParameters& row : kKindParameters) {
+        if (row.kind == kind) {
+            return row;
+        }
     }
-    return kMemoryKeys;
+    return kKindParameters[0];
+}
+
+} // namespace
+
+const char* const* KeysOfKind(DeviceKind kind) {
+    return ParametersOf(kind).keys;
 }
 
 bool ReadKindParameters(LoadContext& context, const toml::table& table, const FileSource& files,
                         SimDevice* device) {
-    switch (device->kind) {
-    case DeviceKind::Temperature:
-        return ReadTemperature(context, table, device);
-    case DeviceKind::Switch:
-        return ReadSwitch(context, table, device);
-    case DeviceKind::Coupler:
-        return ReadInputs(context, table, device->coupler.branches);
-    case DeviceKind::Counter:
-        return ReadCounter(context, table, device);
-    case DeviceKind::Memory:
-        break;
-    }
-    return ReadMemory(context, table, files, device);
+    return ParametersOf(device->kind).read(context, table, files, device);
 }
 
 } // namespace zolt

@@ -1,5 +1,7 @@
 #include "platform/zolt/sim/device_transaction.h"
 
+#include "platform/zolt/sim/device_crc.h"
+
 namespace zolt {
 
 void StartTransaction(DeviceTransaction& transaction, int device) {
@@ -21,6 +23,20 @@ bool QueueAnswer(DeviceTransaction& transaction, std::uint8_t byte) {
     }
     transaction.answer[transaction.answerLength++] = byte;
     return true;
+}
+
+void QueueAnswerWithCrc16(DeviceTransaction& transaction, const std::uint8_t* answer, int length) {
+    std::uint16_t crc = 0;
+    for (int i = 0; i < transaction.commandLength; ++i) {
+        crc = DeviceCrc16(crc, transaction.command[i]);
+    }
+    for (int i = 0; i < length; ++i) {
+        crc = DeviceCrc16(crc, answer[i]);
+        QueueAnswer(transaction, answer[i]);
+    }
+    crc = static_cast<std::uint16_t>(~crc);
+    QueueAnswer(transaction, static_cast<std::uint8_t>(crc & 0xFF));
+    QueueAnswer(transaction, static_cast<std::uint8_t>(crc >> 8));
 }
 
 int NextAnswer(DeviceTransaction& transaction) {

@@ -14,9 +14,17 @@ inline constexpr int kMaxCommandBytes = 4;
 // Returned by a device for a byte position in which it only listens.
 inline constexpr int kDeviceListens = -1;
 
+// The phases every kind shares. A transaction starts waiting for its command (0); the kind's own
+// phases follow; it ends sending its queued answer, or silent (a command the device does not
+// know). ExchangeByte handles the two ends for every kind, so a kind's byte function only sees
+// the phases before its answer.
+inline constexpr int kPhaseCommand = 0;
+inline constexpr int kPhaseAnswering = 0x100;
+inline constexpr int kPhaseSilent = 0x101;
+
 struct DeviceTransaction {
-    int device = -1; // index of the selected device; -1: none selected
-    int phase = 0;   // the device kind's protocol state; 0 = waiting for a command
+    int device = -1;           // index of the selected device; -1: none selected
+    int phase = kPhaseCommand; // the device kind's protocol state
     std::uint8_t command[kMaxCommandBytes] = {};
     int commandLength = 0;
     std::uint8_t answer[kMaxAnswerBytes] = {};
@@ -37,6 +45,10 @@ bool AddCommandByte(DeviceTransaction& transaction, std::uint8_t byte);
 
 // Queues one answer byte; false when there is no room.
 bool QueueAnswer(DeviceTransaction& transaction, std::uint8_t byte);
+
+// Queues `length` answer bytes and then the complemented CRC-16 of the command bytes and the
+// answer, low byte first: the way the switch and the counter end an answer.
+void QueueAnswerWithCrc16(DeviceTransaction& transaction, const std::uint8_t* answer, int length);
 
 // Next queued answer byte, or kDeviceListens once the answer is sent.
 int NextAnswer(DeviceTransaction& transaction);

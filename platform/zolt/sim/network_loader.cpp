@@ -15,16 +15,21 @@ namespace {
 
 constexpr std::size_t kMaxNetworkFileBytes = 1 << 20;
 
-struct KindRow {
-    const char* name;
-    DeviceKind kind;
-};
-
-const KindRow kKinds[] = {
-    {"memory", DeviceKind::Memory},   {"temperature", DeviceKind::Temperature},
-    {"switch", DeviceKind::Switch},   {"coupler", DeviceKind::Coupler},
-    {"counter", DeviceKind::Counter},
-};
+// "memory, temperature, switch, coupler or counter": the kinds a network file may name.
+std::string KindNames() {
+    std::string names;
+    std::string last;
+    for (const core::DeviceKindRow& row : core::DeviceKinds()) {
+        if (row.kind == DeviceKind::None) {
+            continue;
+        }
+        if (!last.empty()) {
+            names += (names.empty() ? "" : ", ") + last;
+        }
+        last = row.name;
+    }
+    return names.empty() ? last : names + " or " + last;
+}
 
 // Where a device said it sits, kept until every ROM is known.
 struct PlaceNodes {
@@ -133,21 +138,16 @@ bool ReadBus(LoadContext& context, const toml::node& node, SimNetwork* network) 
 bool ReadKind(LoadContext& context, const toml::table& table, DeviceKind* kind) {
     const toml::node* node = table.get("kind");
     if (node == nullptr) {
-        return context.Fail(table, "a device needs a 'kind': memory, temperature, switch, "
-                                   "coupler or counter");
+        return context.Fail(table, "a device needs a 'kind': " + KindNames());
     }
     std::string text;
     if (!context.ReadString(*node, "kind", &text)) {
         return false;
     }
-    for (const KindRow& row : kKinds) {
-        if (text == row.name) {
-            *kind = row.kind;
-            return true;
-        }
+    if (core::DeviceKindFromName(text, kind)) {
+        return true;
     }
-    return context.Fail(*node, "unknown device kind '" + text +
-                                   "' (memory, temperature, switch, coupler or counter)");
+    return context.Fail(*node, "unknown device kind '" + text + "' (" + KindNames() + ")");
 }
 
 bool ReadRom(LoadContext& context, const toml::table& table, const SimNetwork& network,
@@ -188,7 +188,7 @@ bool ReadDevice(LoadContext& context, const toml::node& node, const FileSource& 
     if (!ReadRom(context, *table, *network, *places, &device.rom) ||
         !ReadKind(context, *table, &device.kind) ||
         !context.OnlyKeys(*table, KeysOfKind(device.kind),
-                          std::string("a ") + KindName(device.kind) + " device")) {
+                          std::string("a ") + core::DeviceKindName(device.kind) + " device")) {
         return false;
     }
     if (const toml::node* absent = table->get("absent")) {
@@ -260,7 +260,7 @@ bool ResolveChannel(LoadContext& context, const PlaceNodes& place, const SimDevi
         return true;
     }
     return context.Fail(*place.parent, "the parent " + parentText + " is a " +
-                                           KindName(parent.kind) +
+                                           core::DeviceKindName(parent.kind) +
                                            "; only a switch or a coupler has branches");
 }
 
@@ -351,15 +351,6 @@ bool ReadNetwork(LoadContext& context, const toml::table& root, const FileSource
 }
 
 } // namespace
-
-const char* KindName(DeviceKind kind) {
-    for (const KindRow& row : kKinds) {
-        if (row.kind == kind) {
-            return row.name;
-        }
-    }
-    return "device";
-}
 
 bool ParseNetwork(std::string_view text, const std::string& sourceName, const FileSource& files,
                   SimNetwork* out, std::string* error) {

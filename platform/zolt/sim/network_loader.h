@@ -20,6 +20,4 @@ bool LoadNetworkFile(const std::string& path, SimNetwork* out, std::string* erro
 // The demo network compiled into the driver.
 bool LoadBuiltInDemo(SimNetwork* out, std::string* error);
 
-const char* KindName(DeviceKind kind);
-
 } // namespace zolt

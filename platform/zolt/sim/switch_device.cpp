@@ -1,21 +1,20 @@
 #include "platform/zolt/sim/switch_device.h"
 
 #include "platform/zolt/sim/channel_levels.h"
-#include "platform/zolt/sim/device_crc.h"
 
 namespace zolt {
 
 namespace {
 
 enum Phase {
-    kCommand = 0,
+    kCommand = kPhaseCommand,
     kAccessControl1,
     kAccessControl2,
     kWriteAddressLow,
     kWriteAddressHigh,
     kWriteData,
-    kAnswering,
-    kSilent
+    kAnswering = kPhaseAnswering,
+    kSilent = kPhaseSilent
 };
 
 constexpr std::uint8_t kChannelAccess = 0xF5;
@@ -25,28 +24,13 @@ constexpr std::uint8_t kAccessControlBase = 0x55; // control byte 1 without the 
 constexpr std::uint16_t kStatusAddress = 0x0007;
 constexpr std::uint8_t kProtectedMask = 0x1F;
 
-// Queues the bytes of the answer and the complemented CRC-16 over everything so far.
-void QueueWithCrc(DeviceTransaction& transaction, const std::uint8_t* answer, int length) {
-    std::uint16_t crc = 0;
-    for (int i = 0; i < transaction.commandLength; ++i) {
-        crc = DeviceCrc16(crc, transaction.command[i]);
-    }
-    for (int i = 0; i < length; ++i) {
-        crc = DeviceCrc16(crc, answer[i]);
-        QueueAnswer(transaction, answer[i]);
-    }
-    crc = static_cast<std::uint16_t>(~crc);
-    QueueAnswer(transaction, static_cast<std::uint8_t>(crc & 0xFF));
-    QueueAnswer(transaction, static_cast<std::uint8_t>(crc >> 8));
-}
-
 void AnswerChannelAccess(SimDevice& device, DeviceTransaction& transaction, std::uint64_t now) {
     UpdateDeviceChannels(device, now);
     const std::uint8_t info = SwitchInfoByte(device);
     // Eight samples of channel 0's sensed level.
     const std::uint8_t data = device.switcher.channels[0].lastLevel ? 0xFF : 0x00;
     const std::uint8_t answer[2] = {info, data};
-    QueueWithCrc(transaction, answer, 2);
+    QueueAnswerWithCrc16(transaction, answer, 2);
     // The info byte reports the latches as they were; the reset takes effect after it.
     if ((transaction.command[1] & kResetActivityBit) != 0) {
         for (ChannelState& channel : device.switcher.channels) {
@@ -120,11 +104,9 @@ int SwitchByte(SimDevice& device, DeviceTransaction& transaction, std::uint8_t m
     case kWriteData:
         AddCommandByte(transaction, master);
         ApplyStatusWrite(device, master, context.now);
-        QueueWithCrc(transaction, nullptr, 0);
+        QueueAnswerWithCrc16(transaction, nullptr, 0);
         transaction.phase = kAnswering;
         return kDeviceListens;
-    case kAnswering:
-        return NextAnswer(transaction);
     default:
         return kDeviceListens;
     }

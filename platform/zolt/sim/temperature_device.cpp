@@ -9,7 +9,7 @@ namespace zolt {
 
 namespace {
 
-enum Phase { kCommand = 0, kAnswering, kSilent };
+enum Phase { kCommand = kPhaseCommand, kAnswering = kPhaseAnswering, kSilent = kPhaseSilent };
 
 constexpr std::uint8_t kStartConversion = 0x44;
 constexpr std::uint8_t kRecallCalibration = 0xB8;
@@ -102,8 +102,6 @@ int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint
             // The alarm bytes are fixed here, so there is nothing to reload.
         }
         return kDeviceListens;
-    case kAnswering:
-        return NextAnswer(transaction);
     default:
         return kDeviceListens;
     }

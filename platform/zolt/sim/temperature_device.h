@@ -13,7 +13,8 @@ namespace zolt {
 inline constexpr int kScratchpadSize = 9;
 inline constexpr std::uint8_t kCountsPerDegree = 16;
 
-// The answer of the device to one master byte, or kDeviceListens.
+// The answer of the device to one master byte before its answer is queued, or kDeviceListens;
+// ExchangeByte sends the queued answer.
 int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint8_t master,
                     const ByteContext& context);
 
