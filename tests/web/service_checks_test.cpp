@@ -1,8 +1,13 @@
-// The monitor as systemd and a load balancer see it, on real runs: the notifications on a fake
-// NOTIFY_SOCKET (a datagram socket this test reads) and /readyz, while the scan runs and while
-// another process holds the bus port, which hangs the pass under way.
+// The monitor as systemd, a load balancer and a log shipper see it, on real runs: the
+// notifications on a fake NOTIFY_SOCKET (a datagram socket this test reads) and /readyz, while
+// the scan runs and while another process holds the bus port, which hangs the pass under way;
+// and its stderr as JSON lines, read by Qt's JSON parser.
 #include "tests/web/http_test_client.h"
 #include "tests/web/running_monitor.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -177,9 +183,90 @@ TEST(ServiceChecks, AHungBusStopsThePingsAndTurnsReadyzTo503UntilPassesEndAgain)
     holder.Wait(kHoldSeconds + 10);
     const HttpAnswer again = ReadyzUntil(port, 200, 30);
     EXPECT_EQ(again.status, 200) << again.body;
+    // The datagram of the pass that made it ready again may still be on its way.
+    for (int i = 0; i < 100 && systemd.Pings() == pingsWhenHung; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     EXPECT_GT(systemd.Pings(), pingsWhenHung) << "the pings came back with the passes";
     sensor.Signal(SIGTERM);
     EXPECT_EQ(sensor.Wait(30).status, 0);
+}
+
+// The text form's lines as --log-format json carries them: blank ones left out, the program's
+// name taken off.
+std::vector<std::string> MessagesOfText(const std::string& err) {
+    std::vector<std::string> messages;
+    for (std::string line : Lines(err)) {
+        if (line.rfind("tressel-sensor: ", 0) == 0) {
+            line.erase(0, 16);
+        }
+        if (!line.empty()) {
+            messages.push_back(line);
+        }
+    }
+    return messages;
+}
+
+TEST(ServiceChecks, JsonLogLinesParseAndCarryTheTextFormsMessages) {
+    // A run switch it ignores gives a warning among the header's lines.
+    const std::vector<std::string> settings = {"TRESSEL_VIRTUAL_CLOCK=1", "TRESSEL_AUTO_OK=maybe"};
+    const std::vector<std::string> args = {"--headless", "--passes", "2", "--no-history"};
+    ScratchFolder textFolder("tressel-log");
+    const Finished text = RunToEnd(TRESSEL_SENSOR_PATH, args, textFolder, settings);
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::vector<std::string> expected = MessagesOfText(text.err);
+    ASSERT_GT(expected.size(), 5u);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> extraArgs;
+        const char* config; // the [log] table, or nullptr
+    };
+    const Case cases[] = {
+        {"option", {"--log-format", "json"}, nullptr},
+        {"settings file", {}, "[log]\nformat = \"json\"\n"},
+        {"the option wins over the file", {"--log-format", "json"}, "[log]\nformat = \"text\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder("tressel-log");
+        if (c.config != nullptr) {
+            std::filesystem::create_directories(folder.File(".config/tressel"));
+            folder.Write(".config/tressel/tressel.toml", c.config);
+        }
+        std::vector<std::string> all = args;
+        all.insert(all.end(), c.extraArgs.begin(), c.extraArgs.end());
+        const Finished json = RunToEnd(TRESSEL_SENSOR_PATH, all, folder, settings);
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(json.out, text.out) << "stdout is no log";
+
+        std::vector<std::string> messages;
+        int warnings = 0;
+        for (const std::string& line : Lines(json.err)) {
+            QJsonParseError problem{};
+            const QJsonDocument document =
+                QJsonDocument::fromJson(QByteArray::fromStdString(line), &problem);
+            ASSERT_EQ(problem.error, QJsonParseError::NoError) << line;
+            const QJsonObject object = document.object();
+            EXPECT_EQ(object.keys(), (QStringList{"fields", "level", "message", "time"})) << line;
+            EXPECT_TRUE(object["time"].toString().startsWith("20")) << line;
+            EXPECT_TRUE(object["fields"].isObject()) << line;
+            const QString level = object["level"].toString();
+            EXPECT_TRUE(level == "info" || level == "warning" || level == "error") << line;
+            warnings += level == "warning" ? 1 : 0;
+            messages.push_back(object["message"].toString().toStdString());
+        }
+        EXPECT_EQ(messages, expected);
+        EXPECT_EQ(warnings, 1);
+    }
+}
+
+TEST(ServiceChecks, AnUnknownLogFormatIsBadUsageSaidAsText) {
+    ScratchFolder folder("tressel-log");
+    const Finished run =
+        RunToEnd(TRESSEL_SENSOR_PATH, {"--headless", "--log-format", "xml"}, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tressel-sensor: --log-format takes text or json (see --help)\n");
 }
 
 } // namespace
