@@ -84,7 +84,7 @@ int RunHeadless(const ProgramStart& start) {
         table, [](int) {}, StopRequested, ScanDriver::StopRule::AfterPass);
     driver.SetReadingSink(&readings.Sink());
     driver.SetPassLimit(start.switches.passLimit);
-    HistoryWriteWatch historyWrites(readings);
+    HistoryWriteWatch historyWrites(readings, !start.line.noHistory);
     driver.SetPassEnded([&](int) {
         health.PassEnded(historyWrites.AfterPass());
         NotifyPassEnded(health.Last(), OsUtcMilliseconds());

@@ -6,7 +6,8 @@
 std::string HistoryWriteWatch::AfterPass() {
     const HistoryStore* store = readings_.History();
     if (store == nullptr) {
-        return {};
+        return historyAsked_ ? "no history store: it could not be opened at the start"
+                             : std::string();
     }
     if (store->Refused()) {
         return "the history store '" + store->Path() + "' is refused; nothing is written";

@@ -95,7 +95,7 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     mainForm.SetReadingSink(&readings.Sink());
     mainForm.SetPassLimit(start.switches.passLimit);
     // /readyz follows the pass ends, as in headless mode.
-    HistoryWriteWatch historyWrites(readings);
+    HistoryWriteWatch historyWrites(readings, !start.line.noHistory);
     mainForm.SetPassEnded([&](int) { health.PassEnded(historyWrites.AfterPass()); });
     web.SetScanHealth(&health);
     // Runs on the virtual clock are tests: their windows start from the same places every

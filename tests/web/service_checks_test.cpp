@@ -192,6 +192,32 @@ TEST(ServiceChecks, AHungBusStopsThePingsAndTurnsReadyzTo503UntilPassesEndAgain)
     EXPECT_EQ(sensor.Wait(30).status, 0);
 }
 
+TEST(ServiceChecks, ReadyzSaysSoWhenTheHistoryStoreCannotBeWritten) {
+    ScratchFolder folder("tressel-ready-store");
+    // No SQLite file: refused at the start, and scanning goes on without history.
+    const std::string history = folder.Write("history.sqlite", "not a database, only text\n");
+    const int port = FreeLoopbackPort();
+    ChildProcess sensor(TRESSEL_SENSOR_PATH, InFolder(folder,
+                                                      {"--headless", "--history", history, "--http",
+                                                       "127.0.0.1:" + std::to_string(port)},
+                                                      kVirtualClock));
+    // Until a pass has ended (30 s at most).
+    HttpAnswer answer;
+    for (int i = 0; i < 300; ++i) {
+        answer = Get(port, "/readyz");
+        if (answer.status != 0 && answer.body.find("\"passes\":0") == std::string::npos) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(answer.status, 503) << answer.body;
+    EXPECT_NE(answer.body.find("no history store: it could not be opened"), std::string::npos)
+        << answer.body;
+    EXPECT_EQ(Get(port, "/healthz").status, 200) << "the scan goes on";
+    sensor.Signal(SIGTERM);
+    EXPECT_EQ(sensor.Wait(30).status, 0);
+}
+
 // The text form's lines as --log-format json carries them: blank ones left out, the program's
 // name taken off.
 std::vector<std::string> MessagesOfText(const std::string& err) {
