@@ -3,6 +3,17 @@
 #include "readings/reading_line.h"
 #include "tools/tressel-history/export_format.h"
 
+#include <cmath>
+
+namespace {
+
+// Seconds to the millisecond, enough for a check or a person reading it.
+std::string Seconds(double seconds) {
+    return FormatReadingNumber(std::round(seconds * 1000) / 1000);
+}
+
+} // namespace
+
 std::string ReadinessJson(const Readiness& readiness) {
     std::string out = std::string("{\"ready\":") + (readiness.ready ? "true" : "false");
     if (!readiness.ready) {
@@ -10,8 +21,7 @@ std::string ReadinessJson(const Readiness& readiness) {
     }
     out += ",\"passes\":" + std::to_string(readiness.passes);
     if (readiness.secondsSinceLastPass >= 0) {
-        out +=
-            ",\"seconds_since_last_pass\":" + FormatReadingNumber(readiness.secondsSinceLastPass);
+        out += ",\"seconds_since_last_pass\":" + Seconds(readiness.secondsSinceLastPass);
     }
-    return out + ",\"limit_seconds\":" + FormatReadingNumber(readiness.limitSeconds) + "}\n";
+    return out + ",\"limit_seconds\":" + Seconds(readiness.limitSeconds) + "}\n";
 }
