@@ -19,6 +19,9 @@ struct JsonLines {
     std::string pending; // the line begun, not yet ended
 };
 
+// The stream's state, for the whole run: stdio may flush the stream at any time until the end.
+JsonLines* installed = nullptr;
+
 void WriteAll(const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -64,15 +67,14 @@ int CloseLines(void* cookie) {
     auto* lines = static_cast<JsonLines*>(cookie);
     WriteLine(lines->pending);
     delete lines;
+    installed = nullptr;
     return 0;
 }
-
-bool installed = false;
 
 } // namespace
 
 bool SendStderrAsJsonLines() {
-    if (installed) {
+    if (installed != nullptr) {
         return true;
     }
     auto* lines = new JsonLines;
@@ -86,6 +88,6 @@ bool SendStderrAsJsonLines() {
     setvbuf(stream, nullptr, _IOLBF, BUFSIZ);
     std::fflush(stderr);
     stderr = stream;
-    installed = true;
+    installed = lines;
     return true;
 }
