@@ -14,16 +14,17 @@ struct CommandLine {
     bool version = false;
     bool headless = false;
     bool noHistory = false;
-    std::optional<std::string> network;   // --network FILE
-    std::optional<std::string> port;      // --port NUMBER,TYPE
-    std::optional<std::string> tags;      // --tags DIR
-    std::optional<std::string> history;   // --history FILE
-    std::optional<std::string> mqtt;      // --mqtt URL
-    std::optional<std::string> convert;   // --convert each|together
-    std::optional<std::string> http;      // --http ADDRESS:PORT
+    std::optional<std::string> network; // --network FILE
+    std::optional<std::string> port;    // --port NUMBER,TYPE
+    std::optional<std::string> tags;    // --tags DIR
+    std::optional<std::string> history; // --history FILE
+    std::optional<std::string> mqtt;    // --mqtt URL
+    std::optional<std::string> convert; // --convert each|together
+    std::optional<std::string> http;    // --http ADDRESS:PORT
+    std::optional<int> passes;          // --passes N
+    std::optional<int> keepDays;        // --keep-days N
+
     std::optional<std::string> logFormat; // --log-format text|json
-    std::optional<int> passes;            // --passes N
-    std::optional<int> keepDays;          // --keep-days N
 };
 
 enum class CommandLineResult { Run, ShowHelp, ShowVersion, BadUsage };
