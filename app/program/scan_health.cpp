@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -18,8 +19,18 @@ void ScanHealth::PassEnded(std::string storeProblem, Clock::time_point now) {
     const std::lock_guard lock(mutex_);
     last_.seconds = std::chrono::duration<double>(now - lastEnd_).count();
     last_.storeProblem = std::move(storeProblem);
+    recentSeconds_[static_cast<std::size_t>(last_.number) % kIntervalPasses] = last_.seconds;
+    recentCount_ = std::min(recentCount_ + 1, kIntervalPasses);
     ++last_.number;
     lastEnd_ = now;
+}
+
+double ScanHealth::IntervalSeconds() const {
+    std::vector<double> sorted(recentSeconds_.begin(),
+                               recentSeconds_.begin() + static_cast<std::ptrdiff_t>(recentCount_));
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted.empty() ? 0 : sorted[(sorted.size() - 1) / 2];
+    return std::max(kShortestScanIntervalSeconds, median);
 }
 
 ScanHealth::Pass ScanHealth::Last() const {
@@ -32,8 +43,8 @@ Readiness ScanHealth::Ready(Clock::time_point now) const {
     Readiness readiness;
     readiness.passes = last_.number;
     // Passes run back to back, so the scan interval is the time a pass takes.
-    readiness.limitSeconds =
-        kReadyScanIntervals * std::max(kShortestScanIntervalSeconds, last_.seconds);
+    const double interval = IntervalSeconds();
+    readiness.limitSeconds = kReadyScanIntervals * interval;
     if (last_.number == 0) {
         readiness.reason = "no pass has ended yet";
         return readiness;
@@ -42,7 +53,7 @@ Readiness ScanHealth::Ready(Clock::time_point now) const {
     if (readiness.secondsSinceLastPass > readiness.limitSeconds) {
         readiness.reason = "the last pass ended " + Tenths(readiness.secondsSinceLastPass) +
                            " s ago, more than " + std::to_string(kReadyScanIntervals) +
-                           " scan intervals (" + Tenths(last_.seconds) + " s a pass)";
+                           " scan intervals (" + Tenths(interval) + " s a pass)";
         return readiness;
     }
     if (!last_.storeProblem.empty()) {

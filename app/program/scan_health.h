@@ -5,7 +5,9 @@
 
 #include "web/readiness.h"
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -14,6 +16,9 @@
 inline constexpr double kShortestScanIntervalSeconds = 1.0;
 // Ready while the last pass ended within this many scan intervals.
 inline constexpr int kReadyScanIntervals = 3;
+// The scan interval is the median time of this many last passes: one pass that hung for a while
+// and then ended does not stretch the next check.
+inline constexpr std::size_t kIntervalPasses = 5;
 
 class ScanHealth {
   public:
@@ -34,7 +39,11 @@ class ScanHealth {
     Readiness Ready(Clock::time_point now = Clock::now()) const;
 
   private:
+    double IntervalSeconds() const; // under the lock
+
     mutable std::mutex mutex_;
     Clock::time_point lastEnd_;
     Pass last_;
+    std::array<double, kIntervalPasses> recentSeconds_{}; // the last passes' times, a ring
+    std::size_t recentCount_ = 0;
 };

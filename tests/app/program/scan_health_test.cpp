@@ -1,5 +1,6 @@
-// Readiness from the pass ends: ready while the last pass ended within three scan intervals (a
-// pass's time, at least a second) and the store took it; else not ready, with the reason.
+// Readiness from the pass ends: ready while the last pass ended within three scan intervals (the
+// median time of the last passes, at least a second) and the store took it; else not ready, with
+// the reason.
 #include "app/program/scan_health.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,18 @@ TEST(ScanHealth, ReadyOnlyWhileThePassesEndInTimeAndTheStoreTakesThem) {
         EXPECT_NE(readiness.reason.find(c.reason), std::string::npos) << readiness.reason;
         EXPECT_EQ(readiness.passes, c.passes);
     }
+}
+
+TEST(ScanHealth, OnePassThatHungAWhileDoesNotStretchTheInterval) {
+    Clock::time_point now{};
+    ScanHealth health(now);
+    for (const int passMs : {5000, 5000, 600000, 5000}) {
+        health.PassEnded("", now += milliseconds(passMs));
+    }
+    const Readiness readiness = health.Ready(now + milliseconds(15100));
+    EXPECT_FALSE(readiness.ready);
+    EXPECT_EQ(readiness.limitSeconds, 15);
+    EXPECT_NE(readiness.reason.find("(5 s a pass)"), std::string::npos) << readiness.reason;
 }
 
 TEST(ScanHealth, ALaterPassThatTheStoreTakesClearsTheProblem) {
