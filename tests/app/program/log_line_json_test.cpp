@@ -60,6 +60,8 @@ TEST(LogLineJson, AnyByteGivesValidJson) {
          "C \xe2\x82\xac \xf0\x9f\x8c\xa1\""},
         {"a Latin-1 tag byte", "Kessel 85\xb0", R"j("Kessel 85\u00b0")j"},
         {"a sequence cut off at the end", "x\xe2\x82", R"j("x\u00e2\u0082")j"},
+        {"a lone continuation byte and a code above U+10FFFF", "\x80 \xf4\x90\x80\x80",
+         R"j("\u0080 \u00f4\u0090\u0080\u0080")j"},
         {"an overlong form and a surrogate", "\xc0\xaf \xed\xa0\x80",
          R"j("\u00c0\u00af \u00ed\u00a0\u0080")j"},
     };
