@@ -23,6 +23,8 @@ packages=(
   # The web view: its HTTP server library and charting library; Prometheus (promtool and a
   # real server scraping /metrics) and Chromium (the dashboard, headless) for its tests.
   libmicrohttpd-dev libjs-dygraphs prometheus chromium
+  # The service's readiness and watchdog pings to systemd (sd_notify).
+  libsystemd-dev
 )
 
 missing=()

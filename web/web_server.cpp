@@ -8,6 +8,7 @@
 #include "web/dashboard_files.h"
 #include "web/library_messages.h"
 #include "web/metrics_text.h"
+#include "web/readiness.h"
 #include "web/reading_buckets.h"
 #include "web/readings_query.h"
 #include "web/readings_stream.h"
@@ -588,6 +589,16 @@ WebServer::Answer WebServer::Route(MHD_Connection* connection, const std::string
         bool healthy = false;
         answer.body = HealthJson(snapshot_.View(), &healthy);
         answer.status = healthy ? MHD_HTTP_OK : MHD_HTTP_SERVICE_UNAVAILABLE;
+        return answer;
+    }
+    if (path == "/readyz") {
+        Readiness readiness;
+        readiness.reason = "the program tells no readiness";
+        if (setup_.readiness) {
+            readiness = setup_.readiness();
+        }
+        answer.body = ReadinessJson(readiness);
+        answer.status = readiness.ready ? MHD_HTTP_OK : MHD_HTTP_SERVICE_UNAVAILABLE;
         return answer;
     }
     return Refusal(connection, MHD_HTTP_NOT_FOUND, "GET", path, "no such page");

@@ -11,7 +11,8 @@
 //                   readings, or with a step their buckets (count, failed, min, max, mean)
 //   /api/alarms     active and recent alarms
 //   /api/events     server-sent events: readings, alarm events, pass ends
-//   /healthz        whether the scan is running
+//   /healthz        whether the scan is running (liveness)
+//   /readyz         whether the last pass ended lately and the store takes writes (readiness)
 //
 // No client shuts the others out: a request must be in within a deadline, a new connection takes
 // the place of one still waiting for its request when the server or its client is at the bound
@@ -24,6 +25,7 @@
 #include "web/http_settings.h"
 #include "web/program_gauges.h"
 #include "web/rate_limited_log.h"
+#include "web/readiness.h"
 #include "web/web_snapshot.h"
 
 #include <atomic>
@@ -61,6 +63,7 @@ struct WebServerSetup {
     std::string historyPath;           // empty: no history (/api/readings answers 404)
     std::string version;               // the build's, for tressel_build_info
     ProgramGaugesSource gauges;        // may be empty
+    ReadinessSource readiness;         // empty: /readyz answers 503
     std::function<std::int64_t()> now; // the program's clock (UTC ms)
     std::string dygraphsFolder = kDygraphsFolder;
     std::size_t eventClientBoundBytes = 1 << 20; // past it a client that stopped reading is dropped

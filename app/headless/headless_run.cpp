@@ -1,15 +1,19 @@
 #include "app/headless/headless_run.h"
 
 #include "app/program/application_arguments.h"
+#include "app/program/history_write_watch.h"
 #include "app/program/program_publisher.h"
 #include "app/program/program_readings.h"
 #include "app/program/program_web.h"
 #include "app/program/scan_driver.h"
+#include "app/program/scan_health.h"
+#include "app/program/service_notify.h"
 #include "app/program/startup_checks.h"
 #include "app/program/startup_outcome.h"
 #include "app/program/stderr_target.h"
 #include "app/program/stop_signals.h"
 #include "app/program/tag_table.h"
+#include "platform/os/os_utc_time.h"
 #include "router/output_router.h"
 
 #include <QCoreApplication>
@@ -58,7 +62,9 @@ int RunHeadless(const ProgramStart& start) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }
+    ScanHealth health; // what /readyz reads: made before the web view, so that it goes after it
     ProgramWeb web;
+    web.SetScanHealth(&health);
     if (!web.Start(start.line, &readings, &publisher, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
@@ -71,12 +77,18 @@ int RunHeadless(const ProgramStart& start) {
     if (!RunStartupChecks(table, report)) {
         return kExitStartupFailed;
     }
+    NotifyServiceReady();
 
     // No windows to hide: superseded tags simply stop being walked.
     ScanDriver driver(
         table, [](int) {}, StopRequested, ScanDriver::StopRule::AfterPass);
     driver.SetReadingSink(&readings.Sink());
     driver.SetPassLimit(start.switches.passLimit);
+    HistoryWriteWatch historyWrites(readings, !start.line.noHistory);
+    driver.SetPassEnded([&](int) {
+        health.PassEnded(historyWrites.AfterPass());
+        NotifyPassEnded(health.Last(), OsUtcMilliseconds());
+    });
     QTimer timer;
     timer.setSingleShot(true);
     timer.setInterval(ScanDriver::IntervalMs());
@@ -89,6 +101,7 @@ int RunHeadless(const ProgramStart& start) {
     });
     timer.start();
     QCoreApplication::exec();
+    NotifyServiceStopping();
     web.Stop();
     publisher.Stop(); // what is queued, then "offline"
     return 0;

@@ -158,6 +158,19 @@ const OptionRow kOptions[] = {
              l.http = v;
              return true;
          }},
+    {.name = "--log-format",
+     .argument = "FORMAT",
+     .help = "text: stderr lines as they are (default); json: one JSON object a line, with "
+             "time, level, message and fields (as [log] format in tressel.toml)",
+     .apply =
+         [](CommandLine& l, const char* v, std::string* e) {
+             if (std::string_view(v) != "text" && std::string_view(v) != "json") {
+                 *e = "--log-format takes text or json";
+                 return false;
+             }
+             l.logFormat = v;
+             return true;
+         }},
     {.name = "--headless",
      .argument = nullptr,
      .help = "run with no windows: readings on stdout, status and errors on stderr",

@@ -23,6 +23,8 @@ struct CommandLine {
     std::optional<std::string> http;    // --http ADDRESS:PORT
     std::optional<int> passes;          // --passes N
     std::optional<int> keepDays;        // --keep-days N
+
+    std::optional<std::string> logFormat; // --log-format text|json
 };
 
 enum class CommandLineResult { Run, ShowHelp, ShowVersion, BadUsage };

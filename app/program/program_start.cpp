@@ -1,6 +1,7 @@
 #include "app/program/program_start.h"
 
 #include "app/program/local_tag_folder.h"
+#include "app/program/log_settings.h"
 #include "app/program/scan_settings.h"
 #include "app/program/startup_outcome.h"
 #include "cluster/handler_binding.h"
@@ -48,6 +49,11 @@ int ReadCommandLine(int argc, char** argv, CommandLine* line) {
 int ReadProgramStart(int argc, char** argv, ProgramStart* start) {
     if (const int status = ReadCommandLine(argc, argv, &start->line); status >= 0) {
         return status;
+    }
+    // First, so that every line after it is in the form asked for.
+    if (std::string error; !ApplyLogSettings(start->line.logFormat, &error)) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
+        return kExitBadUsage;
     }
     if (std::string error; !ReadRunSwitches(&start->switches, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s (see --help)\n", error.c_str());

@@ -2,6 +2,7 @@
 
 #include "app/program/program_publisher.h"
 #include "app/program/program_readings.h"
+#include "app/program/scan_health.h"
 #include "platform/os/os_utc_time.h"
 #include "publish/mqtt_settings.h"
 
@@ -33,6 +34,9 @@ bool ProgramWeb::Start(const CommandLine& line, ProgramReadings* readings,
         }
         return gauges;
     };
+    if (health_ != nullptr) {
+        setup.readiness = [health = health_] { return health->Ready(); };
+    }
     auto server = std::make_unique<WebServer>(std::move(setup));
     if (!server->Start(error)) {
         return false;

@@ -12,6 +12,7 @@
 
 class ProgramPublisher;
 class ProgramReadings;
+class ScanHealth;
 
 class ProgramWeb {
   public:
@@ -24,10 +25,13 @@ class ProgramWeb {
     // that a program which starts serving later still refuses bad settings before it shows
     // anything, and reads them once.
     bool ReadSettings(const CommandLine& line, std::string* error);
+    // What /readyz answers from, not owned; set before Start. Without one /readyz answers 503.
+    void SetScanHealth(const ScanHealth* health) { health_ = health; }
     void Stop();
     ~ProgramWeb() { Stop(); }
 
   private:
     std::optional<HttpSettings> settings_; // as ReadSettings read them
     std::unique_ptr<WebServer> server_;
+    const ScanHealth* health_ = nullptr;
 };

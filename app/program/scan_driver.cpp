@@ -30,5 +30,8 @@ bool ScanDriver::Tick() {
         return true;
     }
     ++passesDone_;
+    if (passEnded_) {
+        passEnded_(passesDone_);
+    }
     return !(stopRequested_() || (passLimit_ > 0 && passesDone_ >= passLimit_));
 }

@@ -6,6 +6,7 @@
 #include "app/program/tag_revisions.h"
 
 #include <functional>
+#include <utility>
 
 class ReadingSink;
 class TagTable;
@@ -26,6 +27,11 @@ class ScanDriver {
 
     // Where the readings of each pass go, not owned; none (the default) drops them.
     void SetReadingSink(ReadingSink* sink) { sink_ = sink; }
+    // Called on the scan's thread each time a pass has ended, after its sink heard of it, with
+    // the count of passes done; none (the default) is told nothing.
+    void SetPassEnded(std::function<void(int passesDone)> passEnded) {
+        passEnded_ = std::move(passEnded);
+    }
     // Ends scanning after `passes` passes; 0 runs on for ever.
     void SetPassLimit(int passes) { passLimit_ = passes; }
     int PassesDone() const { return passesDone_; }
@@ -48,6 +54,7 @@ class ScanDriver {
     std::function<bool()> stopRequested_;
     StopRule rule_;
     ReadingSink* sink_ = nullptr;
+    std::function<void(int)> passEnded_;
     int passLimit_ = 0;
     int passesDone_ = 0;
 };

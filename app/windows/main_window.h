@@ -70,6 +70,9 @@ class TSensorMainForm : public QMainWindow {
     int PassesDone() const { return driver_.PassesDone(); }
     // Where the readings of each pass go (not owned); none drops them.
     void SetReadingSink(ReadingSink* sink) { driver_.SetReadingSink(sink); }
+    void SetPassEnded(std::function<void(int)> passEnded) {
+        driver_.SetPassEnded(std::move(passEnded));
+    }
 
     // What View > Readings shows (and raises); not owned. None: the menu item does nothing.
     void SetReadingsWindow(QWidget* window) { readingsWindow_ = window; }

@@ -2,10 +2,12 @@
 
 #include "app/program/application_arguments.h"
 #include "app/program/display_check.h"
+#include "app/program/history_write_watch.h"
 #include "app/program/program_publisher.h"
 #include "app/program/program_readings.h"
 #include "app/program/program_texts.h"
 #include "app/program/program_web.h"
+#include "app/program/scan_health.h"
 #include "app/program/startup_outcome.h"
 #include "app/program/transcript_file.h"
 #include "app/readview/readings_window.h"
@@ -66,6 +68,7 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     StopSignalNotifier stopSignals(terminate);
     ProgramReadings readings(line, false, ProgramReadings::HistoryOpening::WhenAsked);
     ProgramPublisher publisher;
+    ScanHealth health; // what /readyz reads: made before the web view, so that it goes after it
     // Made before the windows, so that they go after the windows, as the readings do.
     ProgramWeb web;
     std::string error;
@@ -91,6 +94,10 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     mainForm.SetReadingsWindow(&readingsWindow);
     mainForm.SetReadingSink(&readings.Sink());
     mainForm.SetPassLimit(start.switches.passLimit);
+    // /readyz follows the pass ends, as in headless mode.
+    HistoryWriteWatch historyWrites(readings, !start.line.noHistory);
+    mainForm.SetPassEnded([&](int) { health.PassEnded(historyWrites.AfterPass()); });
+    web.SetScanHealth(&health);
     // Runs on the virtual clock are tests: their windows start from the same places every
     // time, and they leave no places behind.
     const bool rememberWindows = !OsVirtualClockOn();

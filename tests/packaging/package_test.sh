@@ -52,7 +52,8 @@ for path in bin/tressel-sensor bin/tressel-tag bin/tressel-bus bin/tressel-histo
   share/bash-completion/completions/tressel-sensor share/bash-completion/completions/tressel-history \
   share/doc/tressel/copyright \
   share/doc/tressel/changelog.Debian.gz share/tressel/examples/demo/network.toml \
-  share/tressel/examples/demo/plant_room.tagd; do
+  share/tressel/examples/demo/plant_room.tagd share/tressel/grafana/tressel-dashboard.json \
+  share/tressel/prometheus/tressel-rules.yml; do
   [ -e "$usr/$path" ] || fail "/usr/$path is not in the package"
 done
 unit=$scratch/root/lib/systemd/system/tressel-sensor.service
@@ -76,7 +77,7 @@ fi
 # The unit names the installed program and keeps the history in its state folder, as an
 # unprivileged user in a sandbox; verify it with the unpacked program in its place.
 for line in 'ExecStart=/usr/bin/tressel-sensor --headless --history /var/lib/tressel/.*' \
-  'DynamicUser=yes' 'StateDirectory=tressel' 'NoNewPrivileges=yes' 'PrivateTmp=yes' \
+  'Type=notify' 'WatchdogSec=[0-9]*' 'DynamicUser=yes' 'StateDirectory=tressel' 'NoNewPrivileges=yes' 'PrivateTmp=yes' \
   'ProtectSystem=strict' 'ProtectHome=yes'; do
   grep -qx "$line" "$unit" || fail "the unit has no line $line"
 done

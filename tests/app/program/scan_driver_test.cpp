@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,6 +66,10 @@ TEST_F(ScanDriverTest, EachTickMovesTheClockOnAndTheLimitEndsScanningAtThatPassE
         table, [](int) {}, [this] { return stop_; }, ScanDriver::StopRule::AtOnce);
     driver.SetReadingSink(&sink);
     driver.SetPassLimit(2);
+    // Each pass end is told once, after the sink has the pass (the service's readiness and
+    // watchdog follow it).
+    std::vector<std::pair<int, int>> told; // passes done, passes the sink had then
+    driver.SetPassEnded([&](int done) { told.emplace_back(done, sink.passes); });
     EXPECT_EQ(ScanDriver::IntervalMs(), 0); // the virtual clock moves instead
     const std::uint64_t start = OsMilliseconds();
     int ticks = 1;
@@ -76,6 +81,7 @@ TEST_F(ScanDriverTest, EachTickMovesTheClockOnAndTheLimitEndsScanningAtThatPassE
     EXPECT_EQ(driver.PassesDone(), 2);
     EXPECT_EQ(ScanState, Discover); // the second pass end ran, and nothing after it
     EXPECT_EQ(sink.passes, 2);
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}}));
     ASSERT_FALSE(sink.readings.empty());
     EXPECT_EQ(sink.readings.size() % 2, 0u) << "both passes read every sensor";
 }
