@@ -34,13 +34,18 @@ template <auto kField>
 void StoreIn(typename SettingField<decltype(kField)>::SettingsType* settings,
              const toml::node& value) {
     using Value = typename SettingField<decltype(kField)>::ValueType;
+    // The value's type is checked before; a row whose type does not fit its field stores nothing.
     if constexpr (std::is_same_v<Value, std::string>) {
-        settings->*kField = value.as_string()->get();
+        if (const auto* text = value.as_string()) {
+            settings->*kField = text->get();
+        }
     } else if constexpr (std::is_same_v<Value, bool>) {
-        settings->*kField = value.as_boolean()->get();
-    } else {
-        // Whole: within the row's range, which the row keeps within the field's type.
-        settings->*kField = static_cast<Value>(value.as_integer()->get());
+        if (const auto* flag = value.as_boolean()) {
+            settings->*kField = flag->get();
+        }
+    } else if (const auto* whole = value.as_integer()) {
+        // Within the row's range, which the row keeps within the field's type.
+        settings->*kField = static_cast<Value>(whole->get());
     }
 }
 
@@ -127,7 +132,7 @@ bool ReadSettingsTable(const toml::table& root, const std::string& path,
             *error = SettingsPlace(path, *value) + problem;
             return false;
         }
-        if (key.apply != nullptr) {
+        if (key.apply != nullptr && value->is_string()) {
             if (!key.apply(value->as_string()->get(), &next, &problem)) {
                 *error = SettingsPlace(path, *value) + problem;
                 return false;
