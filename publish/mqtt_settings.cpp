@@ -1,7 +1,9 @@
 #include "publish/mqtt_settings.h"
 
+#include "core/control_escapes.h"
 #include "core/input_file.h"
 #include "settings/settings_file.h"
+#include "settings/settings_table.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,80 +15,6 @@ namespace {
 // A password file holds one line; anything near this is not one.
 constexpr std::size_t kMaxPasswordFileBytes = 64 * 1024;
 constexpr const char* kDefaultPasswordVariable = "TRESSEL_MQTT_PASSWORD";
-
-std::string Place(const std::string& path, const toml::node& node) {
-    const auto& where = node.source().begin;
-    return path + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": ";
-}
-
-// Reads one [mqtt] key; each returns false with the error set when the value does not fit.
-class TableReader {
-  public:
-    TableReader(const std::string& path, const toml::table& table, std::string* error)
-        : path_(path), table_(table), error_(error) {}
-
-    bool String(const char* key, std::string* out) {
-        const toml::node* node = table_.get(key);
-        if (node == nullptr) {
-            return true;
-        }
-        if (!node->is_string()) {
-            return Fail(*node, std::string("'") + key + "' must be a text in quotes");
-        }
-        *out = node->as_string()->get();
-        return true;
-    }
-
-    bool Integer(const char* key, std::int64_t low, std::int64_t high, std::int64_t* out) {
-        const toml::node* node = table_.get(key);
-        if (node == nullptr) {
-            return true;
-        }
-        if (!node->is_integer() || node->as_integer()->get() < low ||
-            node->as_integer()->get() > high) {
-            return Fail(*node, std::string("'") + key + "' must be a whole number from " +
-                                   std::to_string(low) + " to " + std::to_string(high));
-        }
-        *out = node->as_integer()->get();
-        return true;
-    }
-
-    bool Bool(const char* key, bool* out) {
-        const toml::node* node = table_.get(key);
-        if (node == nullptr) {
-            return true;
-        }
-        if (!node->is_boolean()) {
-            return Fail(*node, std::string("'") + key + "' must be true or false");
-        }
-        *out = node->as_boolean()->get();
-        return true;
-    }
-
-    bool Fail(const toml::node& node, const std::string& problem) {
-        *error_ = Place(path_, node) + problem;
-        return false;
-    }
-
-  private:
-    const std::string& path_;
-    const toml::table& table_;
-    std::string* error_;
-};
-
-const char* const kKeys[] = {
-    "url",           "client_id",    "topic_prefix",    "monitor_id", "username",
-    "password_file", "password_env", "ca_file",         "qos",        "keepalive",
-    "queue_bound",   "discovery",    "discovery_prefix"};
-
-bool KnownKey(std::string_view key) {
-    for (const char* known : kKeys) {
-        if (key == known) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // One or more topic levels separated by '/'.
 bool IsTopicPath(const std::string& text) {
@@ -116,8 +44,10 @@ std::string MachineName() {
 
 bool ReadPasswordFile(const std::string& path, std::string* password, std::string* error) {
     const InputFile file = ReadInputFile(path, kMaxPasswordFileBytes);
+    // The settings may name it with line ends; the refusal stays one line.
+    const std::string shown = core::EscapeControlCharacters(path);
     if (!file.Ok()) {
-        *error = "mqtt: password_file: cannot read " + path;
+        *error = "mqtt: password_file: cannot read " + shown;
         if (file.problem != InputProblem::Missing) {
             *error += ": " + file.reason;
         }
@@ -128,17 +58,89 @@ bool ReadPasswordFile(const std::string& path, std::string* password, std::strin
         line.pop_back();
     }
     if (line.empty()) {
-        *error = "mqtt: password_file: the first line of " + path + " is empty";
+        *error = "mqtt: password_file: the first line of " + shown + " is empty";
         return false;
     }
     *password = line;
     return true;
 }
 
-bool ReadMqttTable(const toml::table& root, const std::string& path, MqttSettings* settings,
-                   std::string* error);
+// What holds between the keys, once each is read.
+bool FinishMqttTable(const toml::table& table, const std::string& path, MqttSettings* next,
+                     std::string* error) {
+    const auto fail = [&](const char* key, const char* problem) {
+        // The key's place; the table's when the value came from elsewhere.
+        const toml::node* node = table.get(key);
+        *error = SettingsPlace(path, node != nullptr ? *node : table) + problem;
+        return false;
+    };
+    next->clientIdChosen = !next->clientId.empty();
+    if (!IsTopicPath(next->topicPrefix)) {
+        return fail("topic_prefix",
+                    "'topic_prefix' must be topic levels without '+', '#' or empty levels");
+    }
+    if (!next->monitorId.empty() && !IsTopicLevel(next->monitorId)) {
+        return fail("monitor_id", "'monitor_id' must be one topic level: no '/', '+' or '#'");
+    }
+    if (!IsTopicPath(next->discoveryPrefix)) {
+        return fail("discovery_prefix", "'discovery_prefix' must be topic levels without '+', '#'");
+    }
+    if (!next->passwordFile.empty() && !next->passwordVariable.empty()) {
+        return fail("password_env", "'password_env' and 'password_file' exclude each other");
+    }
+    return true;
+}
+
+// In this order: the URL's user name beats `username`.
+const SettingKey<MqttSettings> kMqttKeys[] = {
+    {.name = "client_id", .type = SettingType::Text, .store = StoreIn<&MqttSettings::clientId>},
+    {.name = "topic_prefix",
+     .type = SettingType::Text,
+     .store = StoreIn<&MqttSettings::topicPrefix>},
+    {.name = "monitor_id", .type = SettingType::Text, .store = StoreIn<&MqttSettings::monitorId>},
+    {.name = "username", .type = SettingType::Text, .store = StoreIn<&MqttSettings::username>},
+    {.name = "url",
+     .type = SettingType::Text,
+     .apply =
+         [](const std::string& url, MqttSettings* settings, std::string* problem) {
+             if (!ApplyMqttUrl(url, settings, problem)) {
+                 *problem = "'url': " + *problem;
+                 return false;
+             }
+             return true;
+         }},
+    {.name = "password_file",
+     .type = SettingType::Text,
+     .store = StoreIn<&MqttSettings::passwordFile>},
+    {.name = "password_env",
+     .type = SettingType::Text,
+     .store = StoreIn<&MqttSettings::passwordVariable>},
+    {.name = "ca_file", .type = SettingType::Text, .store = StoreIn<&MqttSettings::caFile>},
+    {.name = "qos",
+     .type = SettingType::Whole,
+     .low = 0,
+     .high = 2,
+     .store = StoreIn<&MqttSettings::qos>},
+    {.name = "keepalive",
+     .type = SettingType::Whole,
+     .low = 5,
+     .high = 3600,
+     .store = StoreIn<&MqttSettings::keepaliveSeconds>},
+    {.name = "queue_bound",
+     .type = SettingType::Whole,
+     .low = 1,
+     .high = 10'000'000,
+     .store = StoreIn<&MqttSettings::queueBound>},
+    {.name = "discovery", .type = SettingType::Switch, .store = StoreIn<&MqttSettings::discovery>},
+    {.name = "discovery_prefix",
+     .type = SettingType::Text,
+     .store = StoreIn<&MqttSettings::discoveryPrefix>},
+};
 
 } // namespace
+
+const SettingsTable<MqttSettings> kMqttSettingsTable = {
+    .name = "mqtt", .keys = kMqttKeys, .finish = FinishMqttTable};
 
 bool IsTopicLevel(const std::string& text) {
     if (text.empty()) {
@@ -167,83 +169,16 @@ bool LoadMqttSettingsFile(const std::string& path, MqttSettings* settings, std::
     if (file == SettingsRead::Missing) {
         return true; // no file: nothing configured
     }
-    return file == SettingsRead::Read && ReadMqttTable(root, path, settings, error);
+    return file == SettingsRead::Read &&
+           ReadSettingsTable(root, path, kMqttSettingsTable, settings, error);
 }
 
 bool LoadMqttSettingsText(const std::string& text, const std::string& sourceName,
                           MqttSettings* settings, std::string* error) {
     toml::table root;
     return ParseSettingsText(text, sourceName, &root, error) == SettingsRead::Read &&
-           ReadMqttTable(root, sourceName, settings, error);
+           ReadSettingsTable(root, sourceName, kMqttSettingsTable, settings, error);
 }
-
-namespace {
-
-bool ReadMqttTable(const toml::table& root, const std::string& path, MqttSettings* settings,
-                   std::string* error) {
-    const toml::node* node = root.get("mqtt");
-    if (node == nullptr) {
-        return true;
-    }
-    const toml::table* table = node->as_table();
-    if (table == nullptr) {
-        *error = Place(path, *node) + "'mqtt' must be a table: [mqtt]";
-        return false;
-    }
-    TableReader read(path, *table, error);
-    for (auto&& [key, value] : *table) {
-        if (!KnownKey(key.str())) {
-            return read.Fail(value,
-                             "unknown setting " + QuotedForMessage(key.str()) + " in [mqtt]");
-        }
-    }
-    MqttSettings next = *settings;
-    std::string url;
-    std::int64_t qos = next.qos, keepalive = next.keepaliveSeconds;
-    std::int64_t bound = static_cast<std::int64_t>(next.queueBound);
-    if (!read.String("url", &url) || !read.String("client_id", &next.clientId) ||
-        !read.String("topic_prefix", &next.topicPrefix) ||
-        !read.String("monitor_id", &next.monitorId) || !read.String("username", &next.username) ||
-        !read.String("password_file", &next.passwordFile) ||
-        !read.String("password_env", &next.passwordVariable) ||
-        !read.String("ca_file", &next.caFile) || !read.Integer("qos", 0, 2, &qos) ||
-        !read.Integer("keepalive", 5, 3600, &keepalive) ||
-        !read.Integer("queue_bound", 1, 10'000'000, &bound) ||
-        !read.Bool("discovery", &next.discovery) ||
-        !read.String("discovery_prefix", &next.discoveryPrefix)) {
-        return false;
-    }
-    next.clientIdChosen = !next.clientId.empty();
-    if (!url.empty()) {
-        std::string problem;
-        if (!ApplyMqttUrl(url, &next, &problem)) {
-            return read.Fail(*table->get("url"), "'url': " + problem);
-        }
-    }
-    if (!IsTopicPath(next.topicPrefix)) {
-        return read.Fail(*table->get("topic_prefix"),
-                         "'topic_prefix' must be topic levels without '+', '#' or empty levels");
-    }
-    if (!next.monitorId.empty() && !IsTopicLevel(next.monitorId)) {
-        return read.Fail(*table->get("monitor_id"),
-                         "'monitor_id' must be one topic level: no '/', '+' or '#'");
-    }
-    if (!IsTopicPath(next.discoveryPrefix)) {
-        return read.Fail(*table->get("discovery_prefix"),
-                         "'discovery_prefix' must be topic levels without '+', '#'");
-    }
-    if (!next.passwordFile.empty() && !next.passwordVariable.empty()) {
-        return read.Fail(*table->get("password_env"),
-                         "'password_env' and 'password_file' exclude each other");
-    }
-    next.qos = static_cast<int>(qos);
-    next.keepaliveSeconds = static_cast<int>(keepalive);
-    next.queueBound = static_cast<std::size_t>(bound);
-    *settings = std::move(next);
-    return true;
-}
-
-} // namespace
 
 bool ApplyMqttUrl(const std::string& url, MqttSettings* settings, std::string* error) {
     std::string rest;

@@ -26,6 +26,10 @@ struct MqttSettings {
     std::string discoveryPrefix = "homeassistant";
 };
 
+template <class Settings> struct SettingsTable;
+// The [mqtt] table's keys, types and ranges (settings/settings_table.h).
+extern const SettingsTable<MqttSettings> kMqttSettingsTable;
+
 // The configuration file: $XDG_CONFIG_HOME/tressel/tressel.toml (~/.config/... by default).
 std::string DefaultConfigPath();
 

@@ -1,6 +1,7 @@
 #include "readings/alarms_file.h"
 
 #include "core/input_file.h"
+#include "settings/nearest_name.h"
 #include "settings/settings_file.h"
 
 #include <toml++/toml.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <system_error>
 
@@ -40,6 +42,14 @@ std::optional<double> NumberAt(const toml::table& table, const char* key,
     throw Problem{Where(sourceName, node->source()) + "'" + key + "' must be a number"};
 }
 
+// A typo named with the known name nearest to it (settings/nearest_name.h), else the known ones.
+std::string Hint(std::string_view key, std::span<const char* const> known) {
+    if (const char* nearest = NearestName(key, known); nearest != nullptr) {
+        return std::string(" (did you mean '") + nearest + "'?)";
+    }
+    return " (its keys: " + ListedNames(known) + ")";
+}
+
 AlarmRule RuleOf(const toml::table& table, const std::string& sourceName) {
     static const char* const kKeys[] = {"sensor", "low", "high", "hysteresis",
                                         "no-reading-seconds"};
@@ -50,7 +60,7 @@ AlarmRule RuleOf(const toml::table& table, const std::string& sourceName) {
         }
         if (!known) {
             throw Problem{Where(sourceName, key.source()) + "unknown key " +
-                          QuotedForMessage(key.str()) + " in an alarm"};
+                          QuotedForMessage(key.str()) + " in an alarm" + Hint(key.str(), kKeys)};
         }
     }
     AlarmRule rule;
@@ -77,8 +87,11 @@ std::vector<AlarmRule> RulesOf(const toml::table& root, const std::string& sourc
     std::vector<AlarmRule> rules;
     for (const auto& [key, node] : root) {
         if (key.str() != "alarm") {
-            throw Problem{Where(sourceName, key.source()) + "unknown key " +
-                          QuotedForMessage(key.str()) + " (only [[alarm]] tables belong here)"};
+            static const char* const kTables[] = {"alarm"};
+            const bool near = NearestName(key.str(), kTables) != nullptr;
+            throw Problem{
+                Where(sourceName, key.source()) + "unknown key " + QuotedForMessage(key.str()) +
+                (near ? " (did you mean [[alarm]]?)" : " (only [[alarm]] tables belong here)")};
         }
         const toml::array* alarms = node.as_array();
         if (alarms == nullptr || !alarms->is_array_of_tables()) {

@@ -16,10 +16,10 @@ build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSEL_FUZZ=ON -DTRESSEL_WERROR=ON >/dev/null
 cmake --build "$build" --target tag_list_fuzz tag_walk_fuzz tag_source_fuzz network_file_fuzz \
-  settings_fuzz mqtt_url_fuzz web_query_fuzz time_argument_fuzz -j2
+  settings_fuzz mqtt_url_fuzz web_query_fuzz time_argument_fuzz config_file_fuzz token_file_fuzz -j2
 
 status=0
-for target in list walk source network settings url query time; do
+for target in list walk source network settings url query time config token; do
   # Tag images are at most 1024 bytes; a tag source or a network file is text, and several times
   # longer.
   binary="tag_${target}_fuzz"
@@ -37,6 +37,16 @@ for target in list walk source network settings url query time; do
     binary=settings_fuzz
     max_len=8192
     dict="$root/fuzz/settings.dict"
+  elif [ "$target" = config ]; then
+    # tressel.toml whole, as the start checks it, and its [http] and [scan] tables.
+    binary=config_file_fuzz
+    max_len=8192
+    dict="$root/fuzz/settings.dict"
+  elif [ "$target" = token ]; then
+    # The web view's token file.
+    binary=token_file_fuzz
+    max_len=8192
+    dict="$root/fuzz/token.dict"
   elif [ "$target" = url ]; then
     binary=mqtt_url_fuzz
     max_len=512

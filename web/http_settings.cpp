@@ -1,28 +1,23 @@
 #include "web/http_settings.h"
 
+#include "core/control_escapes.h"
 #include "core/input_file.h"
 #include "settings/settings_file.h"
+#include "settings/settings_table.h"
 
 #include <arpa/inet.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <toml++/toml.h>
 
 namespace {
 
-// A configuration file is small; anything larger is not one.
 // A token file holds one line; a longer first line is not a token.
 constexpr std::size_t kMaxTokenBytes = 4096;
 // A token file holds one line; anything much larger is not one.
 constexpr std::size_t kMaxTokenFileBytes = 64 * 1024;
 // A shorter token is one a client could guess.
 constexpr std::size_t kMinTokenBytes = 16;
-
-std::string Place(const std::string& path, const toml::node& node) {
-    const auto& where = node.source().begin;
-    return path + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": ";
-}
 
 bool IsNumericAddress(const std::string& text) {
     unsigned char bytes[16];
@@ -33,14 +28,49 @@ bool IsNumericAddress(const std::string& text) {
 bool ReadToken(const std::string& path, std::string* token, std::string* error) {
     // Read the one safe way: a FIFO or a device named here must not hold up the start.
     const InputFile file = ReadInputFile(path, kMaxTokenFileBytes);
+    // The settings may name it with line ends; the refusal stays one line.
+    const std::string shown = core::EscapeControlCharacters(path);
     if (!file.Ok()) {
-        *error = "http: token_file: cannot read " + path;
+        *error = "http: token_file: cannot read " + shown;
         if (file.problem != InputProblem::Missing) {
             *error += ": " + file.reason;
         }
         return false;
     }
-    std::string line = file.bytes.substr(0, file.bytes.find('\n'));
+    return TokenFromFileText(file.bytes, shown, token, error);
+}
+
+const SettingKey<HttpSettings> kHttpKeys[] = {
+    {.name = "listen",
+     .type = SettingType::Text,
+     .apply =
+         [](const std::string& text, HttpSettings* settings, std::string* problem) {
+             if (!ApplyHttpAddress(text, settings, problem)) {
+                 *problem = "'listen': " + *problem;
+                 return false;
+             }
+             return true;
+         }},
+    {.name = "token_file", .type = SettingType::Text, .store = StoreIn<&HttpSettings::tokenFile>},
+    {.name = "max_connections",
+     .type = SettingType::Whole,
+     .low = 1,
+     .high = 1000,
+     .store = StoreIn<&HttpSettings::maxConnections>},
+    {.name = "idle_timeout",
+     .type = SettingType::Whole,
+     .low = 5,
+     .high = 3600,
+     .store = StoreIn<&HttpSettings::idleSeconds>},
+};
+
+} // namespace
+
+const SettingsTable<HttpSettings> kHttpSettingsTable = {.name = "http", .keys = kHttpKeys};
+
+bool TokenFromFileText(const std::string& bytes, const std::string& path, std::string* token,
+                       std::string* error) {
+    std::string line = bytes.substr(0, bytes.find('\n'));
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
         line.pop_back();
     }
@@ -68,10 +98,6 @@ bool ReadToken(const std::string& path, std::string* token, std::string* error) 
     return true;
 }
 
-const char* const kKeys[] = {"listen", "token_file", "max_connections", "idle_timeout"};
-
-} // namespace
-
 bool IsOpenAddress(const std::string& address) {
     return address == "127.0.0.1" || address == "::1";
 }
@@ -94,7 +120,8 @@ bool ApplyHttpAddress(const std::string& text, HttpSettings* settings, std::stri
         host = "127.0.0.1";
     }
     if (!IsNumericAddress(host)) {
-        *error = "'" + host + "' is no numeric IP address (or localhost)";
+        // Quoted with its line ends escaped: a refusal stays one line.
+        *error = QuotedForMessage(host) + " is no numeric IP address (or localhost)";
         return false;
     }
     char* end = nullptr;
@@ -115,59 +142,8 @@ bool LoadHttpSettingsFile(const std::string& path, HttpSettings* settings, std::
     if (file == SettingsRead::Missing) {
         return true; // no file: nothing configured
     }
-    if (file == SettingsRead::Failed) {
-        return false;
-    }
-    const toml::node* node = root.get("http");
-    if (node == nullptr) {
-        return true;
-    }
-    const toml::table* table = node->as_table();
-    if (table == nullptr) {
-        *error = Place(path, *node) + "'http' must be a table: [http]";
-        return false;
-    }
-    HttpSettings next = *settings;
-    for (auto&& [key, value] : *table) {
-        const std::string name(key.str());
-        bool known = false;
-        for (const char* k : kKeys) {
-            known = known || name == k;
-        }
-        if (!known) {
-            *error =
-                Place(path, value) + "unknown setting " + QuotedForMessage(name) + " in [http]";
-            return false;
-        }
-        if (name == "listen" || name == "token_file") {
-            if (!value.is_string()) {
-                *error = Place(path, value) + "'" + name + "' must be a text in quotes";
-                return false;
-            }
-            const std::string text = value.as_string()->get();
-            std::string problem;
-            if (name == "token_file") {
-                next.tokenFile = text;
-            } else if (!ApplyHttpAddress(text, &next, &problem)) {
-                *error = Place(path, value) + "'listen': " + problem;
-                return false;
-            }
-            continue;
-        }
-        const bool connections = name == "max_connections";
-        const std::int64_t low = connections ? 1 : 5;
-        const std::int64_t high = connections ? 1000 : 3600;
-        if (!value.is_integer() || value.as_integer()->get() < low ||
-            value.as_integer()->get() > high) {
-            *error = Place(path, value) + "'" + name + "' must be a whole number from " +
-                     std::to_string(low) + " to " + std::to_string(high);
-            return false;
-        }
-        (connections ? next.maxConnections : next.idleSeconds) =
-            static_cast<int>(value.as_integer()->get());
-    }
-    *settings = std::move(next);
-    return true;
+    return file == SettingsRead::Read &&
+           ReadSettingsTable(root, path, kHttpSettingsTable, settings, error);
 }
 
 bool FinishHttpSettings(HttpSettings* settings, std::string* error) {

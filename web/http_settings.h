@@ -15,6 +15,10 @@ struct HttpSettings {
     int idleSeconds = 30;
 };
 
+template <class Settings> struct SettingsTable;
+// The [http] table's keys, types and ranges (settings/settings_table.h).
+extern const SettingsTable<HttpSettings> kHttpSettingsTable;
+
 // Reads the [http] table of the configuration file `path` into `settings`; a missing file or
 // table leaves them as they are. On a bad setting, false with "path:line:column: problem".
 bool LoadHttpSettingsFile(const std::string& path, HttpSettings* settings, std::string* error);
@@ -24,6 +28,11 @@ bool ApplyHttpAddress(const std::string& text, HttpSettings* settings, std::stri
 
 // True for 127.0.0.1 and ::1, the addresses served without a token.
 bool IsOpenAddress(const std::string& address);
+
+// The token of a token file's text (its first line, trailing blanks and line end dropped):
+// false when that line is empty, too long or holds a control byte, with the reason naming `path`.
+bool TokenFromFileText(const std::string& bytes, const std::string& path, std::string* token,
+                       std::string* error);
 
 // Reads the token when a file is named; refuses an address other than 127.0.0.1 or ::1 without
 // one. Call after the file and the command line are applied.

@@ -158,6 +158,11 @@ const OptionRow kOptions[] = {
              l.http = v;
              return true;
          }},
+    {.name = "--check-config",
+     .argument = nullptr,
+     .help = "read every settings file as a start would, say what is wrong, and end (status 0 or "
+             "1); neither the bus nor the history is touched",
+     .apply = [](CommandLine& l, const char*, std::string*) { return l.checkConfig = true; }},
     {.name = "--log-format",
      .argument = "FORMAT",
      .help = "text: stderr lines as they are (default); json: one JSON object a line, with "
@@ -264,7 +269,8 @@ std::string CommandLineHelp() {
         text += left + row.help + "\n";
     }
     text += "\nOptions win over ZOLT_NETWORK, ZOLT_PORT and TRESSEL_PASSES.\n"
-            "Exit status: 0 ended normally, 1 a start-up check failed, 2 bad usage.\n";
+            "Exit status: 0 ended normally, 1 a start-up check failed (with --check-config: a\n"
+            "settings file is refused), 2 bad usage.\n";
     return text;
 }
 

@@ -14,6 +14,7 @@ struct CommandLine {
     bool version = false;
     bool headless = false;
     bool noHistory = false;
+    bool checkConfig = false;
     std::optional<std::string> network; // --network FILE
     std::optional<std::string> port;    // --port NUMBER,TYPE
     std::optional<std::string> tags;    // --tags DIR

@@ -3,17 +3,25 @@
 #include "app/program/json_stderr.h"
 #include "publish/mqtt_settings.h"
 #include "settings/settings_file.h"
+#include "settings/settings_table.h"
 
 #include <toml++/toml.h>
 
 namespace {
 
-std::string Place(const std::string& path, const toml::node& node) {
-    const auto& where = node.source().begin;
-    return path + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": ";
-}
+const char* const kLogFormats[] = {"text", "json"};
+
+const SettingKey<LogSettings> kLogKeys[] = {
+    {.name = "format",
+     .type = SettingType::Choice,
+     .choices = kLogFormats,
+     .apply = [](const std::string& text, LogSettings* settings,
+                 std::string*) { return ParseLogFormat(text, &settings->format); }},
+};
 
 } // namespace
+
+const SettingsTable<LogSettings> kLogSettingsTable = {.name = "log", .keys = kLogKeys};
 
 bool ParseLogFormat(std::string_view text, LogFormat* format) {
     if (text == "text") {
@@ -33,30 +41,12 @@ bool LoadLogSettingsFile(const std::string& path, LogFormat* format, std::string
     if (file == SettingsRead::Missing) {
         return true;
     }
-    if (file == SettingsRead::Failed) {
+    LogSettings settings{.format = *format};
+    if (file == SettingsRead::Failed ||
+        !ReadSettingsTable(root, path, kLogSettingsTable, &settings, error)) {
         return false;
     }
-    const toml::node* node = root.get("log");
-    if (node == nullptr) {
-        return true;
-    }
-    const toml::table* table = node->as_table();
-    if (table == nullptr) {
-        *error = Place(path, *node) + "'log' must be a table: [log]";
-        return false;
-    }
-    for (auto&& [key, value] : *table) {
-        if (key.str() != "format") {
-            *error =
-                Place(path, value) + "unknown setting " + QuotedForMessage(key.str()) + " in [log]";
-            return false;
-        }
-        const auto* text = value.as_string();
-        if (text == nullptr || !ParseLogFormat(text->get(), format)) {
-            *error = Place(path, value) + "'format' must be \"text\" or \"json\"";
-            return false;
-        }
-    }
+    *format = settings.format;
     return true;
 }
 

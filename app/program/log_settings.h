@@ -8,6 +8,14 @@
 
 enum class LogFormat { Text, Json };
 
+struct LogSettings {
+    LogFormat format = LogFormat::Text;
+};
+
+template <class Settings> struct SettingsTable;
+// The [log] table's keys (settings/settings_table.h).
+extern const SettingsTable<LogSettings> kLogSettingsTable;
+
 // "text" or "json"; false on any other text.
 bool ParseLogFormat(std::string_view text, LogFormat* format);
 

@@ -1,11 +1,14 @@
 #include "app/program/program_start.h"
 
+#include "app/program/config_check.h"
+#include "app/program/config_tables.h"
 #include "app/program/local_tag_folder.h"
 #include "app/program/log_settings.h"
 #include "app/program/scan_settings.h"
 #include "app/program/startup_outcome.h"
 #include "cluster/handler_binding.h"
 #include "platform/os/os_clock.h"
+#include "publish/mqtt_settings.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -50,8 +53,10 @@ int ReadProgramStart(int argc, char** argv, ProgramStart* start) {
     if (const int status = ReadCommandLine(argc, argv, &start->line); status >= 0) {
         return status;
     }
-    // First, so that every line after it is in the form asked for.
-    if (std::string error; !ApplyLogSettings(start->line.logFormat, &error)) {
+    // First, so that every line after it is in the form asked for. A settings file it cannot
+    // read is the check's to report, with the check's status.
+    if (std::string error; !ApplyLogSettings(start->line.logFormat, &error) &&
+                           !start->line.checkConfig) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }
@@ -59,7 +64,13 @@ int ReadProgramStart(int argc, char** argv, ProgramStart* start) {
         std::fprintf(stderr, "tressel-sensor: %s (see --help)\n", error.c_str());
         return kExitBadUsage;
     }
-    if (std::string error; !ApplyScanSettings(start->line.convert, &error)) {
+    if (start->line.checkConfig) {
+        return RunConfigCheck(start->line);
+    }
+    // The whole configuration file, before anything is opened or started: a typo anywhere in it
+    // ends the start here.
+    if (std::string error; !CheckConfigFile(DefaultConfigPath(), &error) ||
+                           !ApplyScanSettings(start->line.convert, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }

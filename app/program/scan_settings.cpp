@@ -2,17 +2,25 @@
 
 #include "publish/mqtt_settings.h"
 #include "settings/settings_file.h"
+#include "settings/settings_table.h"
 
 #include <toml++/toml.h>
 
 namespace {
 
-std::string Place(const std::string& path, const toml::node& node) {
-    const auto& where = node.source().begin;
-    return path + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": ";
-}
+const char* const kConvertModes[] = {"each", "together"};
+
+const SettingKey<ScanSettings> kScanKeys[] = {
+    {.name = "convert",
+     .type = SettingType::Choice,
+     .choices = kConvertModes,
+     .apply = [](const std::string& text, ScanSettings* settings,
+                 std::string*) { return ParseConvertMode(text, &settings->convert); }},
+};
 
 } // namespace
+
+const SettingsTable<ScanSettings> kScanSettingsTable = {.name = "scan", .keys = kScanKeys};
 
 bool ParseConvertMode(std::string_view text, ConvertMode* mode) {
     if (text == "each") {
@@ -32,30 +40,12 @@ bool LoadScanSettingsFile(const std::string& path, ConvertMode* mode, std::strin
     if (file == SettingsRead::Missing) {
         return true; // no file: nothing configured
     }
-    if (file == SettingsRead::Failed) {
+    ScanSettings settings{.convert = *mode};
+    if (file == SettingsRead::Failed ||
+        !ReadSettingsTable(root, path, kScanSettingsTable, &settings, error)) {
         return false;
     }
-    const toml::node* node = root.get("scan");
-    if (node == nullptr) {
-        return true;
-    }
-    const toml::table* table = node->as_table();
-    if (table == nullptr) {
-        *error = Place(path, *node) + "'scan' must be a table: [scan]";
-        return false;
-    }
-    for (auto&& [key, value] : *table) {
-        if (key.str() != "convert") {
-            *error = Place(path, value) + "unknown setting " + QuotedForMessage(key.str()) +
-                     " in [scan]";
-            return false;
-        }
-        const auto* text = value.as_string();
-        if (text == nullptr || !ParseConvertMode(text->get(), mode)) {
-            *error = Place(path, value) + "'convert' must be \"each\" or \"together\"";
-            return false;
-        }
-    }
+    *mode = settings.convert;
     return true;
 }
 

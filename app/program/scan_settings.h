@@ -9,6 +9,14 @@
 #include <string>
 #include <string_view>
 
+struct ScanSettings {
+    ConvertMode convert = ConvertMode::Each;
+};
+
+template <class Settings> struct SettingsTable;
+// The [scan] table's keys (settings/settings_table.h).
+extern const SettingsTable<ScanSettings> kScanSettingsTable;
+
 // "each" or "together"; false on any other text.
 bool ParseConvertMode(std::string_view text, ConvertMode* mode);
 

@@ -58,6 +58,9 @@ TEST(HttpSettings, TableIsCheckedSettingBySetting) {
         {.toml = "[http]\nlisten = \"127.0.0.1:9731\"\nidle_timeout = 10\n", .error = ""},
         {.toml = "[http]\nlisten = 9731\n", .error = ":2:10: 'listen' must be a text in quotes"},
         {.toml = "[http]\nlisten = \"nowhere:1\"\n", .error = ":2:10: 'listen': 'nowhere' is no"},
+        // Found by the fuzzer: the address was quoted line ends and all.
+        {.toml = "http = { listen = \"localhost\\n\\n:1\" }\n",
+         .error = ":1:19: 'listen': 'localhost\\n\\n' is no numeric IP address"},
         {.toml = "[http]\nport = 1\n", .error = ":2:8: unknown setting 'port' in [http]"},
         {.toml = "[http]\n\"a\\tb\\u0001\" = 1\n",
          .error = ":2:16: unknown setting 'a\\tb\\x01' in [http]"},

@@ -88,7 +88,7 @@ TEST(LogSettings, TheLogTableOfTheSettingsFile) {
         {"another format", "[log]\nformat = \"xml\"\n", false, LogFormat::Text,
          "tressel.toml:2:10: 'format' must be \"text\" or \"json\""},
         {"unknown key", "[log]\nlevel = \"debug\"\n", false, LogFormat::Text,
-         "tressel.toml:2:9: unknown setting 'level' in [log]"},
+         "tressel.toml:2:9: unknown setting 'level' in [log] (its settings: format)"},
         {"not a table", "log = \"json\"\n", false, LogFormat::Text,
          "tressel.toml:1:7: 'log' must be a table: [log]"},
     };

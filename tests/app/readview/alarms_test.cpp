@@ -282,12 +282,19 @@ TEST_F(AlarmsFileTest, ABrokenFileIsReportedWithItsPlaceAndNeverOverwritten) {
         {"[[alarm]]\nhigh = 1\n", ":1:1:", "needs 'sensor'"},
         {"[[alarm]]\nsensor = \"a\"\n[[alarm]]\nsensor = \"a\"\n", ":3:1:", "a second alarm"},
         // Keys and sensor keys may hold line ends: quoted as written, on one line.
-        {"[[alarm]]\nsensor = \"a\\nb\"\n[[alarm]]\nsensor = \"a\\nb\"\n", ":3:1:",
-         "a second alarm for sensor 'a\\nb'"},
+        {"[[alarm]]\nsensor = \"a\\nb\"\n[[alarm]]\nsensor = \"a\\nb\"\n",
+         ":3:1:", "a second alarm for sensor 'a\\nb'"},
         {"[[alarm]]\nsensor = \"a\"\n\"x\\ny\" = 1\n", ":3:1:", "unknown key 'x\\ny' in an alarm"},
         {"[[alarm]]\nsensor = \"a\"\nhysteresis = -1\n", ":1:1:", "hysteresis"},
         {"[[alarm]]\nsensor = \"a\"\nno-reading-seconds = 0\n", ":1:1:", "no-reading"},
         {"alarms = 1\n", ":1:1:", "unknown key 'alarms'"},
+        // A typo is named with the known name nearest to it, else the known ones are listed.
+        {"[[alarms]]\nsensor = \"a\"\n", ":1:3:", "unknown key 'alarms' (did you mean [[alarm]]?)"},
+        {"[[alarm]]\nsensor = \"a\"\nno_reading_seconds = 5\n", ":3:1:",
+         "unknown key 'no_reading_seconds' in an alarm (did you mean 'no-reading-seconds'?)"},
+        {"[[alarm]]\nsensor = \"a\"\ncolour = 1\n",
+         ":3:1:", "(its keys: sensor, low, high, hysteresis, no-reading-seconds)"},
+        {"[limits]\n", ":1:2:", "unknown key 'limits' (only [[alarm]] tables belong here)"},
     };
     const std::string path = PathOf("alarms.toml");
     for (const Case& test : cases) {
