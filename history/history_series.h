@@ -29,11 +29,10 @@ class HistorySeries : public ReadingHistorySource {
                                                             std::int64_t fromMs, std::int64_t toMs,
                                                             int columns) const override;
 
-    struct Part; // a connection of its own with the statements a part of a range needs
-
   private:
-    // The reader and the connection of the sums, opened at the first query; false (said once)
-    // when the file cannot be read.
+    struct Part; // a connection of its own with the statements a part of a range needs
+    // The reader (which checks the file) and a connection for the look-ups, opened at the first
+    // query; false (said once) when the file cannot be read.
     bool Open() const;
     // At least `count` parts opened; false (said) when one cannot be.
     bool OpenParts(std::size_t count) const;
