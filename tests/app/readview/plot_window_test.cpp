@@ -6,8 +6,11 @@
 #include "history/history_store.h"
 #include "tests/support/scratch_folder.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QLineSeries>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,23 @@ class CountedStore : public ReadingHistorySource {
     HistorySeries series_;
 };
 
+// A temperature reading as the store keeps it; no value: failed.
+Reading StoreReading(const std::string& key, std::int64_t timeMs, std::optional<double> value) {
+    Reading r;
+    r.timeMs = timeMs;
+    r.clusterId = "44454D4F01";
+    r.clusterRev = 1;
+    r.sensorKey = key;
+    r.kind = ReadingKind::Temperature;
+    if (value) {
+        r.values.push_back({"temperature", *value, "°C"});
+    } else {
+        r.status = ReadingStatus::Failed;
+        r.reason = "no answer";
+    }
+    return r;
+}
+
 QString FileText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -226,19 +246,8 @@ TEST(PlotWindow, OnAStoreALongRangeIsReadAsColumnsAndShowsWhatItsPointsShow) {
         for (std::int64_t t = kNowMs - 10 * 86'400'000LL; t <= kNowMs; t += 120'000) {
             const bool failed = t > kNowMs - 50 * 3'600'000LL && t < kNowMs - 49 * 3'600'000LL;
             const double value = double((t / 120'000) % 100) / 4;
-            Reading r;
-            r.timeMs = t;
-            r.clusterId = "44454D4F01";
-            r.clusterRev = 1;
-            r.sensorKey = "k";
-            r.kind = ReadingKind::Temperature;
-            if (failed) {
-                r.status = ReadingStatus::Failed;
-                r.reason = "no answer";
-            } else {
-                r.values.push_back({"temperature", value, "°C"});
-            }
-            store->Accept(r);
+            store->Accept(
+                StoreReading("k", t, failed ? std::nullopt : std::optional<double>(value)));
             store->PassEnded(t);
             points.points.push_back({t, value, !failed});
         }
@@ -308,4 +317,44 @@ TEST(PlotWindow, OnAStoreALongRangeIsReadAsColumnsAndShowsWhatItsPointsShow) {
         ASSERT_EQ(p->DrawnLines().size(), lines) << "no gap before it";
         EXPECT_EQ(p->DrawnLines().back().back(), QPointF(double(kNowMs + 120'000), 40));
     }
+}
+
+// A sensor added to a plot of months is read as columns of the same span too, and drawn whole.
+TEST(PlotWindow, OnAStoreAnAddedSensorIsReadAsColumnsOfTheSameSpan) {
+    const ScratchFolder folder("tressel-plot");
+    const std::string path = folder.File("h.sqlite");
+    {
+        std::string error;
+        auto store = HistoryStore::Open(path, 3650, &error);
+        ASSERT_NE(store, nullptr) << error;
+        for (std::int64_t t = kNowMs - 10 * 86'400'000LL; t <= kNowMs; t += 600'000) {
+            const double value = double((t / 600'000) % 100) / 4;
+            store->Accept(StoreReading("k", t, value));
+            store->Accept(StoreReading("k2", t, -value));
+            store->PassEnded(t);
+        }
+    }
+    const CountedStore source(path);
+    PlotWindow plot(source, "k", QStringLiteral("Outdoor"), QStringLiteral("°C"), kNowMs);
+    plot.resize(800, 400);
+    ASSERT_EQ(source.columnQueries, 1);
+    ASSERT_TRUE(plot.AddSensor("k2", QStringLiteral("Cellar"), QStringLiteral("°C"), false));
+    EXPECT_EQ(source.columnQueries, 2);
+    double low = 0;
+    double high = -100;
+    std::size_t drawn = 0;
+    for (QAbstractSeries* series : plot.findChild<QChartView*>()->chart()->series()) {
+        const auto* line = qobject_cast<QLineSeries*>(series);
+        if (line == nullptr || line->name() != QStringLiteral("Cellar")) {
+            continue;
+        }
+        for (const QPointF& point : line->points()) {
+            low = std::min(low, point.y());
+            high = std::max(high, point.y());
+            ++drawn;
+        }
+    }
+    EXPECT_GT(drawn, 100u) << "the span's columns, not an empty line";
+    EXPECT_EQ(low, -24.75);
+    EXPECT_EQ(high, 0);
 }
