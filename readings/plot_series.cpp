@@ -45,10 +45,11 @@ int ColumnOf(std::int64_t timeMs, std::int64_t fromMs, std::int64_t toMs, int co
     if (timeMs >= toMs) {
         return columns - 1;
     }
-    // The offset times the columns can pass 64 bits for a long range: work in long double.
-    const long double share =
-        static_cast<long double>(timeMs - fromMs) / static_cast<long double>(toMs - fromMs);
-    return std::min(columns - 1, static_cast<int>(share * columns));
+    // The offset times the columns can pass 64 bits for a long range; exact, so that a column
+    // starts where ColumnStartMs says (a store sums up the same columns).
+    const __int128 offset = static_cast<__int128>(timeMs) - fromMs;
+    const __int128 length = static_cast<__int128>(toMs) - fromMs;
+    return std::min(columns - 1, static_cast<int>(offset * columns / length));
 }
 
 } // namespace
@@ -115,4 +116,19 @@ RangeFigures FiguresOf(const std::vector<SeriesPoint>& points) {
         figures.mean = sum / static_cast<double>(figures.good);
     }
     return figures;
+}
+
+RangeFigures Merged(const RangeFigures& a, const RangeFigures& b) {
+    if (a.good == 0 || b.good == 0) {
+        RangeFigures merged = a.good == 0 ? b : a;
+        merged.failed = a.failed + b.failed;
+        return merged;
+    }
+    const double good = static_cast<double>(a.good + b.good);
+    return RangeFigures{.good = a.good + b.good,
+                        .failed = a.failed + b.failed,
+                        .min = std::min(a.min, b.min),
+                        .max = std::max(a.max, b.max),
+                        .mean = a.mean * (static_cast<double>(a.good) / good) +
+                                b.mean * (static_cast<double>(b.good) / good)};
 }

@@ -22,11 +22,6 @@ using PlotSegment = std::vector<PlotPoint>;
 std::vector<PlotSegment> PlotSegments(const std::vector<SeriesPoint>& points, std::int64_t fromMs,
                                       std::int64_t toMs, int columns);
 
-struct RangeFigures {
-    std::size_t good = 0;
-    std::size_t failed = 0;
-    double min = 0; // of the good points; 0 when there are none
-    double max = 0;
-    double mean = 0;
-};
 RangeFigures FiguresOf(const std::vector<SeriesPoint>& points);
+// The figures of two ranges together.
+RangeFigures Merged(const RangeFigures& a, const RangeFigures& b);

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -34,6 +35,11 @@ constexpr std::int64_t kHourMs = 3600LL * 1000;
 constexpr int kMinColumns = 200;
 // A plot opened on data of a few seconds still spans this much.
 constexpr std::int64_t kShortestSpanMs = 60 * 1000;
+// Spans up to this long are loaded point by point (a day at one reading per 5 s is 17,280, and
+// the range "Last day" is a moment longer); longer ones as columns when the source sums them up.
+constexpr std::int64_t kPointSpanMs = 25 * kHourMs;
+// Columns a long span is read as: finer than the widest plot's pixels.
+constexpr int kLoadedColumns = 2000;
 
 QDateTime LocalTime(std::int64_t timeMs) {
     return QDateTime::fromMSecsSinceEpoch(timeMs).toLocalTime();
@@ -148,33 +154,26 @@ PlotWindow::PlotWindow(const ReadingHistorySource& source, std::string sensorKey
 }
 
 void PlotWindow::OpenOnData() {
-    // A week is at most some 120,000 points; a store that reaches back further is shown whole.
-    const std::int64_t week = RangeSpanMs(Range::Week);
-    std::vector<SeriesPoint> recent =
-        source_.PointsBetween(sensorKey_, latestMs_ - week, kLatestMs);
-    if (recent.empty()) {
+    // One look-up of the sensor's oldest and newest time chooses the range; only the span shown
+    // is read then.
+    const std::optional<SeriesSpan> data = source_.SpanOf(sensorKey_);
+    if (!data) {
         ShowRange(Range::Hour);
         return;
     }
-    latestMs_ = std::max(latestMs_, recent.back().timeMs);
-    const std::int64_t firstMs = recent.front().timeMs;
-    // Whether the data reaches back past the week, asked of the week before it only.
-    const bool older =
-        !source_.PointsBetween(sensorKey_, latestMs_ - 2 * week, latestMs_ - week).empty();
-    const Range range = older ? Range::All : RangeHolding(firstMs, latestMs_);
-    if (range == Range::All) {
-        ShowRange(range);
-        return;
-    }
+    latestMs_ = std::max(latestMs_, data->lastMs);
+    const Range range = RangeHolding(data->firstMs, latestMs_);
     {
         const QSignalBlocker quiet(rangeBox_);
         rangeBox_->setCurrentIndex(static_cast<int>(range));
     }
-    loadedFromMs_ = latestMs_ - week;
-    loaded_ = std::move(recent);
+    if (range == Range::All) {
+        ShowSpan(data->firstMs, latestMs_ + 1);
+        return;
+    }
     // The axis spans the data (a run of a minute is not a sliver at the edge of an hour), never
     // less than a minute; "Whole range" shows the whole of the range.
-    const std::int64_t from = std::min(firstMs, latestMs_ - kShortestSpanMs);
+    const std::int64_t from = std::min(data->firstMs, latestMs_ - kShortestSpanMs);
     ShowSpan(std::max(from, latestMs_ - RangeSpanMs(range)), latestMs_ + 1);
 }
 
@@ -213,28 +212,146 @@ void PlotWindow::ShowRange(Range range) {
         rangeBox_->setCurrentIndex(static_cast<int>(range));
     }
     const std::int64_t span = RangeSpanMs(range);
-    loadedFromMs_ = span == 0 ? kEarliestMs : latestMs_ - span;
-    loaded_ = source_.PointsBetween(sensorKey_, loadedFromMs_, kLatestMs);
-    if (!loaded_.empty()) {
-        latestMs_ = std::max(latestMs_, loaded_.back().timeMs);
+    if (span != 0) {
+        ShowSpan(latestMs_ - span, latestMs_ + 1);
+        return;
     }
-    for (ExtraSensor& extra : extras_) {
-        extra.loaded = source_.PointsBetween(extra.key, loadedFromMs_, kLatestMs);
+    const std::optional<SeriesSpan> data = source_.SpanOf(sensorKey_);
+    if (data) {
+        latestMs_ = std::max(latestMs_, data->lastMs);
     }
-    const std::int64_t from = span == 0
-                                  ? (loaded_.empty() ? latestMs_ - kHourMs : loaded_.front().timeMs)
-                                  : latestMs_ - span;
-    ShowSpan(from, latestMs_ + 1);
+    const std::int64_t first = data              ? data->firstMs
+                               : loaded_.empty() ? latestMs_ - kHourMs
+                                                 : loaded_.front().timeMs;
+    ShowSpan(std::min(first, latestMs_), latestMs_ + 1);
 }
 
 void PlotWindow::ShowSpan(std::int64_t fromMs, std::int64_t toMs) {
     shownFromMs_ = fromMs;
     shownToMs_ = std::max(toMs, fromMs + 1);
+    LoadShownSpan();
     Redraw();
 }
 
+void PlotWindow::LoadShownSpan() {
+    if (shownFromMs_ >= loadedFromMs_) {
+        return; // every point of it is loaded
+    }
+    const std::int64_t before = std::min(shownToMs_, loadedFromMs_) - shownFromMs_;
+    // Columns that start where the span does (so its figures are its own, not a partial
+    // column's) and reach the loaded points.
+    const bool columnsHoldIt = columnsToMs_ > columnsFromMs_ && shownFromMs_ == columnsFromMs_ &&
+                               std::min(shownToMs_, loadedFromMs_) <= columnsToMs_;
+    if (columnsHoldIt) {
+        // Fine enough when a column is at most two of the span's own.
+        const auto width = static_cast<double>(columnsToMs_ - columnsFromMs_) / columnCount_;
+        if (width <= 2.0 * static_cast<double>(before) / kLoadedColumns) {
+            return;
+        }
+    }
+    // Points when they join those loaded and are few; else the span's columns.
+    const bool nothingLoaded = loadedFromMs_ == kLatestMs;
+    const std::int64_t pointsFrom = nothingLoaded ? shownToMs_ : loadedFromMs_;
+    const bool joins = nothingLoaded || shownToMs_ >= loadedFromMs_;
+    if ((joins && pointsFrom - shownFromMs_ <= kPointSpanMs) ||
+        !LoadColumns(shownFromMs_, shownToMs_)) {
+        LoadPoints(shownFromMs_);
+    }
+}
+
+void PlotWindow::LoadPoints(std::int64_t fromMs) {
+    if (fromMs >= loadedFromMs_) {
+        return;
+    }
+    const auto prepend = [&](const std::string& key, std::vector<SeriesPoint>& loaded) {
+        std::vector<SeriesPoint> older = source_.PointsBetween(key, fromMs, loadedFromMs_);
+        older.insert(older.end(), loaded.begin(), loaded.end());
+        loaded = std::move(older);
+    };
+    prepend(sensorKey_, loaded_);
+    if (!loaded_.empty()) {
+        latestMs_ = std::max(latestMs_, loaded_.back().timeMs);
+    }
+    const auto keepBefore = [fromMs](std::vector<SeriesColumn>& columns) {
+        columns.erase(std::find_if(columns.begin(), columns.end(),
+                                   [fromMs](const SeriesColumn& c) { return c.toMs > fromMs; }),
+                      columns.end());
+    };
+    keepBefore(columns_);
+    for (ExtraSensor& extra : extras_) {
+        prepend(extra.key, extra.loaded);
+        keepBefore(extra.columns);
+    }
+    columnsToMs_ = std::min(columnsToMs_, fromMs);
+    loadedFromMs_ = fromMs;
+}
+
+bool PlotWindow::LoadColumns(std::int64_t fromMs, std::int64_t toMs) {
+    const std::int64_t end = std::min(toMs, loadedFromMs_);
+    const int count = std::max(kLoadedColumns, static_cast<int>(chart_->plotArea().width()));
+    std::optional<std::vector<SeriesColumn>> columns =
+        source_.ColumnsBetween(sensorKey_, fromMs, end, count);
+    if (!columns) {
+        return false;
+    }
+    columns_ = std::move(*columns);
+    columnsFromMs_ = fromMs;
+    columnsToMs_ = end;
+    columnCount_ = count;
+    if (loadedFromMs_ == kLatestMs) {
+        // Nothing was loaded point by point: live points go on from the columns' end.
+        loadedFromMs_ = end;
+    }
+    if (!columns_.empty() && !columns_.back().points.empty()) {
+        latestMs_ = std::max(latestMs_, columns_.back().points.back().timeMs);
+    }
+    for (ExtraSensor& extra : extras_) {
+        LoadExtra(extra);
+    }
+    return true;
+}
+
+void PlotWindow::LoadExtra(ExtraSensor& extra) const {
+    extra.columns.clear();
+    if (columnsToMs_ > columnsFromMs_) {
+        extra.columns =
+            source_.ColumnsBetween(extra.key, columnsFromMs_, columnsToMs_, columnCount_)
+                .value_or(std::vector<SeriesColumn>());
+    }
+}
+
+PlotWindow::Shown PlotWindow::ShownOf(const std::vector<SeriesColumn>& columns,
+                                      const std::vector<SeriesPoint>& loaded) const {
+    Shown shown;
+    if (shownFromMs_ < loadedFromMs_) {
+        const std::int64_t to = std::min(shownToMs_, loadedFromMs_);
+        for (const SeriesColumn& column : columns) {
+            if (column.toMs <= shownFromMs_ || column.fromMs >= to) {
+                continue;
+            }
+            for (const SeriesPoint& point : column.points) {
+                if (point.timeMs >= shownFromMs_ && point.timeMs < to) {
+                    shown.points.push_back(point);
+                }
+            }
+            shown.figures = Merged(shown.figures, column.figures);
+        }
+    }
+    const std::vector<SeriesPoint> points = PointsIn(loaded);
+    shown.figures = Merged(shown.figures, FiguresOf(points));
+    shown.points.insert(shown.points.end(), points.begin(), points.end());
+    return shown;
+}
+
 std::vector<SeriesPoint> PlotWindow::ShownPoints() const {
-    return PointsIn(loaded_);
+    std::vector<SeriesPoint> points;
+    if (shownFromMs_ < loadedFromMs_) {
+        points =
+            source_.PointsBetween(sensorKey_, shownFromMs_, std::min(shownToMs_, loadedFromMs_));
+    }
+    const std::vector<SeriesPoint> loaded = PointsIn(loaded_);
+    points.insert(points.end(), loaded.begin(), loaded.end());
+    return points;
 }
 
 std::vector<SeriesPoint> PlotWindow::PointsIn(const std::vector<SeriesPoint>& loaded) const {
@@ -280,7 +397,10 @@ bool PlotWindow::AddSensor(std::string sensorKey, QString name, QString unit, bo
     extra.steps = steps;
     extra.axis = axis;
     extra.colour = kSeriesColours[(extras_.size() + 1) % std::size(kSeriesColours)];
-    extra.loaded = source_.PointsBetween(extra.key, loadedFromMs_, kLatestMs);
+    if (loadedFromMs_ != kLatestMs) {
+        extra.loaded = source_.PointsBetween(extra.key, loadedFromMs_, kLatestMs);
+    }
+    LoadExtra(extra);
     extras_.push_back(std::move(extra));
     if (!lines_.empty()) {
         lines_.front()->setName(name_);
@@ -297,7 +417,7 @@ void PlotWindow::AddLivePointOf(const std::string& sensorKey, const SeriesPoint&
         return;
     }
     for (ExtraSensor& extra : extras_) {
-        if (extra.key == sensorKey &&
+        if (extra.key == sensorKey && point.timeMs >= loadedFromMs_ &&
             (extra.loaded.empty() || point.timeMs > extra.loaded.back().timeMs)) {
             extra.loaded.push_back(point);
             const bool following = shownToMs_ > latestMs_;
@@ -361,10 +481,10 @@ void PlotWindow::HideRepeatedLegendEntries() {
 
 void PlotWindow::Redraw() {
     redrawing_ = true;
-    const std::vector<SeriesPoint> shown = ShownPoints();
+    const Shown shown = ShownOf(columns_, loaded_);
     const int columns = std::max(kMinColumns, static_cast<int>(chart_->plotArea().width()));
     const std::vector<PlotSegment> segments =
-        PlotSegments(shown, shownFromMs_, shownToMs_, columns);
+        PlotSegments(shown.points, shownFromMs_, shownToMs_, columns);
     while (lines_.size() > segments.size()) {
         chart_->removeSeries(lines_.back());
         delete lines_.back();
@@ -382,15 +502,15 @@ void PlotWindow::Redraw() {
     for (std::size_t i = 0; i < segments.size(); ++i) {
         lines_[i]->replace(LinePoints(segments[i], steps_));
     }
-    const RangeFigures figures = FiguresOf(shown);
+    const RangeFigures& figures = shown.figures;
     // Each axis spans the values of the sensors on it.
     double low[2] = {figures.min, 0};
     double high[2] = {figures.max, 0};
     bool any[2] = {figures.good > 0, false};
     for (ExtraSensor& extra : extras_) {
-        const std::vector<SeriesPoint> points = PointsIn(extra.loaded);
-        DrawExtra(extra, PlotSegments(points, shownFromMs_, shownToMs_, columns));
-        const RangeFigures its = FiguresOf(points);
+        const Shown extraShown = ShownOf(extra.columns, extra.loaded);
+        DrawExtra(extra, PlotSegments(extraShown.points, shownFromMs_, shownToMs_, columns));
+        const RangeFigures& its = extraShown.figures;
         const int side = extra.axis == valueAxis_ ? 0 : 1;
         if (its.good > 0) {
             low[side] = any[side] ? std::min(low[side], its.min) : its.min;
@@ -424,11 +544,16 @@ void PlotWindow::AxisChanged() {
 }
 
 void PlotWindow::AddLivePoint(const SeriesPoint& point) {
-    if (!loaded_.empty() && point.timeMs <= loaded_.back().timeMs) {
-        return; // already loaded
+    if ((!loaded_.empty() && point.timeMs <= loaded_.back().timeMs) ||
+        point.timeMs < loadedFromMs_) {
+        return; // already loaded, or in the columns
     }
     const bool following = shownToMs_ > latestMs_;
-    const bool lastWasGood = !loaded_.empty() && loaded_.back().good;
+    // The line it continues: the last loaded point's, or the last column's.
+    const bool lastWasGood =
+        loaded_.empty() ? !columns_.empty() && columns_.back().toMs == loadedFromMs_ &&
+                              !columns_.back().points.empty() && columns_.back().points.back().good
+                        : loaded_.back().good;
     loaded_.push_back(point);
     latestMs_ = std::max(latestMs_, point.timeMs);
     if (!following) {
@@ -462,8 +587,7 @@ void PlotWindow::AddLivePoint(const SeriesPoint& point) {
     }
     redrawing_ = false;
     // Axes and figures follow; the lines themselves are not drawn again.
-    const std::vector<SeriesPoint> shown = ShownPoints();
-    const RangeFigures figures = FiguresOf(shown);
+    const RangeFigures figures = ShownOf(columns_, loaded_).figures;
     redrawing_ = true;
     timeAxis_->setRange(LocalTime(shownFromMs_), LocalTime(shownToMs_));
     const double pad = figures.max > figures.min ? (figures.max - figures.min) * 0.05 : 1;

@@ -3,7 +3,8 @@
 // spanning the data), zoom by dragging (right click zooms out), the range's min/max/mean, failed
 // readings as gaps, new points arriving live, closed by Esc or Ctrl+W, and export of the shown
 // range as CSV and of the plot as PNG. Long ranges are reduced to each pixel column's lowest and
-// highest point before they are drawn.
+// highest point before they are drawn; a source that can sums the columns up itself, so a plot of
+// months is read as a few thousand points.
 #pragma once
 
 #include <functional>
@@ -39,11 +40,13 @@ class PlotWindow : public QWidget {
     // figures are given to it. 0 (the default): six significant digits.
     void SetResolution(double resolution);
 
-    // Shows `range` ending at the latest time seen; queries the source once.
+    // Shows `range` ending at the latest time seen; queries the source only for what is not
+    // loaded yet (for "All", first the sensor's oldest time).
     void ShowRange(Range range);
     // A new reading of this sensor: drawn at once when it falls in the shown range.
     void AddLivePoint(const SeriesPoint& point);
-    // Shows [fromMs, toMs) of the loaded points (what a zoom does).
+    // Shows [fromMs, toMs) (what a zoom does): from the loaded points, or, when they do not reach
+    // back so far or their columns are too coarse for it, from the span's columns read anew.
     void ShowSpan(std::int64_t fromMs, std::int64_t toMs);
 
     // The shown range's points as CSV: a header, then "time,value,status", times ISO 8601 UTC,
@@ -68,8 +71,10 @@ class PlotWindow : public QWidget {
     QString FiguresText() const;
     std::int64_t ShownFromMs() const { return shownFromMs_; }
     std::int64_t ShownToMs() const { return shownToMs_; }
-    // The points currently loaded from the source (the chosen range plus live ones).
+    // The points currently loaded from the source point by point (plus live ones), and the
+    // summed-up columns before them.
     std::size_t LoadedCount() const { return loaded_.size(); }
+    std::size_t LoadedColumns() const { return columns_.size(); }
 
   private:
     struct ExtraSensor {
@@ -79,9 +84,27 @@ class PlotWindow : public QWidget {
         QColor colour;
         QValueAxis* axis = nullptr;
         std::vector<SeriesPoint> loaded; // oldest first
+        std::vector<SeriesColumn> columns;
         std::vector<QLineSeries*> lines;
     };
+    // What a sensor shows of [shownFromMs_, shownToMs_): its columns' points and figures there,
+    // then its loaded points'.
+    struct Shown {
+        std::vector<SeriesPoint> points;
+        RangeFigures figures;
+    };
+    Shown ShownOf(const std::vector<SeriesColumn>& columns,
+                  const std::vector<SeriesPoint>& loaded) const;
     std::vector<SeriesPoint> PointsIn(const std::vector<SeriesPoint>& loaded) const;
+    // Every point from `fromMs` on loaded (only what is missing is read); the columns keep what
+    // lies before it.
+    void LoadPoints(std::int64_t fromMs);
+    // The columns of [fromMs, toMs) up to where the loaded points begin, read anew; false when
+    // the source cannot sum them up.
+    bool LoadColumns(std::int64_t fromMs, std::int64_t toMs);
+    // Loads what [shownFromMs_, shownToMs_) needs that is not loaded yet.
+    void LoadShownSpan();
+    void LoadExtra(ExtraSensor& extra) const;
     void DrawExtra(ExtraSensor& extra, const std::vector<PlotSegment>& segments);
     void HideRepeatedLegendEntries();
     // Chooses the shortest range that holds the sensor's data and shows the span of the data.
@@ -92,6 +115,7 @@ class PlotWindow : public QWidget {
     void ChooseRange(int index);
     void AskExport(const QString& kind, const std::function<bool(const QString&)>& save);
     void AxisChanged();
+    // Every point of the shown range (for the export: not the columns' sums).
     std::vector<SeriesPoint> ShownPoints() const;
 
     const ReadingHistorySource& source_;
@@ -101,8 +125,13 @@ class PlotWindow : public QWidget {
     std::int64_t latestMs_;
     std::int64_t shownFromMs_ = 0;
     std::int64_t shownToMs_ = 0;
-    std::int64_t loadedFromMs_ = 0;
-    std::vector<SeriesPoint> loaded_; // oldest first
+    std::int64_t loadedFromMs_ = kLatestMs; // loaded_ holds every point from here on
+    std::vector<SeriesPoint> loaded_;       // oldest first
+    // Columns of [columnsFromMs_, columnsToMs_), which ends at or before loadedFromMs_.
+    std::int64_t columnsFromMs_ = 0;
+    std::int64_t columnsToMs_ = 0;
+    int columnCount_ = 0; // how many the span was cut into
+    std::vector<SeriesColumn> columns_;
     bool redrawing_ = false;
     double resolution_ = 0;
     bool steps_ = false;

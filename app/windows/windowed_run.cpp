@@ -37,7 +37,8 @@
 
 namespace {
 
-constexpr int kPixmapCacheKilobytes = 1024;
+// No pixmap cache: see below.
+constexpr int kPixmapCacheKilobytes = 0;
 
 // The readings window beside the main window: where it was last time, or as tall as the screen
 // (so that the rows of a whole network show at once) to the right of the main window.
@@ -176,8 +177,11 @@ int RunWindowed(const ProgramStart& start) {
     PaintPacer paintPacer;
     application.installEventFilter(&paintPacer);
     // The style keeps the pixmaps it draws scroll bars and frames from, one for every size and
-    // state it met; a tag window's scroll bars meet new sizes pass after pass, so the default
-    // bound (10 MiB) fills over hours. The pixmaps a window needs at a time fit in far less.
+    // state it met; a tag window's scroll bars meet new sizes pass after pass, so the cache never
+    // stops growing: with the default bound (10 MiB) over hours, and with any bound (1 MiB, 64
+    // KiB) the heap still grew by 0.1 MiB every 1000 passes past it. Without it the style draws
+    // those pixmaps at each paint (a window is painted at most every 40 ms) and the heap stays
+    // flat.
     QPixmapCache::setCacheLimit(kPixmapCacheKilobytes);
 
     int status = 0;

@@ -1,9 +1,16 @@
 // The plot window over a source of points: what a range draws (gaps, reduction to the pixel
-// columns), zoom to a span, the figures, and the CSV export of the shown range.
+// columns), zoom to a span, the figures, and the CSV export of the shown range; over a real
+// store, what it reads for a range.
 #include "app/readview/plot_window.h"
+#include "history/history_series.h"
+#include "history/history_store.h"
+#include "tests/support/scratch_folder.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QLineSeries>
 
 #include <gtest/gtest.h>
 
@@ -169,4 +176,185 @@ TEST(PlotWindow, ExportNamesGetTheirSuffix) {
         EXPECT_EQ(WithSuffix(QString::fromUtf8(c.given), QStringLiteral("csv")),
                   QString::fromUtf8(c.saved));
     }
+}
+
+namespace {
+
+// A source that counts what is asked of the store it reads.
+class CountedStore : public ReadingHistorySource {
+  public:
+    explicit CountedStore(const std::string& path) : series_(path) {}
+    std::vector<SeriesPoint> PointsBetween(const std::string& key, std::int64_t fromMs,
+                                           std::int64_t toMs) const override {
+        ++pointQueries;
+        return series_.PointsBetween(key, fromMs, toMs);
+    }
+    std::optional<SeriesSpan> SpanOf(const std::string& key) const override {
+        ++spanQueries;
+        return series_.SpanOf(key);
+    }
+    std::optional<std::vector<SeriesColumn>> ColumnsBetween(const std::string& key,
+                                                            std::int64_t fromMs, std::int64_t toMs,
+                                                            int columns) const override {
+        ++columnQueries;
+        return series_.ColumnsBetween(key, fromMs, toMs, columns);
+    }
+    mutable int pointQueries = 0;
+    mutable int spanQueries = 0;
+    mutable int columnQueries = 0;
+
+  private:
+    HistorySeries series_;
+};
+
+// A temperature reading as the store keeps it; no value: failed.
+Reading StoreReading(const std::string& key, std::int64_t timeMs, std::optional<double> value) {
+    Reading r;
+    r.timeMs = timeMs;
+    r.clusterId = "44454D4F01";
+    r.clusterRev = 1;
+    r.sensorKey = key;
+    r.kind = ReadingKind::Temperature;
+    if (value) {
+        r.values.push_back({"temperature", *value, "°C"});
+    } else {
+        r.status = ReadingStatus::Failed;
+        r.reason = "no answer";
+    }
+    return r;
+}
+
+QString FileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// Ten days at a reading every 2 minutes in a real store, with a failed hour: the plot opens on
+// "All" reading one span and the range's columns (no point by point), and draws, figures and
+// exports what a plot over the same points does; ranges already loaded are not read again, and a
+// zoom onto minutes reads them anew, every reading.
+TEST(PlotWindow, OnAStoreALongRangeIsReadAsColumnsAndShowsWhatItsPointsShow) {
+    const ScratchFolder folder("tressel-plot");
+    const std::string path = folder.File("h.sqlite");
+    FixedSource points;
+    {
+        std::string error;
+        auto store = HistoryStore::Open(path, 3650, &error);
+        ASSERT_NE(store, nullptr) << error;
+        for (std::int64_t t = kNowMs - 10 * 86'400'000LL; t <= kNowMs; t += 120'000) {
+            const bool failed = t > kNowMs - 50 * 3'600'000LL && t < kNowMs - 49 * 3'600'000LL;
+            const double value = double((t / 120'000) % 100) / 4;
+            store->Accept(
+                StoreReading("k", t, failed ? std::nullopt : std::optional<double>(value)));
+            store->PassEnded(t);
+            points.points.push_back({t, value, !failed});
+        }
+    }
+    const CountedStore source(path);
+    PlotWindow plot(source, "k", QStringLiteral("Outdoor"), QStringLiteral("°C"), kNowMs);
+    PlotWindow byPoints(points, "k", QStringLiteral("Outdoor"), QStringLiteral("°C"), kNowMs);
+    for (PlotWindow* p : {&plot, &byPoints}) {
+        p->resize(800, 400);
+        p->ShowRange(PlotWindow::Range::All); // "Whole range": the same span again
+    }
+    EXPECT_EQ(source.spanQueries, 2) << "the open's and the whole range's";
+    EXPECT_EQ(source.columnQueries, 1);
+    EXPECT_EQ(source.pointQueries, 0);
+    EXPECT_EQ(plot.LoadedCount(), 0u);
+    EXPECT_GT(plot.LoadedColumns(), 1000u);
+    EXPECT_EQ(plot.findChild<QComboBox*>()->currentIndex(), 3);
+    EXPECT_EQ(plot.ShownFromMs(), byPoints.ShownFromMs());
+    EXPECT_EQ(plot.FiguresText(), byPoints.FiguresText());
+    EXPECT_TRUE(plot.FiguresText().contains(QStringLiteral("29 failed")))
+        << plot.FiguresText().toStdString();
+    const auto lines = plot.DrawnLines();
+    ASSERT_EQ(lines.size(), 2u) << "the failed hour is a gap";
+    ASSERT_EQ(byPoints.DrawnLines().size(), 2u);
+    EXPECT_LE(PointCount(lines), 2 * 800u);
+    const QString dir = QString::fromLocal8Bit(getenv("XDG_CONFIG_HOME"));
+    ASSERT_TRUE(plot.ExportCsv(dir + QStringLiteral("/columns.csv")));
+    ASSERT_TRUE(byPoints.ExportCsv(dir + QStringLiteral("/points.csv")));
+    EXPECT_EQ(FileText(dir + QStringLiteral("/columns.csv")).count(QLatin1Char('\n')), 7202)
+        << "every reading, not the columns' sums";
+    EXPECT_EQ(FileText(dir + QStringLiteral("/columns.csv")),
+              FileText(dir + QStringLiteral("/points.csv")));
+
+    // A day is read point by point; a week then as columns up to the day's points; an hour and
+    // the day again lie within the points.
+    const int pointQueries = source.pointQueries; // the export's
+    plot.ShowRange(PlotWindow::Range::Day);
+    EXPECT_EQ(source.pointQueries, pointQueries + 1);
+    EXPECT_EQ(plot.LoadedCount(), 721u);
+    for (const PlotWindow::Range range :
+         {PlotWindow::Range::Week, PlotWindow::Range::Hour, PlotWindow::Range::Day}) {
+        plot.ShowRange(range);
+        byPoints.ShowRange(range);
+        EXPECT_EQ(plot.FiguresText(), byPoints.FiguresText()) << static_cast<int>(range);
+    }
+    EXPECT_EQ(source.pointQueries, pointQueries + 1);
+    EXPECT_EQ(source.columnQueries, 2);
+
+    // Twenty minutes of the third day: columns finer than its readings, each drawn.
+    const std::int64_t from = kNowMs - 7 * 86'400'000LL;
+    plot.ShowSpan(from, from + 20 * 60'000);
+    EXPECT_EQ(source.columnQueries, 3);
+    EXPECT_EQ(PointCount(plot.DrawnLines()), 10u);
+    byPoints.ShowSpan(from, from + 20 * 60'000);
+    EXPECT_EQ(plot.DrawnLines(), byPoints.DrawnLines());
+
+    // A live point continues the line, after the loaded points or after the columns.
+    plot.ShowRange(PlotWindow::Range::Week);
+    PlotWindow opened(source, "k", QStringLiteral("Outdoor"), QStringLiteral("°C"), kNowMs);
+    opened.resize(800, 400);
+    for (PlotWindow* p : {&plot, &opened}) {
+        const std::size_t lines = p->DrawnLines().size();
+        p->AddLivePoint({kNowMs + 120'000, 40, true});
+        EXPECT_EQ(p->ShownToMs(), kNowMs + 120'001);
+        EXPECT_TRUE(p->FiguresText().contains(QStringLiteral("max 40 ")))
+            << p->FiguresText().toStdString();
+        ASSERT_EQ(p->DrawnLines().size(), lines) << "no gap before it";
+        EXPECT_EQ(p->DrawnLines().back().back(), QPointF(double(kNowMs + 120'000), 40));
+    }
+}
+
+// A sensor added to a plot of months is read as columns of the same span too, and drawn whole.
+TEST(PlotWindow, OnAStoreAnAddedSensorIsReadAsColumnsOfTheSameSpan) {
+    const ScratchFolder folder("tressel-plot");
+    const std::string path = folder.File("h.sqlite");
+    {
+        std::string error;
+        auto store = HistoryStore::Open(path, 3650, &error);
+        ASSERT_NE(store, nullptr) << error;
+        for (std::int64_t t = kNowMs - 10 * 86'400'000LL; t <= kNowMs; t += 600'000) {
+            const double value = double((t / 600'000) % 100) / 4;
+            store->Accept(StoreReading("k", t, value));
+            store->Accept(StoreReading("k2", t, -value));
+            store->PassEnded(t);
+        }
+    }
+    const CountedStore source(path);
+    PlotWindow plot(source, "k", QStringLiteral("Outdoor"), QStringLiteral("°C"), kNowMs);
+    plot.resize(800, 400);
+    ASSERT_EQ(source.columnQueries, 1);
+    ASSERT_TRUE(plot.AddSensor("k2", QStringLiteral("Cellar"), QStringLiteral("°C"), false));
+    EXPECT_EQ(source.columnQueries, 2);
+    double low = 0;
+    double high = -100;
+    std::size_t drawn = 0;
+    for (QAbstractSeries* series : plot.findChild<QChartView*>()->chart()->series()) {
+        const auto* line = qobject_cast<QLineSeries*>(series);
+        if (line == nullptr || line->name() != QStringLiteral("Cellar")) {
+            continue;
+        }
+        for (const QPointF& point : line->points()) {
+            low = std::min(low, point.y());
+            high = std::max(high, point.y());
+            ++drawn;
+        }
+    }
+    EXPECT_GT(drawn, 100u) << "the span's columns, not an empty line";
+    EXPECT_EQ(low, -24.75);
+    EXPECT_EQ(high, 0);
 }
