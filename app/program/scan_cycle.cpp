@@ -16,6 +16,9 @@ std::int32_t FirstWalk = 0;
 
 namespace {
 
+// The readings state of the tag walk under way, part of the scan's state as CurrentTag is.
+TagWalkReadings tagWalk;
+
 void DiscoverTick(TagTable& table) {
     std::uint8_t found[kDiscoveryResultSize];
     if (RunScript(DiscoveryScript, found, sizeof found) != 0) {
@@ -44,16 +47,15 @@ void NextTagTick(const TagTable& table) {
 void WalkTick(const TagTable& table, ReadingSink* sink) {
     TagRecord* tag = table.Tag(CurrentTag);
     if (FirstWalk != 0) {
-        BeginTagReadings();
+        tagWalk.BeginTag();
     }
-    const int result = tag != nullptr ? WalkTag(*tag, FirstWalk, 0) : kWalkStopped;
+    int result = kWalkStopped;
+    if (tag != nullptr) {
+        // The step's readings go to the sink as the sensor reports make them.
+        const WalkReadingsBinding binding(tagWalk, sink);
+        result = WalkTag(*tag, FirstWalk, 0);
+    }
     FirstWalk = 0;
-    // The step's readings, in the order the walk yielded them.
-    for (const Reading& reading : TakeSensorReadings()) {
-        if (sink != nullptr) {
-            sink->Accept(reading);
-        }
-    }
     if (result != kWalkPaused) {
         ++CurrentTag;
         ScanState = NextTag;
@@ -102,4 +104,5 @@ bool ScanTickWaits() {
 void ResetScanCycle() {
     ScanState = Discover;
     FirstWalk = 0;
+    tagWalk.BeginTag();
 }
