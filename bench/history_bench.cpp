@@ -8,8 +8,8 @@
 #include "cluster/handler_binding.h"
 #include "history/history_reader.h"
 #include "history/history_store.h"
+#include "readings/export_format.h"
 #include "tests/support/scratch_folder.h"
-#include "tools/tressel-history/export_format.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
