@@ -56,9 +56,9 @@ int FirstByteOf(DescriptorCode code) {
 } // namespace
 
 void TagWalkReadings::BeginTag() {
-    ReadingSink* sink = sink_;
+    ReadingPass* pass = pass_;
     *this = TagWalkReadings{};
-    sink_ = sink;
+    pass_ = pass;
 }
 
 Reading TagWalkReadings::ContextReading(ReadingKind kind) const {
@@ -76,19 +76,19 @@ Reading TagWalkReadings::ContextReading(ReadingKind kind) const {
 }
 
 void TagWalkReadings::Hand(Reading reading) {
-    if (sink_ != nullptr) {
-        sink_->Accept(reading);
+    if (pass_ != nullptr) {
+        pass_->items.emplace_back(std::move(reading));
     }
 }
 
-WalkReadingsBinding::WalkReadingsBinding(TagWalkReadings& walk, ReadingSink* sink)
+WalkReadingsBinding::WalkReadingsBinding(TagWalkReadings& walk, ReadingPass* pass)
     : before_(bound) {
-    walk.sink_ = sink;
+    walk.pass_ = pass;
     bound = &walk;
 }
 
 WalkReadingsBinding::~WalkReadingsBinding() {
-    bound->sink_ = nullptr;
+    bound->pass_ = nullptr;
     bound = before_;
 }
 

@@ -3,7 +3,7 @@
 //
 // A tag's readings belong to its walk, not to this layer: the scan driver owns a TagWalkReadings
 // for the walk under way (the reading context and the keys its sensors took) and binds it, with
-// the sink its readings go to, for each WalkTag call. The registry calls the group handlers as
+// the pass its readings go into, for each WalkTag call. The registry calls the group handlers as
 // handler(flag, depth), so the handlers find the bound walk through the binding; outside a bound
 // call they yield nothing.
 //
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-class ReadingSink;
+struct ReadingPass;
 struct SensorMethod;
 
 // The readings state of one tag's walk, kept from the first WalkTag call of its pass to the last.
@@ -53,14 +53,15 @@ class TagWalkReadings {
     std::string description_;
     // The keys the tag's sensors took so far this walk, with how often: twins get "-2", "-3"...
     std::map<std::string, int> keysOfTag_;
-    ReadingSink* sink_ = nullptr;
+    ReadingPass* pass_ = nullptr;
 };
 
-// While it lives, the group handlers' readings go into `walk`'s context and each, as it is made,
-// to `sink` (none: dropped). One binding at a time; the scan driver makes one per WalkTag call.
+// While it lives, the group handlers' readings take `walk`'s context and each, as it is made,
+// goes into `pass` (none: dropped). One binding at a time; the scan driver makes one per WalkTag
+// call.
 class WalkReadingsBinding {
   public:
-    WalkReadingsBinding(TagWalkReadings& walk, ReadingSink* sink);
+    WalkReadingsBinding(TagWalkReadings& walk, ReadingPass* pass);
     ~WalkReadingsBinding();
     WalkReadingsBinding(const WalkReadingsBinding&) = delete;
     WalkReadingsBinding& operator=(const WalkReadingsBinding&) = delete;
@@ -80,7 +81,7 @@ void EndClusterReadings();
 // whatever follows, before the variables are cleared.
 void BeginSensorReading(const SensorMethod* method);
 
-// The current sensor's reading, stamped now, handed to the bound sink.
+// The current sensor's reading, stamped now, put into the bound pass.
 void EmitSensorReading(ReadingKind kind, std::vector<ReadingValue> values,
                        std::vector<std::string> roms = {});
 // The current sensor yielded nothing: status Failed with `reason` (one line).

@@ -16,8 +16,10 @@ std::int32_t FirstWalk = 0;
 
 namespace {
 
-// The readings state of the tag walk under way, part of the scan's state as CurrentTag is.
+// The readings state of the tag walk under way, and the pass its readings go into until the pass
+// ends: part of the scan's state as CurrentTag is.
 TagWalkReadings tagWalk;
+ReadingPass pass;
 
 void DiscoverTick(TagTable& table) {
     std::uint8_t found[kDiscoveryResultSize];
@@ -51,8 +53,8 @@ void WalkTick(const TagTable& table, ReadingSink* sink) {
     }
     int result = kWalkStopped;
     if (tag != nullptr) {
-        // The step's readings go to the sink as the sensor reports make them.
-        const WalkReadingsBinding binding(tagWalk, sink);
+        // The step's readings go into the pass as the sensor reports make them.
+        const WalkReadingsBinding binding(tagWalk, sink != nullptr ? &pass : nullptr);
         result = WalkTag(*tag, FirstWalk, 0);
     }
     FirstWalk = 0;
@@ -67,10 +69,12 @@ void EndPassTick(TagTable& table, const HideTagWindowFn& hideWindow, ReadingSink
     // Moving the target back to the main window closes the last tag window's pass.
     OutputRouter(kTextLevel, "");
     CheckTagRevs(table, hideWindow);
-    // The pass's readings are complete: a store commits them as one.
+    // The pass's readings are complete: the sinks get it whole, a store commits it as one.
+    pass.endedMs = OsUtcMilliseconds();
     if (sink != nullptr) {
-        sink->PassEnded(OsUtcMilliseconds());
+        sink->PassEnded(pass);
     }
+    pass.items.clear();
     ScanState = Discover;
 }
 
@@ -105,4 +109,5 @@ void ResetScanCycle() {
     ScanState = Discover;
     FirstWalk = 0;
     tagWalk.BeginTag();
+    pass.items.clear();
 }
