@@ -20,7 +20,7 @@
 # order; docs/layers.md says why each stands where it does.
 set(TRESSEL_LAYER_RANKS
   "0  core"
-  "1  os registry settings readings readings_series zolt_backend_api"
+  "1  os registry settings readings readings_series zolt_backend_api zolt_port_lock"
   "2  router tag readings_alarms history zolt_sim"
   "3  tagsource zolt publish web"
   "4  bus zolt_sim_control"
