@@ -15,12 +15,14 @@ namespace {
 
 class Recorder : public ReadingSink {
   public:
-    void Accept(const Reading& reading) override { readings.push_back(reading); }
     // The first pass finds the tag; only the second's readings are kept.
-    void PassEnded(std::int64_t) override {
+    void PassEnded(const ReadingPass& pass) override {
         if (++passes == 1) {
-            readings.clear();
+            return;
         }
+        VisitPass(
+            pass, [this](const Reading& reading) { readings.push_back(reading); },
+            [](const AlarmEvent&) {});
     }
     std::vector<Reading> readings;
     int passes = 0;

@@ -16,6 +16,7 @@
 #include "history/sqlite_handle.h"
 #include "platform/os/os_utc_time.h"
 #include "tests/support/child_process.h"
+#include "tests/support/pass_feed.h"
 #include "tests/support/scratch_folder.h"
 
 #include <poll.h>
@@ -78,9 +79,9 @@ std::string NinetyDayStore() {
         const std::int64_t demoFirst = demo.front().timeMs;
         for (Reading& reading : demo) {
             reading.timeMs = firstMs + (reading.timeMs - demoFirst) % kPassMs;
-            store->Accept(reading);
+            Feed(*store).Accept(reading);
         }
-        store->PassEnded(firstMs + kPassMs - 1);
+        Feed(*store).PassEnded(firstMs + kPassMs - 1);
     }
     sqlite3* raw = nullptr;
     if (sqlite3_open(part.c_str(), &raw) != SQLITE_OK) {

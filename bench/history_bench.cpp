@@ -8,8 +8,9 @@
 #include "cluster/handler_binding.h"
 #include "history/history_reader.h"
 #include "history/history_store.h"
+#include "readings/export_format.h"
+#include "tests/support/pass_feed.h"
 #include "tests/support/scratch_folder.h"
-#include "tools/tressel-history/export_format.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -35,9 +36,9 @@ void WritePass(HistoryStore& store, const std::vector<Reading>& demo, int n) {
         if (r.kind == ReadingKind::Temperature && !r.values.empty()) {
             r.values[0].value += (n % 97) * 0.0625;
         }
-        store.Accept(r);
+        Feed(store).Accept(r);
     }
-    store.PassEnded(kStartMs + n * kPassMs + kPassMs - 1);
+    Feed(store).PassEnded(kStartMs + n * kPassMs + kPassMs - 1);
 }
 
 std::vector<Reading>& Demo() {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,6 +49,7 @@ std::string StorePath() {
 // Pass `n`: the demo's readings moved on in time, the temperatures following a day's swing.
 void WritePass(HistoryStore& store, const std::vector<Reading>& demo, std::int64_t n) {
     const std::int64_t passMs = kStartMs + n * kPassMs;
+    ReadingPass pass;
     for (Reading r : demo) {
         r.timeMs = passMs + (r.timeMs % kPassMs);
         if (r.kind == ReadingKind::Temperature && !r.values.empty()) {
@@ -58,9 +60,10 @@ void WritePass(HistoryStore& store, const std::vector<Reading>& demo, std::int64
             r.values.clear();
             r.reason = "no answer";
         }
-        store.Accept(r);
+        pass.items.emplace_back(std::move(r));
     }
-    store.PassEnded(passMs + kPassMs - 1);
+    pass.endedMs = passMs + kPassMs - 1;
+    store.PassEnded(pass);
 }
 
 // The store's path once it holds the 90 days; empty (and `error`) when it cannot be made.

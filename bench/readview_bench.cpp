@@ -5,6 +5,7 @@
 #include "app/readview/plot_window.h"
 #include "app/readview/readings_window.h"
 #include "readings/recent_readings.h"
+#include "tests/support/pass_feed.h"
 
 #include <QApplication>
 
@@ -39,9 +40,9 @@ std::vector<Reading> DemoPass(int pass) {
 
 void Feed(ReadingsModel& model, int pass) {
     for (const Reading& reading : DemoPass(pass)) {
-        model.Accept(reading);
+        Feed(model).Accept(reading);
     }
-    model.PassEnded(kStartMs + pass * kPassMs);
+    Feed(model).PassEnded(kStartMs + pass * kPassMs);
 }
 
 void BM_ReadingsModelDemoPass(benchmark::State& state) {

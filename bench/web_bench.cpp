@@ -7,6 +7,7 @@
 //    none (goal: within 1 %), and its CPU time per pass.
 #include "history/history_store.h"
 #include "tests/service/service_process.h"
+#include "tests/support/pass_feed.h"
 #include "tests/web/http_test_client.h"
 #include "web/web_server.h"
 
@@ -64,9 +65,9 @@ void BM_Metrics200Sensors(benchmark::State& state) {
         return;
     }
     for (int i = 0; i < 200; ++i) {
-        server->Sink().Accept(Temperature("sensor-" + std::to_string(i), 20, 1000));
+        Feed(server->Sink()).Accept(Temperature("sensor-" + std::to_string(i), 20, 1000));
     }
-    server->Sink().PassEnded(2000);
+    Feed(server->Sink()).PassEnded(2000);
     std::size_t bytes = 0;
     const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
@@ -93,14 +94,14 @@ bool WriteDayHistory(const std::string& path, std::string* error) {
     const std::int64_t start = 1'700'000'000'000;
     for (int second = 0; second < kDaySeconds; ++second) {
         const std::int64_t t = start + second * 1000LL;
-        store->Accept(Temperature("watched", 20, t));
+        Feed(*store).Accept(Temperature("watched", 20, t));
         if (second % 10 == 0) {
             for (int other = 0; other < 9; ++other) {
-                store->Accept(Temperature("other-" + std::to_string(other), 20, t));
+                Feed(*store).Accept(Temperature("other-" + std::to_string(other), 20, t));
             }
         }
         if (second % 3600 == 3599) {
-            store->PassEnded(t);
+            Feed(*store).PassEnded(t);
         }
     }
     return true;
@@ -197,9 +198,9 @@ void BM_SinkReadingWithClients(benchmark::State& state) {
     std::int64_t t = 0;
     for (auto _ : state) {
         ++t;
-        server->Sink().Accept(Temperature("sensor-" + std::to_string(t % 200), 20, t));
+        Feed(server->Sink()).Accept(Temperature("sensor-" + std::to_string(t % 200), 20, t));
         if (t % 200 == 0) {
-            server->Sink().PassEnded(t);
+            Feed(server->Sink()).PassEnded(t);
         }
     }
     state.counters["clients"] = static_cast<double>(server->Events().ClientCount());

@@ -47,12 +47,15 @@ void ReadSensor(const SensorMethod& method, int depth) {
 } // namespace
 
 int SensorHandler(int, int depth) {
-    BeginSensorReading();
-    PrintElement(TsSensor, depth - 1);
+    // One look at the registry for the method: the key and the reading both follow its row (that
+    // of method 0 when the sensor has none, as the key has always been made).
     std::uint8_t method = 0;
-    if (ReadVariable(AccessMethod, &method, 1) == 1) {
+    const bool hasMethod = ReadVariable(AccessMethod, &method, 1) == 1;
+    const SensorMethod* row = FindSensorMethod(method);
+    BeginSensorReading(row);
+    PrintElement(TsSensor, depth - 1);
+    if (hasMethod) {
         PrintElement(Description, depth);
-        const SensorMethod* row = FindSensorMethod(method);
         if (row != nullptr) {
             ReadSensor(*row, depth);
         } else {

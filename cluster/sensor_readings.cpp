@@ -4,12 +4,12 @@
 #include "cluster/sensor_access.h"
 #include "core/hex_text.h"
 #include "platform/os/os_utc_time.h"
+#include "readings/reading_sink.h"
 #include "readings/sensor_key.h"
 #include "registry/variable_registry.h"
 
 #include <charconv>
 #include <cstdint>
-#include <map>
 
 namespace {
 
@@ -18,20 +18,8 @@ constexpr int kRomSize = 8;
 constexpr int kClusterNumCopySize = 32;
 constexpr int kDescriptionCopySize = 256;
 
-struct ReadingContext {
-    std::string clusterId; // hex; empty outside a cluster
-    int clusterRev = 0;
-    std::string clusterDescription;
-    int place = 0; // only for the former key
-    std::string sensorKey;
-    std::string formerKey;
-};
-
-ReadingContext context;
-// What the walk step under way yielded.
-std::vector<Reading> yielded;
-// The keys the tag's sensors took so far this walk, with how often: twins get "-2", "-3"...
-std::map<std::string, int> keysOfTag;
+// The walk of the WalkTag call under way; null outside one.
+TagWalkReadings* bound = nullptr;
 
 int StoredUnsigned(DescriptorCode code) {
     std::uint8_t bytes[4] = {};
@@ -65,79 +53,113 @@ int FirstByteOf(DescriptorCode code) {
     return ReadVariable(code, &byte, 1) == 1 ? byte : 0;
 }
 
-Reading ContextReading(ReadingKind kind) {
+} // namespace
+
+void TagWalkReadings::BeginTag() {
+    ReadingPass* pass = pass_;
+    *this = TagWalkReadings{};
+    pass_ = pass;
+}
+
+Reading TagWalkReadings::ContextReading(ReadingKind kind) const {
     Reading reading;
     reading.timeMs = OsUtcMilliseconds();
-    reading.clusterId = context.clusterId;
-    reading.clusterRev = context.clusterRev;
-    reading.clusterDescription = context.clusterDescription;
-    reading.rom = SensorRom();
-    reading.description = SensorDescription();
-    reading.sensorKey = context.sensorKey;
-    reading.formerKey = context.formerKey;
+    reading.clusterId = clusterId_;
+    reading.clusterRev = clusterRev_;
+    reading.clusterDescription = clusterDescription_;
+    reading.rom = rom_;
+    reading.description = description_;
+    reading.sensorKey = sensorKey_;
+    reading.formerKey = formerKey_;
     reading.kind = kind;
     return reading;
 }
 
-} // namespace
+void TagWalkReadings::Hand(Reading reading) {
+    if (pass_ != nullptr) {
+        pass_->items.emplace_back(std::move(reading));
+    }
+}
 
-void BeginTagReadings() {
-    context = ReadingContext{};
-    yielded.clear();
-    keysOfTag.clear();
+WalkReadingsBinding::WalkReadingsBinding(TagWalkReadings& walk, ReadingPass* pass)
+    : before_(bound) {
+    walk.pass_ = pass;
+    bound = &walk;
+}
+
+WalkReadingsBinding::~WalkReadingsBinding() {
+    bound->pass_ = nullptr;
+    bound = before_;
 }
 
 void BeginClusterReadings() {
+    if (bound == nullptr) {
+        return;
+    }
     std::uint8_t id[kClusterNumCopySize];
     const int n = ReadVariable(ClusterNum, id, sizeof id);
-    context.clusterId = core::HexText(id, static_cast<std::size_t>(n));
-    context.clusterRev = StoredUnsigned(ClusterRev);
+    bound->clusterId_ = core::HexText(id, static_cast<std::size_t>(n));
+    bound->clusterRev_ = StoredUnsigned(ClusterRev);
     // Read while the cluster's own Description is the one in scope (its sensors bring theirs).
-    context.clusterDescription = SensorDescription();
-    context.place = 0;
+    bound->clusterDescription_ = SensorDescription();
+    bound->place_ = 0;
 }
 
 void EndClusterReadings() {
-    context = ReadingContext{};
-}
-
-void BeginSensorReading() {
-    ++context.place;
-    SensorIdentity identity;
-    identity.clusterIdHex = context.clusterId;
-    identity.romHex = SensorRom();
-    context.formerKey = FormerSensorKey(context.clusterId, context.place, identity.romHex);
-    const SensorMethod* method = FindSensorMethod(FirstByteOf(AccessMethod));
-    if (method == nullptr) {
-        context.sensorKey.clear(); // it yields no reading, so it takes no key from a twin
+    if (bound == nullptr) {
         return;
     }
+    // Outside a cluster a sensor has no cluster context; the tag's keys stay taken.
+    bound->clusterId_.clear();
+    bound->clusterRev_ = 0;
+    bound->clusterDescription_.clear();
+    bound->place_ = 0;
+    bound->sensorKey_.clear();
+    bound->formerKey_.clear();
+}
+
+void BeginSensorReading(const SensorMethod* method) {
+    TagWalkReadings* walk = bound;
+    if (walk == nullptr) {
+        return;
+    }
+    ++walk->place_;
+    walk->rom_ = SensorRom();
+    walk->description_ = SensorDescription();
+    walk->formerKey_ = FormerSensorKey(walk->clusterId_, walk->place_, walk->rom_);
+    if (method == nullptr) {
+        walk->sensorKey_.clear(); // it yields no reading, so it takes no key from a twin
+        return;
+    }
+    SensorIdentity identity;
+    identity.clusterIdHex = walk->clusterId_;
+    identity.romHex = walk->rom_;
     identity.kind = method->reading;
     identity.counterPage = FirstByteOf(InitState);
     identity.channelMask = FirstByteOf(ChannelMask);
     const std::string first = MakeSensorKey(identity);
-    context.sensorKey = MakeSensorKey(identity, ++keysOfTag[first]);
+    walk->sensorKey_ = MakeSensorKey(identity, ++walk->keysOfTag_[first]);
 }
 
 void EmitSensorReading(ReadingKind kind, std::vector<ReadingValue> values,
                        std::vector<std::string> roms) {
-    Reading reading = ContextReading(kind);
+    if (bound == nullptr) {
+        return;
+    }
+    Reading reading = bound->ContextReading(kind);
     reading.values = std::move(values);
     reading.roms = std::move(roms);
-    yielded.push_back(std::move(reading));
+    bound->Hand(std::move(reading));
 }
 
 void EmitFailedSensorReading(ReadingKind kind, const char* reason) {
-    Reading reading = ContextReading(kind);
+    if (bound == nullptr) {
+        return;
+    }
+    Reading reading = bound->ContextReading(kind);
     reading.status = ReadingStatus::Failed;
     reading.reason = reason != nullptr && reason[0] != '\0' ? reason : "aborted";
-    yielded.push_back(std::move(reading));
-}
-
-std::vector<Reading> TakeSensorReadings() {
-    std::vector<Reading> taken;
-    taken.swap(yielded);
-    return taken;
+    bound->Hand(std::move(reading));
 }
 
 double FloatAsDecimal(float value) {

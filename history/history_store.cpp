@@ -158,11 +158,12 @@ bool HistoryStore::NoteDeliveriesFor(const std::string& publisher) {
     return true;
 }
 
-void HistoryStore::Accept(const Reading& reading) {
-    pending_.push_back(reading);
-}
-
-void HistoryStore::PassEnded(std::int64_t timeMs) {
+void HistoryStore::PassEnded(const ReadingPass& pass) {
+    // Into what is held: written at once below, or with a later pass when this one cannot be.
+    VisitPass(
+        pass, [this](const Reading& reading) { pending_.push_back(reading); },
+        [this](const AlarmEvent& event) { pendingAlarms_.push_back(event); });
+    const std::int64_t timeMs = pass.endedMs;
     lastPassMs_ = timeMs;
     if (refused_) {
         pending_.clear();

@@ -57,9 +57,8 @@ class HistoryStore : public ReadingSink {
     // Writes what is still held (after the whole-file check, if it is still running).
     ~HistoryStore() override;
 
-    void Accept(const Reading& reading) override;
     // Writes the pass's readings, its alarm events and a retention batch in one transaction.
-    void PassEnded(std::int64_t timeMs) override;
+    void PassEnded(const ReadingPass& pass) override;
     void AlarmChanged(const AlarmEvent& event) override;
 
     void SetErrorReport(ErrorReport report) { errorReport_ = std::move(report); }

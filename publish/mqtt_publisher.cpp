@@ -103,6 +103,13 @@ void MqttPublisher::SetAlarmKeys(std::set<std::string> keys) {
     }
 }
 
+void MqttPublisher::PassEnded(const ReadingPass& pass) {
+    VisitPass(
+        pass, [this](const Reading& reading) { Accept(reading); },
+        [this](const AlarmEvent& event) { AlarmChanged(event); });
+    EndPass(pass.endedMs);
+}
+
 void MqttPublisher::Accept(const Reading& reading) {
     for (MqttMessage& message : announced_.Accept(reading)) {
         Enqueue(std::move(message));
@@ -113,7 +120,7 @@ void MqttPublisher::Accept(const Reading& reading) {
     }
 }
 
-void MqttPublisher::PassEnded(std::int64_t timeMs) {
+void MqttPublisher::EndPass(std::int64_t timeMs) {
     std::vector<MqttMessage> held;
     {
         std::lock_guard<std::mutex> lock(mutex_);

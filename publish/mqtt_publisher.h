@@ -60,9 +60,11 @@ class MqttPublisher : public ReadingSink {
     // Accept.
     void SetAlarmKeys(std::set<std::string> keys);
 
-    void Accept(const Reading& reading) override;
-    void PassEnded(std::int64_t timeMs) override;
+    void PassEnded(const ReadingPass& pass) override;
     void AlarmChanged(const AlarmEvent& event) override;
+    // One reading formatted and enqueued, as each of a pass is (tests and benchmarks feed the
+    // queue with it directly).
+    void Accept(const Reading& reading);
 
     // Sends what is queued for up to `drainMs` while connected, publishes "offline", disconnects
     // and ends the thread. Called by the destructor.
@@ -73,6 +75,7 @@ class MqttPublisher : public ReadingSink {
     bool WaitUntilSent(int timeoutMs);
 
   private:
+    void EndPass(std::int64_t timeMs);
     struct InFlight {
         int mid = 0;
         MqttMessage message;

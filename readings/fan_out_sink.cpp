@@ -12,15 +12,9 @@ void FanOutSink::Remove(ReadingSink* sink) {
     sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
 }
 
-void FanOutSink::Accept(const Reading& reading) {
+void FanOutSink::PassEnded(const ReadingPass& pass) {
     for (ReadingSink* sink : sinks_) {
-        sink->Accept(reading);
-    }
-}
-
-void FanOutSink::PassEnded(std::int64_t timeMs) {
-    for (ReadingSink* sink : sinks_) {
-        sink->PassEnded(timeMs);
+        sink->PassEnded(pass);
     }
 }
 

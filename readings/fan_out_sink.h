@@ -1,4 +1,4 @@
-// A sink that hands every reading, pass end and alarm to each of its sinks in the order they were
+// A sink that hands every pass and alarm to each of its sinks in the order they were
 // added: the history store, headless mode's stdout, the publisher, the readings model.
 #pragma once
 
@@ -13,8 +13,7 @@ class FanOutSink : public ReadingSink {
     void Remove(ReadingSink* sink);
     bool Empty() const { return sinks_.empty(); }
 
-    void Accept(const Reading& reading) override;
-    void PassEnded(std::int64_t timeMs) override;
+    void PassEnded(const ReadingPass& pass) override;
     void AlarmChanged(const AlarmEvent& event) override;
 
   private:

@@ -1,21 +1,25 @@
 #include "readings/reading_flow.h"
 
-void ReadingFlow::Accept(const Reading& reading) {
-    pass_.emplace_back(reading);
-    for (AlarmEvent& event : alarms_.Accept(reading)) {
-        pass_.emplace_back(std::move(event));
+void ReadingFlow::PassEnded(const ReadingPass& pass) {
+    // The pass its consumers get: the scan's with the alarm events in their places.
+    ReadingPass withAlarms;
+    withAlarms.endedMs = pass.endedMs;
+    withAlarms.items.reserve(pass.items.size());
+    for (const auto& item : pass.items) {
+        withAlarms.items.push_back(item);
+        if (const Reading* reading = std::get_if<Reading>(&item)) {
+            for (AlarmEvent& event : alarms_.Accept(*reading)) {
+                withAlarms.items.emplace_back(std::move(event));
+            }
+        }
     }
-}
-
-void ReadingFlow::PassEnded(std::int64_t timeMs) {
-    for (AlarmEvent& event : alarms_.PassEnded(timeMs)) {
-        pass_.emplace_back(std::move(event));
+    for (AlarmEvent& event : alarms_.PassEnded(pass.endedMs)) {
+        withAlarms.items.emplace_back(std::move(event));
     }
     if (store_ != nullptr) {
-        Deliver(*store_, timeMs);
+        store_->PassEnded(withAlarms);
     }
-    Deliver(consumers_, timeMs);
-    pass_.clear();
+    consumers_.PassEnded(withAlarms);
 }
 
 void ReadingFlow::AlarmChanged(const AlarmEvent& event) {
@@ -29,15 +33,4 @@ void ReadingFlow::ApplyAlarmRules(const std::vector<AlarmRule>& rules, std::int6
     for (const AlarmEvent& event : alarms_.SetRules(rules, timeMs)) {
         AlarmChanged(event);
     }
-}
-
-void ReadingFlow::Deliver(ReadingSink& sink, std::int64_t timeMs) const {
-    for (const auto& item : pass_) {
-        if (const Reading* reading = std::get_if<Reading>(&item)) {
-            sink.Accept(*reading);
-        } else {
-            sink.AlarmChanged(std::get<AlarmEvent>(item));
-        }
-    }
-    sink.PassEnded(timeMs);
 }

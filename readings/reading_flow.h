@@ -1,9 +1,9 @@
-// The one way a pass's readings reach their consumers. The scan hands the flow each reading and
-// the pass's end; the flow adds the alarm events the evaluator finds and keeps them all until the
-// pass ends. Then the store gets the whole pass and commits it, and only after that does every
-// other consumer (printed lines, the publisher, the readings window) get it, in the order they
-// were added, so that nothing is printed or published that the store does not hold. Without a
-// store the consumers get each pass at its end all the same.
+// The one way a pass's readings reach their consumers. The scan hands the flow each pass whole
+// (its readings alone); the flow adds the alarm events the evaluator finds, and the store gets
+// that pass and commits it; only after that does every other consumer (printed lines, the
+// publisher, the readings window) get the same pass value, in the order they were added, so that
+// nothing is printed or published that the store does not hold. Without a store the consumers get
+// each pass all the same.
 //
 // The limit events of a reading follow that reading; the no-reading events of a pass come before
 // its end. Events of a change of the rules go to the store (kept with its next commit) and to
@@ -14,7 +14,6 @@
 #include "readings/fan_out_sink.h"
 #include "readings/reading_sink.h"
 
-#include <variant>
 #include <vector>
 
 class ReadingFlow : public ReadingSink {
@@ -27,8 +26,8 @@ class ReadingFlow : public ReadingSink {
     void Add(ReadingSink* consumer) { consumers_.Add(consumer); }
     void Remove(ReadingSink* consumer) { consumers_.Remove(consumer); }
 
-    void Accept(const Reading& reading) override;
-    void PassEnded(std::int64_t timeMs) override;
+    // `pass` as the scan made it: readings alone (events in it are passed on where they stand).
+    void PassEnded(const ReadingPass& pass) override;
     void AlarmChanged(const AlarmEvent& event) override;
 
     // New alarm rules (the only way rules change while the program runs); the events of the
@@ -36,10 +35,7 @@ class ReadingFlow : public ReadingSink {
     void ApplyAlarmRules(const std::vector<AlarmRule>& rules, std::int64_t timeMs);
 
   private:
-    void Deliver(ReadingSink& sink, std::int64_t timeMs) const;
-
     AlarmEvaluator& alarms_;
     ReadingSink* store_ = nullptr;
     FanOutSink consumers_;
-    std::vector<std::variant<Reading, AlarmEvent>> pass_;
 };

@@ -2,13 +2,15 @@
 
 #include "readings/reading_line.h"
 
-void ReadingLineSink::Accept(const Reading& reading) {
-    const std::string line = FormatReadingLine(reading);
-    std::fwrite(line.data(), 1, line.size(), stream_);
-    std::fputc('\n', stream_);
-}
-
-void ReadingLineSink::PassEnded(std::int64_t) {
+void ReadingLineSink::PassEnded(const ReadingPass& pass) {
+    VisitPass(
+        pass,
+        [this](const Reading& reading) {
+            const std::string line = FormatReadingLine(reading);
+            std::fwrite(line.data(), 1, line.size(), stream_);
+            std::fputc('\n', stream_);
+        },
+        [this](const AlarmEvent& event) { AlarmChanged(event); });
     std::fflush(stream_);
 }
 

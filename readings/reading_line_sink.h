@@ -10,8 +10,7 @@
 class ReadingLineSink : public ReadingSink {
   public:
     explicit ReadingLineSink(std::FILE* stream) : stream_(stream) {}
-    void Accept(const Reading& reading) override;
-    void PassEnded(std::int64_t timeMs) override;
+    void PassEnded(const ReadingPass& pass) override;
     void AlarmChanged(const AlarmEvent& event) override;
 
   private:

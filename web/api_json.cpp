@@ -1,7 +1,7 @@
 #include "web/api_json.h"
 
+#include "readings/export_format.h"
 #include "readings/reading_line.h"
-#include "tools/tressel-history/export_format.h"
 
 #include <algorithm>
 

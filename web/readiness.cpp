@@ -1,7 +1,7 @@
 #include "web/readiness.h"
 
 #include "readings/reading_line.h"
-#include "tools/tressel-history/export_format.h"
+#include "readings/export_format.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "web/web_server.h"
 
 #include "history/history_reader.h"
+#include "readings/export_format.h"
 #include "readings/reading_line.h"
-#include "tools/tressel-history/export_format.h"
 #include "web/api_json.h"
 #include "web/bearer_token.h"
 #include "web/dashboard_files.h"

@@ -1,7 +1,7 @@
 #include "web/web_snapshot.h"
 
+#include "readings/export_format.h"
 #include "readings/reading_line.h"
-#include "tools/tressel-history/export_format.h"
 
 namespace {
 
@@ -29,6 +29,13 @@ std::string PassJson(std::int64_t timeMs, std::int64_t passes) {
            ",\"time_ms\":" + std::to_string(timeMs) + ",\"passes\":" + std::to_string(passes) + "}";
 }
 
+void WebSnapshot::PassEnded(const ReadingPass& pass) {
+    VisitPass(
+        pass, [this](const Reading& reading) { Accept(reading); },
+        [this](const AlarmEvent& event) { AlarmChanged(event); });
+    EndPass(pass.endedMs);
+}
+
 void WebSnapshot::Accept(const Reading& reading) {
     {
         std::lock_guard lock(mutex_);
@@ -50,7 +57,7 @@ void WebSnapshot::Accept(const Reading& reading) {
     }
 }
 
-void WebSnapshot::PassEnded(std::int64_t timeMs) {
+void WebSnapshot::EndPass(std::int64_t timeMs) {
     std::int64_t passes = 0;
     {
         std::lock_guard lock(mutex_);

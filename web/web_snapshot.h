@@ -50,10 +50,9 @@ class WebSnapshot : public ReadingSink {
   public:
     explicit WebSnapshot(EventStream* events = nullptr) : events_(events) {}
 
-    void Accept(const Reading& reading) override;
-    // The pass lasted from the previous pass end (the passes run back to back) to `timeMs`; the
+    // The pass lasted from the previous pass end (the passes run back to back) to its end; the
     // first pass counts from the first reading seen.
-    void PassEnded(std::int64_t timeMs) override;
+    void PassEnded(const ReadingPass& pass) override;
     void AlarmChanged(const AlarmEvent& event) override;
 
     WebSnapshotView View() const;
@@ -61,6 +60,9 @@ class WebSnapshot : public ReadingSink {
     bool Sensor(const std::string& key, SensorState* state) const;
 
   private:
+    void Accept(const Reading& reading);
+    void EndPass(std::int64_t timeMs);
+
     mutable std::mutex mutex_;
     EventStream* events_;
     std::map<std::string, SensorState> sensors_;

@@ -16,6 +16,11 @@ std::int32_t FirstWalk = 0;
 
 namespace {
 
+// The readings state of the tag walk under way, and the pass its readings go into until the pass
+// ends: part of the scan's state as CurrentTag is.
+TagWalkReadings tagWalk;
+ReadingPass pass;
+
 void DiscoverTick(TagTable& table) {
     std::uint8_t found[kDiscoveryResultSize];
     if (RunScript(DiscoveryScript, found, sizeof found) != 0) {
@@ -44,16 +49,15 @@ void NextTagTick(const TagTable& table) {
 void WalkTick(const TagTable& table, ReadingSink* sink) {
     TagRecord* tag = table.Tag(CurrentTag);
     if (FirstWalk != 0) {
-        BeginTagReadings();
+        tagWalk.BeginTag();
     }
-    const int result = tag != nullptr ? WalkTag(*tag, FirstWalk, 0) : kWalkStopped;
+    int result = kWalkStopped;
+    if (tag != nullptr) {
+        // The step's readings go into the pass as the sensor reports make them.
+        const WalkReadingsBinding binding(tagWalk, sink != nullptr ? &pass : nullptr);
+        result = WalkTag(*tag, FirstWalk, 0);
+    }
     FirstWalk = 0;
-    // The step's readings, in the order the walk yielded them.
-    for (const Reading& reading : TakeSensorReadings()) {
-        if (sink != nullptr) {
-            sink->Accept(reading);
-        }
-    }
     if (result != kWalkPaused) {
         ++CurrentTag;
         ScanState = NextTag;
@@ -65,10 +69,12 @@ void EndPassTick(TagTable& table, const HideTagWindowFn& hideWindow, ReadingSink
     // Moving the target back to the main window closes the last tag window's pass.
     OutputRouter(kTextLevel, "");
     CheckTagRevs(table, hideWindow);
-    // The pass's readings are complete: a store commits them as one.
+    // The pass's readings are complete: the sinks get it whole, a store commits it as one.
+    pass.endedMs = OsUtcMilliseconds();
     if (sink != nullptr) {
-        sink->PassEnded(OsUtcMilliseconds());
+        sink->PassEnded(pass);
     }
+    pass.items.clear();
     ScanState = Discover;
 }
 
@@ -102,4 +108,6 @@ bool ScanTickWaits() {
 void ResetScanCycle() {
     ScanState = Discover;
     FirstWalk = 0;
+    tagWalk.BeginTag();
+    pass.items.clear();
 }

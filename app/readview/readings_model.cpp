@@ -217,10 +217,6 @@ const QIcon& ReadingsModel::StatusIcon(const Row& row) const {
     return icons_[which];
 }
 
-void ReadingsModel::Accept(const Reading& reading) {
-    pendingReadings_.push_back(reading);
-}
-
 void ReadingsModel::AlarmChanged(const AlarmEvent& event) {
     pendingAlarms_.push_back(event);
 }
@@ -240,37 +236,46 @@ void ReadingsModel::ApplyAlarm(const AlarmEvent& event) {
     }
 }
 
-void ReadingsModel::PassEnded(std::int64_t timeMs) {
-    if (pendingReadings_.empty() && pendingAlarms_.empty()) {
+void ReadingsModel::TakeReading(const Reading& reading, std::vector<Row>* added) {
+    recent_.Add(reading);
+    const auto found = rowOfKey_.find(reading.sensorKey);
+    if (found != rowOfKey_.end()) {
+        rows_[static_cast<std::size_t>(found->second)].last = reading;
         return;
     }
-    std::vector<Reading> pass = pendingReadings_;
+    bool alreadyAdded = false;
+    for (Row& row : *added) {
+        if (row.last.sensorKey == reading.sensorKey) {
+            row.last = reading;
+            alreadyAdded = true;
+        }
+    }
+    if (!alreadyAdded) {
+        Row row;
+        row.last = reading;
+        added->push_back(std::move(row));
+    }
+}
+
+void ReadingsModel::PassEnded(const ReadingPass& pass) {
+    const std::int64_t timeMs = pass.endedMs;
+    bool anyReading = false;
+    bool anyAlarm = false;
     std::int64_t passFirstMs = timeMs;
-    for (const Reading& reading : pendingReadings_) {
-        passFirstMs = std::min(passFirstMs, reading.timeMs);
+    VisitPass(
+        pass,
+        [&](const Reading& reading) {
+            anyReading = true;
+            passFirstMs = std::min(passFirstMs, reading.timeMs);
+        },
+        [&](const AlarmEvent&) { anyAlarm = true; });
+    if (!anyReading && !anyAlarm && pendingAlarms_.empty()) {
+        return;
     }
     std::vector<Row> added;
-    for (Reading& reading : pendingReadings_) {
-        recent_.Add(reading);
-        const auto found = rowOfKey_.find(reading.sensorKey);
-        if (found != rowOfKey_.end()) {
-            rows_[static_cast<std::size_t>(found->second)].last = std::move(reading);
-            continue;
-        }
-        bool alreadyAdded = false;
-        for (Row& row : added) {
-            if (row.last.sensorKey == reading.sensorKey) {
-                row.last = reading;
-                alreadyAdded = true;
-            }
-        }
-        if (!alreadyAdded) {
-            Row row;
-            row.last = std::move(reading);
-            added.push_back(std::move(row));
-        }
-    }
-    pendingReadings_.clear();
+    VisitPass(
+        pass, [&](const Reading& reading) { TakeReading(reading, &added); },
+        [](const AlarmEvent&) {});
     if (!added.empty()) {
         const int first = static_cast<int>(rows_.size());
         beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
@@ -280,10 +285,13 @@ void ReadingsModel::PassEnded(std::int64_t timeMs) {
         }
         endInsertRows();
     }
+    // Those of new rules first: they came before this pass.
     for (const AlarmEvent& event : pendingAlarms_) {
         ApplyAlarm(event);
     }
     pendingAlarms_.clear();
+    VisitPass(
+        pass, [](const Reading&) {}, [this](const AlarmEvent& event) { ApplyAlarm(event); });
     // The cells the pass changed, as one block: a view (and its rows sized to their contents)
     // works through every change it is told of, so one signal a pass, and none for the columns
     // and rows left as they were.
@@ -292,7 +300,7 @@ void ReadingsModel::PassEnded(std::int64_t timeMs) {
         Row& row = rows_[at];
         const Shown before = ShownOf(row);
         // Overdue: the sensor gave nothing in a pass that brought readings of others.
-        row.overdue = !pass.empty() && row.last.timeMs < passFirstMs;
+        row.overdue = anyReading && row.last.timeMs < passFirstMs;
         RefreshRow(row, std::max(timeMs, row.last.timeMs));
         bool changed[ColumnCount];
         ChangedCells(before, ShownOf(row), changed);
@@ -308,8 +316,12 @@ void ReadingsModel::PassEnded(std::int64_t timeMs) {
     if (firstRow >= 0) {
         emit dataChanged(index(firstRow, firstColumn), index(lastRow, lastColumn));
     }
-    if (passListener_ && !pass.empty()) {
-        passListener_(pass);
+    if (passListener_ && anyReading) {
+        std::vector<Reading> readings;
+        VisitPass(
+            pass, [&](const Reading& reading) { readings.push_back(reading); },
+            [](const AlarmEvent&) {});
+        passListener_(readings);
     }
 }
 

@@ -53,8 +53,7 @@ class ReadingsModel : public QAbstractTableModel, public ReadingSink {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    void Accept(const Reading& reading) override;
-    void PassEnded(std::int64_t timeMs) override;
+    void PassEnded(const ReadingPass& pass) override;
     void AlarmChanged(const AlarmEvent& event) override;
 
     // The row of `sensorKey`, or -1.
@@ -102,10 +101,12 @@ class ReadingsModel : public QAbstractTableModel, public ReadingSink {
     void RefreshRow(Row& row, std::int64_t nowMs);
     const QIcon& StatusIcon(const Row& row) const;
     void ApplyAlarm(const AlarmEvent& event);
+    // A reading of the pass into its row, or into `added` when its sensor has none yet.
+    void TakeReading(const Reading& reading, std::vector<Row>* added);
 
     std::vector<Row> rows_;
     std::map<std::string, int> rowOfKey_;
-    std::vector<Reading> pendingReadings_;
+    // Alarms changed outside a pass (new rules), shown with the next pass.
     std::vector<AlarmEvent> pendingAlarms_;
     RecentReadings recent_;
     std::function<void(const std::vector<Reading>&)> passListener_;

@@ -5,6 +5,7 @@
 #include "history/history_reader.h"
 #include "history/history_schema.h"
 #include "history/history_store.h"
+#include "tests/support/pass_feed.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +37,13 @@ Reading Numbered(const std::string& key, int index) {
 // A pass of `count` readings of `key`, numbered from `first`.
 void WritePass(HistoryStore& store, const std::string& key, int first, int count) {
     for (int i = first; i < first + count; ++i) {
-        store.Accept(Numbered(key, i));
+        Feed(store).Accept(Numbered(key, i));
     }
-    store.PassEnded(kStart + (first + count) * 1000LL);
+    Feed(store).PassEnded(kStart + (first + count) * 1000LL);
     // A pass that met the other store's write (or its log checkpoint) is held for the next.
     for (int retry = 0; retry < 200 && store.ReadingsHeld() > 0; ++retry) {
         usleep(10 * 1000);
-        store.PassEnded(kStart + (first + count) * 1000LL);
+        Feed(store).PassEnded(kStart + (first + count) * 1000LL);
     }
     ASSERT_EQ(store.ReadingsHeld(), 0u);
 }
@@ -164,8 +165,8 @@ TEST(DeliveryPending, OneWriterKeepsOneRangeAndReadingsGoneByRetentionAreSkipped
     const std::int64_t later = kStart + 10LL * 24 * 3600 * 1000;
     Reading late = Numbered("a", 0);
     late.timeMs = later;
-    store->Accept(late);
-    store->PassEnded(later);
+    Feed(*store).Accept(late);
+    Feed(*store).PassEnded(later);
     ASSERT_EQ(Count(path, "SELECT count(*) FROM readings WHERE time_ms < " + std::to_string(later)),
               0);
     auto outbox = DeliveryOutbox::Open(path, "p", &error);

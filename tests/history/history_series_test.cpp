@@ -4,6 +4,7 @@
 #include "history/history_series.h"
 #include "history/history_store.h"
 #include "readings/plot_series.h"
+#include "tests/support/pass_feed.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +48,8 @@ class HistorySeriesTest : public ::testing::Test {
                 r.status = ReadingStatus::Failed;
                 r.reason = "no answer";
             }
-            store->Accept(r);
-            store->PassEnded(w.timeMs);
+            Feed(*store).Accept(r);
+            Feed(*store).PassEnded(w.timeMs);
         }
         return path;
     }

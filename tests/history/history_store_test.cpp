@@ -6,6 +6,7 @@
 #include "history/history_series.h"
 #include "history/history_store.h"
 #include "history/value_detail.h"
+#include "tests/support/pass_feed.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -101,12 +102,12 @@ TEST_F(HistoryStoreTest, EveryKindOfReadingComesBackAsItWent) {
     auto store = HistoryStore::Open(File("h.sqlite"), kDefaultKeepDays, &error);
     ASSERT_NE(store, nullptr) << error;
     for (std::size_t i = 0; i < written.size(); ++i) {
-        store->Accept(written[i]);
+        Feed(*store).Accept(written[i]);
         if (i == 2) {
-            store->PassEnded(kStart + 2);
+            Feed(*store).PassEnded(kStart + 2);
         }
     }
-    store->PassEnded(kStart + 5);
+    Feed(*store).PassEnded(kStart + 5);
     store.reset();
 
     const std::vector<Reading> read = ReadBack(File("h.sqlite"));
@@ -124,10 +125,12 @@ TEST_F(HistoryStoreTest, APassIsInvisibleUntilItEnds) {
     std::string error;
     auto store = HistoryStore::Open(File("h.sqlite"), kDefaultKeepDays, &error);
     ASSERT_NE(store, nullptr) << error;
-    store->Accept(Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
-    store->Accept(Make("k-02-A", ReadingKind::Temperature, kStart, {{"temperature", 2, "°C"}}));
+    Feed(*store).Accept(
+        Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
+    Feed(*store).Accept(
+        Make("k-02-A", ReadingKind::Temperature, kStart, {{"temperature", 2, "°C"}}));
     EXPECT_TRUE(ReadBack(File("h.sqlite")).empty());
-    store->PassEnded(kStart);
+    Feed(*store).PassEnded(kStart);
     EXPECT_EQ(ReadBack(File("h.sqlite")).size(), 2u);
 }
 
@@ -143,10 +146,10 @@ TEST_F(HistoryStoreTest, TheLogIsCheckpointedIntoTheFileWhileTheStoreIsOpen) {
     constexpr int kSensors = 20;
     for (int pass = 0; pass < kPasses; ++pass) {
         for (int sensor = 0; sensor < kSensors; ++sensor) {
-            store->Accept(Make("k-" + std::to_string(sensor) + "-A", ReadingKind::Temperature,
-                               kStart + pass * 1000, {{"temperature", pass + 0.5, "°C"}}));
+            Feed(*store).Accept(Make("k-" + std::to_string(sensor) + "-A", ReadingKind::Temperature,
+                                     kStart + pass * 1000, {{"temperature", pass + 0.5, "°C"}}));
         }
-        store->PassEnded(kStart + pass * 1000);
+        Feed(*store).PassEnded(kStart + pass * 1000);
     }
     // The thread may still be at work, and the last passes held while it truncated the log: wait
     // for it, a bounded while, with the empty passes that write what is held.
@@ -154,7 +157,7 @@ TEST_F(HistoryStoreTest, TheLogIsCheckpointedIntoTheFileWhileTheStoreIsOpen) {
                                           store->ReadingsHeld() > 0);
          ++waited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        store->PassEnded(kStart + kPasses * 1000);
+        Feed(*store).PassEnded(kStart + kPasses * 1000);
     }
     EXPECT_GT(store->CheckpointsDone(), 0);
     EXPECT_GT(std::filesystem::file_size(path), sizeAtOpen) << "no page came back from the log";
@@ -167,15 +170,16 @@ TEST_F(HistoryStoreTest, RetentionDeletesOnlyWhatIsOlderThanTheKeptDaysInSmallBa
     ASSERT_NE(store, nullptr) << error;
     const int old = 2 * kRetentionBatch + 50;
     for (int i = 0; i < old; ++i) {
-        store->Accept(Make("old", ReadingKind::Count, kStart + i, {{"count", 1.0 * i, "rev"}}));
+        Feed(*store).Accept(
+            Make("old", ReadingKind::Count, kStart + i, {{"count", 1.0 * i, "rev"}}));
     }
-    store->PassEnded(kStart + old);
+    Feed(*store).PassEnded(kStart + old);
     // The last pass's limit is `later + 3` minus a day: a reading exactly there is kept.
     const std::int64_t later = kStart + old + kDayMs;
-    store->Accept(Make("edge", ReadingKind::Count, kStart + old + 3, {{"count", 0, "rev"}}));
+    Feed(*store).Accept(Make("edge", ReadingKind::Count, kStart + old + 3, {{"count", 0, "rev"}}));
     for (int pass = 0; pass < 4; ++pass) {
-        store->Accept(Make("new", ReadingKind::Count, later + pass, {{"count", 1, "rev"}}));
-        store->PassEnded(later + pass);
+        Feed(*store).Accept(Make("new", ReadingKind::Count, later + pass, {{"count", 1, "rev"}}));
+        Feed(*store).PassEnded(later + pass);
         const std::vector<Reading> left = ReadBack(File("h.sqlite"));
         const auto count = [&](const char* key) {
             return std::count_if(left.begin(), left.end(),
@@ -197,8 +201,9 @@ TEST_F(HistoryStoreTest, AFileOfTheFirstLayoutWithoutItsTablesIsBroughtUpToDate)
     std::string error;
     auto store = HistoryStore::Open(File("h.sqlite"), kDefaultKeepDays, &error);
     ASSERT_NE(store, nullptr) << error;
-    store->Accept(Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
-    store->PassEnded(kStart);
+    Feed(*store).Accept(
+        Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
+    Feed(*store).PassEnded(kStart);
     EXPECT_EQ(ReadBack(File("h.sqlite")).size(), 1u);
 }
 
@@ -210,8 +215,9 @@ TEST_F(HistoryStoreTest, AFileWhoseLayoutWasChangedByHandIsRefusedWithTheReason)
         std::string error;
         auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
         ASSERT_NE(store, nullptr) << error;
-        store->Accept(Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
-        store->PassEnded(kStart);
+        Feed(*store).Accept(
+            Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
+        Feed(*store).PassEnded(kStart);
     }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -255,8 +261,9 @@ TEST_F(HistoryStoreTest, AlarmEventsAndPlotPointsComeBackAndOldFilesGainTheAlarm
         std::string error;
         auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
         ASSERT_NE(store, nullptr) << error;
-        store->Accept(Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
-        store->PassEnded(kStart);
+        Feed(*store).Accept(
+            Make("k-01-A", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
+        Feed(*store).PassEnded(kStart);
     }
     // Back to the first layout, as an older program left it.
     sqlite3* db = nullptr;
@@ -273,7 +280,7 @@ TEST_F(HistoryStoreTest, AlarmEventsAndPlotPointsComeBackAndOldFilesGainTheAlarm
     Reading failed = Make("k-01-A", ReadingKind::Temperature, kStart + 5000, {});
     failed.status = ReadingStatus::Failed;
     failed.reason = "key press";
-    store->Accept(failed);
+    Feed(*store).Accept(failed);
     store->AlarmChanged({kStart + 5000, "k-01-A", AlarmCondition::High, true, 30, 30.5});
     store->AlarmChanged({kStart + 5000, "k-01-A", AlarmCondition::Stale, false, 60, 0});
     auto reader = HistoryReader::Open(path, &error);
@@ -281,9 +288,9 @@ TEST_F(HistoryStoreTest, AlarmEventsAndPlotPointsComeBackAndOldFilesGainTheAlarm
     std::vector<AlarmEvent> events;
     ASSERT_TRUE(reader->Alarms(&events, &error)) << error;
     EXPECT_TRUE(events.empty()) << "an alarm is kept with its pass, not before";
-    store->Accept(
+    Feed(*store).Accept(
         Make("k-01-A", ReadingKind::Temperature, kStart + 10000, {{"temperature", 2, "°C"}}));
-    store->PassEnded(kStart + 10000);
+    Feed(*store).PassEnded(kStart + 10000);
 
     ASSERT_TRUE(reader->Alarms(&events, &error)) << error;
     ASSERT_EQ(events.size(), 2u);

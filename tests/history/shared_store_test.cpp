@@ -3,6 +3,7 @@
 // another's write, a pass that finds the file locked is held for the next, and the whole file is
 // checked when a monitor did not close it (or its check is due) and then refused when damaged.
 #include "history/history_store.h"
+#include "tests/support/pass_feed.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -99,10 +100,10 @@ int WritePasses(const std::string& path, const std::string& prefix, int passes, 
     store->SetErrorReport([](const std::string&) {});
     for (int pass = 0; pass < passes; ++pass) {
         for (int sensor = 0; sensor < sensors; ++sensor) {
-            store->Accept(
+            Feed(*store).Accept(
                 Make(prefix + "-" + std::to_string(sensor), kStart + pass * 100, pass + 0.25));
         }
-        store->PassEnded(kStart + pass * 100);
+        Feed(*store).PassEnded(kStart + pass * 100);
         // A fast run: passes back to back with a little scan work between them.
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
@@ -176,9 +177,9 @@ TEST_F(SharedStoreTest, APassThatFindsTheFileLockedIsHeldAndWrittenWithTheNext) 
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    store->Accept(Make("k-1", kStart, 1));
+    Feed(*store).Accept(Make("k-1", kStart, 1));
     const auto before = Clock::now();
-    store->PassEnded(kStart);
+    Feed(*store).PassEnded(kStart);
     // The wait for the lock is the pass's short one, not start-up's seconds.
     EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(1000));
     EXPECT_EQ(store->ReadingsHeld(), 1u);
@@ -188,8 +189,8 @@ TEST_F(SharedStoreTest, APassThatFindsTheFileLockedIsHeldAndWrittenWithTheNext) 
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
-    store->Accept(Make("k-1", kStart + 100, 2));
-    store->PassEnded(kStart + 100);
+    Feed(*store).Accept(Make("k-1", kStart + 100, 2));
+    Feed(*store).PassEnded(kStart + 100);
     EXPECT_EQ(store->ReadingsHeld(), 0u);
     EXPECT_EQ(Count(path, "SELECT count(*) FROM readings"), 2);
     EXPECT_EQ(Count(path, "SELECT min(value) FROM readings"), 1);
@@ -258,8 +259,8 @@ TEST_F(SharedStoreTest, AnOpenWaitsOutAnotherProcesssLongWriteInsteadOfRefusingT
         EXPECT_EQ(WaitFor(holder), 0);
         store->SetErrorReport([](const std::string&) {});
         store->WaitForCheck();
-        store->Accept(Make("k-1", kStart, 1));
-        store->PassEnded(kStart);
+        Feed(*store).Accept(Make("k-1", kStart, 1));
+        Feed(*store).PassEnded(kStart);
         EXPECT_EQ(store->ReadingsHeld(), 0u);
         store.reset();
         EXPECT_EQ(Count(path, "SELECT count(*) FROM readings"), 1);
@@ -273,9 +274,9 @@ void WriteTwentyPasses(const std::string& path) {
     ASSERT_NE(store, nullptr) << error;
     for (int pass = 0; pass < 20; ++pass) {
         for (int sensor = 0; sensor < 3; ++sensor) {
-            store->Accept(Make("k-" + std::to_string(sensor), kStart + pass * 100, pass));
+            Feed(*store).Accept(Make("k-" + std::to_string(sensor), kStart + pass * 100, pass));
         }
-        store->PassEnded(kStart + pass * 100);
+        Feed(*store).PassEnded(kStart + pass * 100);
     }
 }
 
@@ -287,8 +288,8 @@ void WriteAndDie(const std::string& path) {
         if (!store) {
             return 1;
         }
-        store->Accept(Make("k-0", kStart + 5000, 1));
-        store->PassEnded(kStart + 5000);
+        Feed(*store).Accept(Make("k-0", kStart + 5000, 1));
+        Feed(*store).PassEnded(kStart + 5000);
         kill(getpid(), SIGKILL);
         return 1;
     });
@@ -378,8 +379,8 @@ TEST_F(SharedStoreTest, TheWholeFileIsCheckedWhenThereIsReasonToDoubtItAndDamage
             ASSERT_NE(store, nullptr) << error;
             EXPECT_EQ(store->WholeFileCheckAtOpen(), c.expected);
             store->WaitForCheck();
-            store->Accept(Make("k-0", kStart + 9000, 1));
-            store->PassEnded(kStart + 9000);
+            Feed(*store).Accept(Make("k-0", kStart + 9000, 1));
+            Feed(*store).PassEnded(kStart + 9000);
             EXPECT_FALSE(store->Refused());
             EXPECT_EQ(store->ReadingsHeld(), 0u);
         }
@@ -399,8 +400,8 @@ TEST_F(SharedStoreTest, TheWholeFileIsCheckedWhenThereIsReasonToDoubtItAndDamage
         std::vector<std::string> lines;
         store->SetErrorReport([&](const std::string& line) { lines.push_back(line); });
         for (int pass = 0; pass < 200 && !store->Refused(); ++pass) {
-            store->Accept(Make("k-0", kStart + 10000 + pass, 1));
-            store->PassEnded(kStart + 10000 + pass);
+            Feed(*store).Accept(Make("k-0", kStart + 10000 + pass, 1));
+            Feed(*store).PassEnded(kStart + 10000 + pass);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_TRUE(store->Refused());
@@ -421,20 +422,20 @@ TEST_F(SharedStoreTest, NoWholeFileCheckForANewFileOrOneClosedCleanlyOrStillOpen
         auto created = HistoryStore::Open(path, kDefaultKeepDays, &error);
         ASSERT_NE(created, nullptr) << error;
         EXPECT_EQ(created->WholeFileCheckAtOpen(), WholeFileCheck::NewFile);
-        created->Accept(Make("k-0", kStart, 1));
-        created->PassEnded(kStart);
+        Feed(*created).Accept(Make("k-0", kStart, 1));
+        Feed(*created).PassEnded(kStart);
     }
     auto first = HistoryStore::Open(path, kDefaultKeepDays, &error);
     ASSERT_NE(first, nullptr) << error;
     EXPECT_EQ(first->WholeFileCheckAtOpen(), WholeFileCheck::None);
-    first->Accept(Make("k-0", kStart + 100, 1));
-    first->PassEnded(kStart + 100);
+    Feed(*first).Accept(Make("k-0", kStart + 100, 1));
+    Feed(*first).PassEnded(kStart + 100);
     EXPECT_EQ(Count(path, "SELECT count(*) FROM store_sessions"), 1);
     auto second = HistoryStore::Open(path, kDefaultKeepDays, &error);
     ASSERT_NE(second, nullptr) << error;
     EXPECT_EQ(second->WholeFileCheckAtOpen(), WholeFileCheck::None);
-    second->Accept(Make("k-1", kStart + 100, 1));
-    second->PassEnded(kStart + 100);
+    Feed(*second).Accept(Make("k-1", kStart + 100, 1));
+    Feed(*second).PassEnded(kStart + 100);
     EXPECT_EQ(Count(path, "SELECT count(*) FROM store_sessions"), 2);
     first.reset();
     second.reset();
@@ -464,8 +465,8 @@ TEST_F(SharedStoreTest, AWriteThatMeetsADamagedPageRefusesTheStore) {
     std::vector<std::string> lines;
     store->SetErrorReport([&](const std::string& line) { lines.push_back(line); });
     for (int pass = 0; pass < 3; ++pass) {
-        store->Accept(Make("k-0", kStart + 10000 + pass, 1));
-        store->PassEnded(kStart + 10000 + pass);
+        Feed(*store).Accept(Make("k-0", kStart + 10000 + pass, 1));
+        Feed(*store).PassEnded(kStart + 10000 + pass);
     }
     EXPECT_TRUE(store->Refused());
     EXPECT_EQ(store->ReadingsHeld(), 0u);

@@ -7,6 +7,7 @@
 #include "readings/alarm_evaluator.h"
 #include "readings/reading_flow.h"
 #include "tests/service/service_process.h"
+#include "tests/support/pass_feed.h"
 
 #include <gtest/gtest.h>
 
@@ -489,8 +490,8 @@ TEST(MqttPublisher, AlarmEntitiesFollowRulesChangedWhileRunning) {
     int index = 25;
     const auto pass = [&] {
         const Reading reading = NumberedReading(key, index++);
-        flow.Accept(reading);
-        flow.PassEnded(reading.timeMs + 500);
+        Feed(flow).Accept(reading);
+        Feed(flow).PassEnded(reading.timeMs + 500);
     };
     const auto applyRules = [&](const std::vector<AlarmRule>& rules) {
         flow.ApplyAlarmRules(rules, 1709280000000 + index * 1000LL);

@@ -2,6 +2,7 @@
 #include "readings/fan_out_sink.h"
 #include "readings/reading_line.h"
 #include "readings/sensor_key.h"
+#include "tests/support/pass_feed.h"
 
 #include <gtest/gtest.h>
 
@@ -120,8 +121,11 @@ TEST(ReadingLine, HasSixBlankSeparatedFieldsThenTheSchemasPairs) {
 class Recorder : public ReadingSink {
   public:
     explicit Recorder(std::string* log, char name) : log_(log), name_(name) {}
-    void Accept(const Reading&) override { *log_ += name_; }
-    void PassEnded(std::int64_t) override { *log_ += static_cast<char>(name_ - 32); }
+    void PassEnded(const ReadingPass& pass) override {
+        VisitPass(
+            pass, [this](const Reading&) { *log_ += name_; }, [](const AlarmEvent&) {});
+        *log_ += static_cast<char>(name_ - 32);
+    }
 
   private:
     std::string* log_;
@@ -135,11 +139,12 @@ TEST(FanOutSink, HandsEverythingToEachSinkInTheOrderAdded) {
     fan.Add(&a);
     fan.Add(nullptr);
     fan.Add(&b);
-    fan.Accept(Reading{});
-    fan.PassEnded(0);
+    Feed(fan).Accept(Reading{});
+    Feed(fan).PassEnded(0);
     fan.Remove(&a);
-    fan.Accept(Reading{});
-    EXPECT_EQ(log, "abABb");
+    Feed(fan).Accept(Reading{});
+    Feed(fan).PassEnded(1);
+    EXPECT_EQ(log, "aAbBbB");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "web/metrics_text.h"
 
 #include "tests/support/child_process.h"
+#include "tests/support/pass_feed.h"
 
 #include <gtest/gtest.h>
 
@@ -44,19 +45,19 @@ WebSnapshotView SmallNetworkView() {
     const Reading fan = Make("fan", ReadingKind::Velocity, {{"velocity", 1450, "rpm"}}, 1000);
     const Reading meter = Make("meter", ReadingKind::Count, {{"count", 12, "Revolutions"}}, 1000);
     for (const Reading& r : {boiler, flue, doors, fan, meter}) {
-        snapshot.Accept(r);
+        Feed(snapshot).Accept(r);
     }
-    snapshot.PassEnded(1200); // 0.2 s from the first reading
+    Feed(snapshot).PassEnded(1200); // 0.2 s from the first reading
     Reading flueFailed = Failed(flue);
     flueFailed.timeMs = 1300;
-    snapshot.Accept(flueFailed);
+    Feed(snapshot).Accept(flueFailed);
     snapshot.AlarmChanged({.timeMs = 1300,
                            .sensorKey = "boiler",
                            .condition = AlarmCondition::High,
                            .raised = true,
                            .limit = 20,
                            .value = 21.5});
-    snapshot.PassEnded(4200); // 3 s
+    Feed(snapshot).PassEnded(4200); // 3 s
     return snapshot.View();
 }
 

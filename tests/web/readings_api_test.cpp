@@ -3,6 +3,7 @@
 // and a step folds the readings into buckets with the right counts, extremes and means.
 #include "core/utc_time.h"
 #include "history/history_store.h"
+#include "tests/support/pass_feed.h"
 #include "tests/web/http_test_client.h"
 #include "tests/web/running_monitor.h"
 #include "web/web_server.h"
@@ -61,8 +62,8 @@ struct Served {
     // A pass a reading; the store is closed after, so every one is in the file when asked for.
     void Write(const std::vector<Reading>& readings) {
         for (const Reading& reading : readings) {
-            store->Accept(reading);
-            store->PassEnded(reading.timeMs);
+            Feed(*store).Accept(reading);
+            Feed(*store).PassEnded(reading.timeMs);
         }
         store.reset();
     }

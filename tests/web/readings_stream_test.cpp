@@ -3,6 +3,7 @@
 // with the closing bracket, and the reason is said.
 #include "history/history_reader.h"
 #include "history/history_store.h"
+#include "tests/support/pass_feed.h"
 #include "tests/support/scratch_folder.h"
 #include "web/readings_stream.h"
 
@@ -25,12 +26,12 @@ void WriteReadings(const std::string& path, int count) {
         reading.description = "boiler room";
         reading.rom = "5A0000000012AB28";
         reading.values = {{"temperature", 20 + i % 40 / 16.0, "°C"}};
-        store->Accept(reading);
+        Feed(*store).Accept(reading);
         if (i % 500 == 499) {
-            store->PassEnded(reading.timeMs);
+            Feed(*store).PassEnded(reading.timeMs);
         }
     }
-    store->PassEnded(1'700'000'000'000 + count * 1000LL);
+    Feed(*store).PassEnded(1'700'000'000'000 + count * 1000LL);
 }
 
 // Everything after the first page of the file turned to 0xFF.

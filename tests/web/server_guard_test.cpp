@@ -1,6 +1,7 @@
 // Clients that would shut the web view out for the others, against the server in this process:
 // half-open and slow connections, event streams that come and go, one client holding many
 // connections, requests the server's library cannot hold, bodies, and keep-alive.
+#include "tests/support/pass_feed.h"
 #include "tests/web/http_test_client.h"
 #include "tests/web/server_in_process.h"
 
@@ -26,8 +27,8 @@ std::string Request(const std::string& target, const std::vector<std::string>& h
 }
 
 void Running(Server& s) {
-    s.server->Sink().Accept(Temperature("boiler", 21.5, 1000));
-    s.server->Sink().PassEnded(1500);
+    Feed(s.server->Sink()).Accept(Temperature("boiler", 21.5, 1000));
+    Feed(s.server->Sink()).PassEnded(1500);
 }
 
 TEST(WebServerGuard, HalfOpenConnectionsLeaveHealthzAnswering) {

@@ -4,6 +4,7 @@
 #include "tests/web/server_in_process.h"
 
 #include "history/history_store.h"
+#include "tests/support/pass_feed.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ TEST(WebServer, EachPathAnswersWithItsStatusAndType) {
     for (const Case& c : before) {
         EXPECT_EQ(Get(s.Port(), c.target).status, c.status) << c.target;
     }
-    s.server->Sink().Accept(Temperature("boiler", 21.5, 1000));
-    s.server->Sink().PassEnded(1500);
+    Feed(s.server->Sink()).Accept(Temperature("boiler", 21.5, 1000));
+    Feed(s.server->Sink()).PassEnded(1500);
     const Case cases[] = {
         {.target = "/", .status = 200, .type = "text/html"},
         {.target = "/dashboard.js", .status = 200, .type = "text/javascript"},
@@ -70,9 +71,9 @@ TEST(WebServer, ReadingsComeFromTheHistoryFile) {
     auto store = HistoryStore::Open(s.folder.File("history.sqlite"), 90, &error);
     ASSERT_NE(store, nullptr) << error;
     for (int pass = 0; pass < 4; ++pass) {
-        store->Accept(Temperature("boiler", 20 + pass, 1000 * pass));
-        store->Accept(Temperature("flue", 70 + pass, 1000 * pass));
-        store->PassEnded(1000 * pass + 500);
+        Feed(*store).Accept(Temperature("boiler", 20 + pass, 1000 * pass));
+        Feed(*store).Accept(Temperature("flue", 70 + pass, 1000 * pass));
+        Feed(*store).PassEnded(1000 * pass + 500);
     }
     const HttpAnswer some = Get(s.Port(), "/api/readings?sensor=boiler&from=1970-01-01T00:00:01Z"
                                           "&to=1970-01-01T00:00:03Z");
@@ -172,14 +173,15 @@ TEST(WebServer, EventStreamCarriesReadingsAlarmsAndPassEnds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(s.server->Events().ClientCount(), 1u);
-    s.server->Sink().Accept(Temperature("boiler", 21.5, 1000));
-    s.server->Sink().AlarmChanged({.timeMs = 1000,
-                                   .sensorKey = "boiler",
-                                   .condition = AlarmCondition::High,
-                                   .raised = true,
-                                   .limit = 20,
-                                   .value = 21.5});
-    s.server->Sink().PassEnded(1500);
+    Feed(s.server->Sink()).Accept(Temperature("boiler", 21.5, 1000));
+    Feed(s.server->Sink())
+        .AlarmInPass({.timeMs = 1000,
+                      .sensorKey = "boiler",
+                      .condition = AlarmCondition::High,
+                      .raised = true,
+                      .limit = 20,
+                      .value = 21.5});
+    Feed(s.server->Sink()).PassEnded(1500);
     const std::pair<const char*, const char*> expected[] = {
         {"reading", "\"sensor\":\"boiler\""},
         {"alarm", "\"condition\":\"high\",\"raised\":true"},
@@ -209,10 +211,11 @@ TEST(WebServer, AClientThatStopsReadingIsDroppedAndTheOthersGoOn) {
     int sent = 0, received = 0;
     while (sent < 40000 && s.server->Events().DroppedCount() == 0) {
         for (int i = 0; i < 50; ++i, ++sent) {
-            s.server->Sink().Accept(Temperature("boiler", sent, sent));
+            Feed(s.server->Sink()).Accept(Temperature("boiler", sent, sent));
         }
+        Feed(s.server->Sink()).PassEnded(sent); // each batch a pass: its end comes after it
         while (received < sent && reading.Next(&name, &data, 5000)) {
-            ++received;
+            received += name == "reading" ? 1 : 0;
         }
         ASSERT_EQ(received, sent) << "the reading client got behind";
     }
@@ -222,7 +225,7 @@ TEST(WebServer, AClientThatStopsReadingIsDroppedAndTheOthersGoOn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(s.server->Events().ClientCount(), 1u);
-    s.server->Sink().PassEnded(99999);
+    Feed(s.server->Sink()).PassEnded(99999);
     ASSERT_TRUE(reading.Next(&name, &data));
     EXPECT_EQ(name, "pass");
 }

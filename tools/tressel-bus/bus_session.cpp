@@ -1,7 +1,7 @@
 #include "tools/tressel-bus/bus_session.h"
 
 #include "bus/bus_globals.h"
-#include "platform/zolt/port_lock.h"
+#include "platform/zolt/port_holder.h"
 #include "platform/zolt/zolt.h"
 
 #include <cstdio>
@@ -19,7 +19,7 @@ std::string ProcessName(int pid) {
 }
 
 void ReportBusyPort() {
-    const int holder = zolt::PortLockHolder(PortNum);
+    const int holder = zolt::PortHolder(PortNum);
     std::string who = "another process";
     if (holder > 0) {
         who = "process " + std::to_string(holder);

@@ -10,10 +10,10 @@
 #include "core/time_argument.h"
 #include "history/history_reader.h"
 #include "history/history_store.h"
+#include "readings/export_format.h"
 #include "readings/reading_fields.h"
 #include "readings/reading_line.h"
 #include "tools/tool_conventions.h"
-#include "tools/tressel-history/export_format.h"
 
 #include <chrono>
 #include <cstdio>

@@ -25,8 +25,12 @@ constexpr int kMostTicks = 5000;
 
 class PassRecorder : public ReadingSink {
   public:
-    void Accept(const Reading& reading) override { readings.push_back(reading); }
-    void PassEnded(std::int64_t) override { ++passes; }
+    void PassEnded(const ReadingPass& pass) override {
+        VisitPass(
+            pass, [this](const Reading& reading) { readings.push_back(reading); },
+            [](const AlarmEvent&) {});
+        ++passes;
+    }
     std::vector<Reading> readings;
     int passes = 0;
 };
@@ -121,6 +125,33 @@ TEST_F(ScanDriverTest, AStopTakesEffectAtOnceOrAfterThePassUnderWayAsItsRuleSays
         EXPECT_FALSE(driver.Elapsed()) << c.name;
         EXPECT_EQ(OsMilliseconds(), now) << c.name;
     }
+}
+
+// The sink gets each pass whole at its end: the readings of a pass under way, its sensors read,
+// reach no one yet, and each pass brings its own readings alone.
+TEST_F(ScanDriverTest, APassUnderWayReachesNoOneUntilItEnds) {
+    TagTable table;
+    PassRecorder sink;
+    ScanDriver driver(
+        table, [](int) {}, [this] { return stop_; }, ScanDriver::StopRule::AtOnce);
+    driver.SetReadingSink(&sink);
+    for (int tick = 0; tick < kMostTicks && driver.PassesDone() < 1; ++tick) {
+        ASSERT_TRUE(driver.Elapsed());
+    }
+    const std::size_t perPass = sink.readings.size();
+    ASSERT_GT(perPass, 0u);
+    // Most of the next pass's walk.
+    for (int walkTicks = 0, tick = 0; tick < kMostTicks && walkTicks < 8; ++tick) {
+        walkTicks += ScanState == Walk ? 1 : 0;
+        ASSERT_TRUE(driver.Elapsed());
+    }
+    ASSERT_EQ(driver.PassesDone(), 1);
+    EXPECT_EQ(sink.readings.size(), perPass) << "readings handed before their pass ended";
+    for (int tick = 0; tick < kMostTicks && driver.PassesDone() < 2; ++tick) {
+        ASSERT_TRUE(driver.Elapsed());
+    }
+    EXPECT_EQ(sink.passes, 2);
+    EXPECT_EQ(sink.readings.size(), 2 * perPass);
 }
 
 } // namespace

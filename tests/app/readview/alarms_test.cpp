@@ -3,6 +3,7 @@
 #include "readings/alarm_evaluator.h"
 #include "readings/alarms_file.h"
 #include "readings/reading_flow.h"
+#include "tests/support/pass_feed.h"
 
 #include <gtest/gtest.h>
 
@@ -148,8 +149,12 @@ class RecordingSink : public ReadingSink {
     RecordingSink() : log_(&log) {}
     RecordingSink(std::vector<std::string>* shared, std::string name)
         : log_(shared), name_(std::move(name) + " ") {}
-    void Accept(const Reading& reading) override { Add("reading " + reading.sensorKey); }
-    void PassEnded(std::int64_t) override { Add("pass"); }
+    void PassEnded(const ReadingPass& pass) override {
+        VisitPass(
+            pass, [this](const Reading& reading) { Add("reading " + reading.sensorKey); },
+            [this](const AlarmEvent& event) { AlarmChanged(event); });
+        Add("pass");
+    }
     void AlarmChanged(const AlarmEvent& event) override {
         Add(std::string(event.raised ? "raised " : "cleared ") + event.sensorKey);
     }
@@ -170,9 +175,9 @@ TEST(ReadingFlow, EventsTravelTheStreamAfterTheirReadingAndBeforeThePassEnd) {
     RecordingSink recorder;
     ReadingFlow flow(evaluator);
     flow.Add(&recorder);
-    flow.Accept(Temperature("a", 0, 11));
-    flow.PassEnded(0);
-    flow.PassEnded(2000);
+    Feed(flow).Accept(Temperature("a", 0, 11));
+    Feed(flow).PassEnded(0);
+    Feed(flow).PassEnded(2000);
     EXPECT_EQ(recorder.log,
               (std::vector<std::string>{"reading a", "raised a", "pass", "raised b", "pass"}));
 }
@@ -185,18 +190,17 @@ TEST(ReadingFlow, TheStoreHasTheWholePassBeforeAnyConsumerSeesIt) {
     flow.Add(&lines);
     flow.SetStore(&store);
     flow.Add(&window);
-    flow.Accept(Temperature("a", 0, 11));
-    flow.Accept(Temperature("b", 0, 5));
+    Feed(flow).Accept(Temperature("a", 0, 11));
+    Feed(flow).Accept(Temperature("b", 0, 5));
     EXPECT_TRUE(log.empty()) << "nothing goes out before the pass ends";
-    flow.PassEnded(0);
-    // The whole pass to the store; then each item to every other consumer in the order added.
+    Feed(flow).PassEnded(0);
+    // The whole pass to the store; then the same pass to every other consumer in the order
+    // added.
     std::vector<std::string> expected;
-    for (const char* entry : {"reading a", "raised a", "reading b", "pass"}) {
-        expected.push_back(std::string("store ") + entry);
-    }
-    for (const char* entry : {"reading a", "raised a", "reading b", "pass"}) {
-        expected.push_back(std::string("lines ") + entry);
-        expected.push_back(std::string("window ") + entry);
+    for (const char* sink : {"store ", "lines ", "window "}) {
+        for (const char* entry : {"reading a", "raised a", "reading b", "pass"}) {
+            expected.push_back(sink + std::string(entry));
+        }
     }
     EXPECT_EQ(log, expected);
 
@@ -205,10 +209,6 @@ TEST(ReadingFlow, TheStoreHasTheWholePassBeforeAnyConsumerSeesIt) {
     flow.ApplyAlarmRules({}, 100);
     EXPECT_EQ(log,
               (std::vector<std::string>{"store cleared a", "lines cleared a", "window cleared a"}));
-    // A pass that never ends (the program stopped within it) reaches no one.
-    log.clear();
-    flow.Accept(Temperature("a", 200, 5));
-    EXPECT_TRUE(log.empty());
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "app/readview/plot_window.h"
 #include "history/history_series.h"
 #include "history/history_store.h"
+#include "tests/support/pass_feed.h"
 #include "tests/support/scratch_folder.h"
 
 #include <QChart>
@@ -246,9 +247,9 @@ TEST(PlotWindow, OnAStoreALongRangeIsReadAsColumnsAndShowsWhatItsPointsShow) {
         for (std::int64_t t = kNowMs - 10 * 86'400'000LL; t <= kNowMs; t += 120'000) {
             const bool failed = t > kNowMs - 50 * 3'600'000LL && t < kNowMs - 49 * 3'600'000LL;
             const double value = double((t / 120'000) % 100) / 4;
-            store->Accept(
+            Feed(*store).Accept(
                 StoreReading("k", t, failed ? std::nullopt : std::optional<double>(value)));
-            store->PassEnded(t);
+            Feed(*store).PassEnded(t);
             points.points.push_back({t, value, !failed});
         }
     }
@@ -329,9 +330,9 @@ TEST(PlotWindow, OnAStoreAnAddedSensorIsReadAsColumnsOfTheSameSpan) {
         ASSERT_NE(store, nullptr) << error;
         for (std::int64_t t = kNowMs - 10 * 86'400'000LL; t <= kNowMs; t += 600'000) {
             const double value = double((t / 600'000) % 100) / 4;
-            store->Accept(StoreReading("k", t, value));
-            store->Accept(StoreReading("k2", t, -value));
-            store->PassEnded(t);
+            Feed(*store).Accept(StoreReading("k", t, value));
+            Feed(*store).Accept(StoreReading("k2", t, -value));
+            Feed(*store).PassEnded(t);
         }
     }
     const CountedStore source(path);

@@ -8,6 +8,7 @@
 #include "app/windows/tag_window.h"
 #include "app/windows/window_placement.h"
 #include "readings/alarms_file.h"
+#include "tests/support/pass_feed.h"
 
 #include <QApplication>
 #include <QChart>
@@ -72,13 +73,13 @@ void Pass(ReadingSink& sink, int pass, std::vector<Reading> readings,
     const std::int64_t timeMs = kStartMs + pass * 5000LL;
     for (Reading& reading : readings) {
         reading.timeMs = timeMs;
-        sink.Accept(reading);
+        Feed(sink).Accept(reading);
     }
     for (AlarmEvent& event : alarms) {
         event.timeMs = timeMs;
-        sink.AlarmChanged(event);
+        Feed(sink).AlarmInPass(event);
     }
-    sink.PassEnded(timeMs);
+    Feed(sink).PassEnded(timeMs);
 }
 
 QString Cell(const QAbstractItemModel& model, int row, int column, int role = Qt::DisplayRole) {
@@ -99,9 +100,9 @@ AlarmEvent HighAlarm(const std::string& key, bool raised, double value) {
 
 TEST(ReadingsModel, RowsValuesStatusAndMarksFollowThePasses) {
     ReadingsModel model;
-    model.Accept(Temperature("office", "Office", 21.5));
+    Feed(model).Accept(Temperature("office", "Office", 21.5));
     EXPECT_EQ(model.rowCount(), 0) << "rows change only when the pass ends";
-    model.PassEnded(kStartMs);
+    Feed(model).PassEnded(kStartMs);
     ASSERT_EQ(model.rowCount(), 1);
 
     Pass(model, 1,

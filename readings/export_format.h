@@ -1,5 +1,6 @@
-// The export formats of tressel-history: CSV (RFC 4180: a header, CRLF line ends, fields quoted
-// when they hold a comma, quote, CR or LF, quotes doubled) and JSON Lines (one object a reading).
+// The export formats of readings, for tressel-history and the web view: CSV (RFC 4180: a header,
+// CRLF line ends, fields quoted when they hold a comma, quote, CR or LF, quotes doubled) and JSON
+// Lines (one object a reading).
 // Times are ISO 8601 UTC with milliseconds.
 #pragma once
 

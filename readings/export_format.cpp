@@ -1,4 +1,4 @@
-#include "tools/tressel-history/export_format.h"
+#include "readings/export_format.h"
 
 #include "readings/reading_fields.h"
 #include "readings/reading_line.h"
