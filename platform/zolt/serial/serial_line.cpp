@@ -1,0 +1,142 @@
+#include "platform/zolt/serial/serial_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zolt {
+
+SerialLine::~SerialLine() {
+    Close();
+}
+
+bool SerialLine::Open(const std::string& path, std::string* error) {
+    Close();
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EBUSY) {
+            *error = "the serial port " + path + " is held by another process";
+        } else {
+            *error = "cannot open the serial port " + path + ": " + std::strerror(errno);
+        }
+        return false;
+    }
+    termios mode{};
+    if (!isatty(fd) || tcgetattr(fd, &mode) != 0) {
+        ::close(fd);
+        *error = path + " is no serial device";
+        return false;
+    }
+    // Another program on the same device (ours hold the port lock as well).
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        *error = "the serial port " + path + " is held by another process";
+        return false;
+    }
+    ioctl(fd, TIOCEXCL);
+    saved_ = mode;
+    cfmakeraw(&mode);
+    mode.c_cflag |= CLOCAL | CREAD;
+    mode.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+    mode.c_cc[VMIN] = 0;
+    mode.c_cc[VTIME] = 0;
+    cfsetispeed(&mode, B115200);
+    cfsetospeed(&mode, B115200);
+    if (tcsetattr(fd, TCSANOW, &mode) != 0) {
+        ::close(fd);
+        *error = "cannot set up the serial port " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    fd_ = fd;
+    baud_ = 115200;
+    roundTrips_ = 0;
+    return true;
+}
+
+void SerialLine::Close() {
+    if (fd_ < 0) {
+        return;
+    }
+    tcsetattr(fd_, TCSANOW, &saved_);
+    ioctl(fd_, TIOCNXCL);
+    ::close(fd_); // drops the flock too
+    fd_ = -1;
+}
+
+bool SerialLine::SetBaud(int baud) {
+    if (fd_ < 0) {
+        return false;
+    }
+    if (baud == baud_) {
+        return true;
+    }
+    termios mode{};
+    if (tcgetattr(fd_, &mode) != 0) {
+        return false;
+    }
+    const speed_t speed = baud == 9600 ? B9600 : B115200;
+    cfsetispeed(&mode, speed);
+    cfsetospeed(&mode, speed);
+    if (tcsetattr(fd_, TCSADRAIN, &mode) != 0) {
+        return false;
+    }
+    baud_ = baud;
+    return true;
+}
+
+LineResult SerialLine::Exchange(const std::uint8_t* out, std::size_t count, std::uint8_t* in) {
+    if (fd_ < 0) {
+        return LineResult::Lost;
+    }
+    ++roundTrips_;
+    // What a garbled or late answer left behind belongs to no exchange.
+    tcflush(fd_, TCIFLUSH);
+    // Writing and reading go on together, so a block longer than the line's buffers flows.
+    std::size_t sent = 0;
+    std::size_t got = 0;
+    while (got < count) {
+        pollfd p{fd_, static_cast<short>(POLLIN | (sent < count ? POLLOUT : 0)), 0};
+        const int n = poll(&p, 1, kSerialAnswerMs);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n == 0) {
+            return LineResult::NoAnswer;
+        }
+        if (n < 0 || (p.revents & (POLLIN | POLLOUT)) == 0) {
+            return LineResult::Lost; // POLLHUP or POLLERR alone: the device is gone
+        }
+        if ((p.revents & POLLOUT) != 0 && sent < count) {
+            const ssize_t w = ::write(fd_, out + sent, count - sent);
+            if (w > 0) {
+                sent += static_cast<std::size_t>(w);
+            } else if (w < 0 && errno != EINTR && errno != EAGAIN) {
+                return LineResult::Lost;
+            }
+        }
+        if ((p.revents & POLLIN) != 0) {
+            const ssize_t r = ::read(fd_, in + got, count - got);
+            if (r > 0) {
+                got += static_cast<std::size_t>(r);
+            } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+                return LineResult::Lost; // end of file or EIO: the adapter was unplugged
+            }
+        }
+    }
+    return LineResult::Done;
+}
+
+bool SerialLine::SetModemLine(int line, bool on) {
+    if (fd_ < 0) {
+        return false;
+    }
+    return ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0;
+}
+
+} // namespace zolt
