@@ -5,6 +5,8 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,17 @@ namespace zolt {
 namespace {
 
 constexpr std::uint8_t kMatchRom = 0x55;
+
+// Reopening a port that went away: first after 100 ms, then after twice as long each time, at
+// most 1.6 s apart.
+constexpr std::int64_t kFirstRetryMs = 100;
+constexpr std::int64_t kLongestRetryMs = 1600;
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -62,12 +75,23 @@ bool SerialBackend::PortAvailable(int port) {
         Say("no serial port named (--serial PATH or ZOLT_SERIAL=PATH)");
         return false;
     }
-    path_ = path;
+    if (path_ != path) {
+        path_ = path;
+        retryWaitMs_ = 0;
+    }
+    const std::int64_t now = SteadyMs();
+    if (retryWaitMs_ > 0 && now < retryAtMs_) {
+        return false; // said when it failed
+    }
     std::string error;
     if (!line_.Open(path_, &error)) {
         Say(error);
+        retryWaitMs_ =
+            retryWaitMs_ == 0 ? kFirstRetryMs : std::min(2 * retryWaitMs_, kLongestRetryMs);
+        retryAtMs_ = now + retryWaitMs_;
         return false;
     }
+    retryWaitMs_ = 0;
     return true;
 }
 

@@ -86,6 +86,10 @@ class SerialBackend final : public BusBackend {
     bool armed_ = false;
     bool pullupOn_ = false;
     std::string lastMessage_;
+    // After a failed open the device is not tried again before this time (steady clock, ms),
+    // the wait doubling up to a limit while it stays away.
+    std::int64_t retryAtMs_ = 0;
+    std::int64_t retryWaitMs_ = 0;
 };
 
 } // namespace zolt
