@@ -236,7 +236,7 @@ std::int16_t SerialBackend::BlockStream(std::uint8_t* buffer, std::int16_t count
     // A held conversion level ends with the next byte.
     const bool arm = armed_;
     DropPullup();
-    SerialCountsToAdd().exchanges++;
+    SerialCountsToAdd().neededTrips++;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(count) * kSlotsPerByte);
     for (int i = 0; i < count; ++i) {
         EncodeByte(buffer[i], out.data() + i * kSlotsPerByte);

@@ -18,10 +18,10 @@ struct SerialCounts {
     std::uint64_t resets = 0;
     std::uint64_t slots = 0;
     std::uint64_t roundTrips = 0;
-    // Round trips whose characters depended on the answer of the one before (search bits).
-    std::uint64_t dependentTrips = 0;
-    // Byte exchanges the caller asked for (each needs its answer back).
-    std::uint64_t exchanges = 0;
+    // The round trips no exchange can do without, besides the resets': each whose answer is
+    // needed before anything more is sent (a byte exchange the caller waits for, a confirmed
+    // select, each ROM bit of a search). The rest carried what could have gone with another.
+    std::uint64_t neededTrips = 0;
 };
 SerialCounts SerialBusCounts();
 // The same counts, as the backend's units add to them.

@@ -1,7 +1,7 @@
 // The serial backend's ROM search in software: per ROM bit two read slots (the bit and its
 // complement as every answering device sends it), then the write slot that keeps the devices
 // of the chosen bit. The write slot of one bit travels with the read slots of the next, so a
-// step is one round trip per bit.
+// step is one round trip per bit; the last write slot goes with whatever comes next.
 #include "platform/zolt/serial/serial_backend.h"
 #include "platform/zolt/serial/serial_wire.h"
 
@@ -44,6 +44,7 @@ std::int16_t SerialBackend::SearchStep() {
     std::memcpy(rom, rom_, kRomBytes);
     int lastZero = -1;
     std::vector<std::uint8_t> echo;
+    SerialCountsToAdd().neededTrips++;
     if (!Trip(SearchCommand(), &echo)) {
         return 0;
     }
@@ -69,13 +70,13 @@ std::int16_t SerialBackend::SearchStep() {
             }
         }
         SetRomBit(rom, bit, direction);
-        std::vector<std::uint8_t> out{direction != 0 ? kOneSlot : kZeroSlot};
-        if (bit + 1 < kRomBits) {
-            out.push_back(kOneSlot);
-            out.push_back(kOneSlot);
+        const std::uint8_t write = direction != 0 ? kOneSlot : kZeroSlot;
+        if (bit + 1 == kRomBits) {
+            pending_.push_back(write); // nothing waits for the last write slot
+            break;
         }
-        SerialCountsToAdd().dependentTrips++;
-        if (!Trip(out, &echo)) {
+        SerialCountsToAdd().neededTrips++;
+        if (!Trip({write, kOneSlot, kOneSlot}, &echo)) {
             return 0;
         }
     }
@@ -122,6 +123,7 @@ bool SerialBackend::StrongAccess() {
         slot[2] = RomBit(rom_, bit) != 0 ? kOneSlot : kZeroSlot;
     }
     std::vector<std::uint8_t> echo;
+    SerialCountsToAdd().neededTrips++;
     if (!Trip(out, &echo)) {
         return false;
     }
