@@ -6,11 +6,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 const char* const kServeSerialCommandHelp =
     "Usage: tressel-bus serve-serial NETWORK.toml [--link PATH] [--no-pullup]\n"
+    "                                [--latency-us N]\n"
     "\n"
     "Plays a serial adapter with the simulated network of NETWORK.toml behind it, on a\n"
     "pseudo-terminal, and prints the path of its device: try the tools and the program with\n"
@@ -18,6 +20,8 @@ const char* const kServeSerialCommandHelp =
     "\n"
     "  --link PATH   also make PATH a link to the device\n"
     "  --no-pullup   no strong pull-up: bus-powered thermometers cannot convert\n"
+    "  --latency-us N  answer each round trip N microseconds late (0 to 100000), as a\n"
+    "                USB-serial converter does\n"
     "\n"
     "Exit status: 0 stopped, 1 the network or the pseudo-terminal could not be had, 2 bad usage.\n";
 
@@ -30,6 +34,14 @@ int ServeSerialCommand(int argc, char** argv) {
             link = argv[++i];
         } else if (std::strcmp(argv[i], "--no-pullup") == 0) {
             options.strongPullup = false;
+        } else if (std::strcmp(argv[i], "--latency-us") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long micros = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || micros < 0 || micros > 100000) {
+                network = nullptr;
+                break;
+            }
+            options.latencyMicros = static_cast<int>(micros);
         } else if (network == nullptr && argv[i][0] != '-') {
             network = argv[i];
         } else {

@@ -1,5 +1,7 @@
 #include "platform/zolt/serial/serial_line.h"
 
+#include "platform/os/os_clock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -7,10 +9,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace zolt {
+
+namespace {
+
+// The windows run the scan on their own thread and wait in their event loop (the wait hook):
+// the line gives them a turn at least this often while it exchanges, so a search of 64 round
+// trips never holds them up for long.
+constexpr std::uint64_t kTurnEveryMs = 10;
+// The line is looked at in slices this long, with a turn between them when one is due.
+constexpr int kSliceMs = 5;
+
+std::uint64_t SteadyMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+void GiveTheWindowsATurn() {
+    static std::uint64_t lastTurn = 0;
+    if (OsVirtualClockOn() || !OsWaitHookSet()) {
+        return;
+    }
+    const std::uint64_t now = SteadyMs();
+    if (now - lastTurn >= kTurnEveryMs) {
+        OsSleep(1); // in the windows' event loop
+        lastTurn = SteadyMs();
+    }
+}
+
+} // namespace
 
 SerialLine::~SerialLine() {
     Close();
@@ -100,16 +134,24 @@ LineResult SerialLine::Exchange(const std::uint8_t* out, std::size_t count, std:
     // Writing and reading go on together, so a block longer than the line's buffers flows.
     std::size_t sent = 0;
     std::size_t got = 0;
+    // No character for this long: no answer. Every character that comes moves it on.
+    std::uint64_t giveUpAt = SteadyMs() + kSerialAnswerMs;
     while (got < count) {
-        pollfd p{fd_, static_cast<short>(POLLIN | (sent < count ? POLLOUT : 0)), 0};
-        const int n = poll(&p, 1, kSerialAnswerMs);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n == 0) {
+        GiveTheWindowsATurn();
+        const std::uint64_t now = SteadyMs();
+        if (now >= giveUpAt) {
             return LineResult::NoAnswer;
         }
-        if (n < 0 || (p.revents & (POLLIN | POLLOUT)) == 0) {
+        const int slice = static_cast<int>(std::min<std::uint64_t>(kSliceMs, giveUpAt - now));
+        pollfd p{fd_, static_cast<short>(POLLIN | (sent < count ? POLLOUT : 0)), 0};
+        const int n = poll(&p, 1, slice);
+        if (n < 0 && errno != EINTR) {
+            return LineResult::Lost;
+        }
+        if (n <= 0) {
+            continue; // a slice gone by (or a signal): look at the time again
+        }
+        if ((p.revents & (POLLIN | POLLOUT)) == 0) {
             return LineResult::Lost; // POLLHUP or POLLERR alone: the device is gone
         }
         if ((p.revents & POLLOUT) != 0 && sent < count) {
@@ -124,6 +166,7 @@ LineResult SerialLine::Exchange(const std::uint8_t* out, std::size_t count, std:
             const ssize_t r = ::read(fd_, in + got, count - got);
             if (r > 0) {
                 got += static_cast<std::size_t>(r);
+                giveUpAt = SteadyMs() + kSerialAnswerMs;
             } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
                 return LineResult::Lost; // end of file or EIO: the adapter was unplugged
             }

@@ -177,6 +177,9 @@ void SimulatedAdapter::Serve() {
                 c = static_cast<std::uint8_t>(c ^ (1u << (noise() % 8)));
             }
         }
+        if (options.latencyMicros > 0 && !echo.empty()) {
+            usleep(static_cast<useconds_t>(options.latencyMicros));
+        }
         std::size_t sent = 0;
         while (sent < echo.size() && !stop_) {
             const ssize_t w = write(master_, echo.data() + sent, echo.size() - sent);

@@ -23,6 +23,8 @@ struct AdapterOptions {
     // Probability that a character coming back is garbled.
     double noise = 0.0;
     std::uint64_t seed = 1;
+    // How long each answer takes to come back, as a USB-serial converter holds it (µs).
+    int latencyMicros = 0;
 };
 
 class SimulatedAdapter {
