@@ -130,3 +130,59 @@ TEST(SerialPortRun, DemoReadsTheSameWithItsTagAsALocalFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Waits (bounded) until `text` is in what the child printed after `from`; its place, or npos.
+std::size_t AwaitOutput(const ChildProcess& child, const std::string& text, std::size_t from) {
+    for (int i = 0; i < 3000; ++i) {
+        const std::size_t at = child.OutSoFar().find(text, from);
+        if (at != std::string::npos) {
+            return at;
+        }
+        usleep(10000);
+    }
+    return std::string::npos;
+}
+
+TEST(SerialPortRun, AnAdapterPulledOutFailsThePassesAndScanningResumesWhenItIsBack) {
+    ScratchFolder dir;
+    const std::string tag = dir.File("TAGD.0");
+    ASSERT_EQ(RunChild(TRESSEL_TAG_PATH, {"build", kExample + "/home.tagsrc", "-o", tag}).status,
+              0);
+    const std::string link = dir.File("ttySIM");
+    auto adapter = std::make_unique<ServedAdapter>(kExample + "/home.toml", kExample, link);
+    ASSERT_TRUE(adapter->Ready());
+
+    ChildSetup setup;
+    setup.args = {"--headless", "--no-history", "--passes", "10", "--serial", link};
+    setup.workDir = dir.Path();
+    setup.unset = {"ZOLT_PORT", "ZOLT_SERIAL", "ZOLT_NETWORK", "TRESSEL_VIRTUAL_CLOCK"};
+    setup.set = {"XDG_RUNTIME_DIR=" + dir.Path(), "XDG_DATA_HOME=" + dir.Path(),
+                 "XDG_CONFIG_HOME=" + dir.Path(), "QT_QPA_PLATFORM=offscreen"};
+    ChildProcess program(TRESSEL_SENSOR_PATH, setup);
+    const std::string read = "temperature 20.5 °C ok description=\"Living room\"";
+    const std::size_t first = AwaitOutput(program, read, 0);
+    ASSERT_NE(first, std::string::npos) << program.OutSoFar();
+
+    adapter.reset(); // pulled out: the device file goes with it
+    const std::size_t failed = AwaitOutput(program, " failed description=", first);
+    ASSERT_NE(failed, std::string::npos) << program.OutSoFar();
+
+    adapter = std::make_unique<ServedAdapter>(kExample + "/home.toml", kExample, link);
+    ASSERT_TRUE(adapter->Ready());
+    EXPECT_NE(AwaitOutput(program, read, failed), std::string::npos) << program.OutSoFar();
+    const Finished run = program.Wait(120);
+    EXPECT_EQ(run.status, 0);
+    // Said once, not at every pass: pulled out between two sessions, the port cannot be
+    // opened; during one, it went away first.
+    const std::string gone = "zolt: cannot open the serial port " + link;
+    const std::size_t said = run.err.find(gone);
+    EXPECT_NE(said, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(gone, said + 1), std::string::npos) << run.err;
+    // The failed readings say why.
+    const std::string failedLine = run.out.substr(failed, run.out.find('\n', failed) - failed);
+    EXPECT_EQ(failedLine.find("reason=\"\""), std::string::npos) << failedLine;
+}
+
+} // namespace
