@@ -21,6 +21,7 @@
 #include "bus/tag_file_search.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/sim/sim_control.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 
 #include <QEventLoop>
@@ -31,9 +32,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sched.h>
 #include <string>
@@ -135,7 +138,44 @@ bool Overlaps(const Interval& gap, const std::vector<Interval>& stalls) {
     });
 }
 
-void BM_EventLoopGapWhileScanning(benchmark::State& state) {
+// Over the serial port instead: `tressel-bus serve-serial` on the demo network, in a process of its
+// own as a person would run it, answering each round trip after a converter's latency (1 ms);
+// the demo's tag as a local file in the working folder.
+struct SerialScan {
+    explicit SerialScan(const ScratchFolder& folder) {
+        const std::string demo = TRESSEL_DEMO_DIR;
+        ChildSetup setup;
+        setup.args = {"serve-serial",        demo + "/network.toml", "--link",
+                      folder.File("ttySIM"), "--latency-us",         "1000"};
+        setup.workDir = demo;
+        adapter_ = std::make_unique<ChildProcess>(TRESSEL_BUS_PATH, setup);
+        for (int i = 0; i < 500 && adapter_->OutSoFar().find('\n') == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::error_code copied;
+        std::filesystem::copy_file(demo + "/plant_room.tagd", folder.File("TAGD.0"),
+                                   std::filesystem::copy_options::overwrite_existing, copied);
+        ok = adapter_->OutSoFar().find('\n') != std::string::npos && !copied;
+        before_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        setenv("ZOLT_SERIAL", folder.File("ttySIM").c_str(), 1);
+        setenv("ZOLT_PORT", "1,6", 1);
+    }
+    ~SerialScan() {
+        unsetenv("ZOLT_SERIAL");
+        unsetenv("ZOLT_PORT");
+        std::filesystem::current_path(before_);
+        adapter_->Signal(SIGTERM);
+        adapter_->Wait(10);
+    }
+    bool ok = false;
+
+  private:
+    std::unique_ptr<ChildProcess> adapter_;
+    std::filesystem::path before_;
+};
+
+void EventLoopGapWhileScanning(benchmark::State& state, bool serial) {
     const ScratchFolder lockFolder("tressel-gap");
     if (lockFolder.Path().empty()) {
         state.SkipWithError("no temporary folder for the port locks");
@@ -157,6 +197,14 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
         OsUseRealClock();
         SimSetLockDirectory(lockFolder.Path().c_str());
         SimLoadDemoNetwork();
+        std::unique_ptr<SerialScan> overSerial;
+        if (serial) {
+            overSerial = std::make_unique<SerialScan>(lockFolder);
+            if (!overSerial->ok) {
+                state.SkipWithError("no simulated serial adapter");
+                return;
+            }
+        }
         ResetDeviceAttemptsForTests();
         ResetScanCycle();
         TerminateRequest terminate;
@@ -224,6 +272,15 @@ void BM_EventLoopGapWhileScanning(benchmark::State& state) {
     SimSetLockDirectory(nullptr);
 }
 
+void BM_EventLoopGapWhileScanning(benchmark::State& state) {
+    EventLoopGapWhileScanning(state, false);
+}
+
+void BM_EventLoopGapOverSerial(benchmark::State& state) {
+    EventLoopGapWhileScanning(state, true);
+}
+
 BENCHMARK(BM_EventLoopGapWhileScanning)->Arg(5)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EventLoopGapOverSerial)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -21,8 +21,8 @@
 set(TRESSEL_LAYER_RANKS
   "0  core"
   "1  os registry settings readings readings_series zolt_backend_api zolt_port_lock"
-  "2  router tag readings_alarms history zolt_sim"
-  "3  tagsource zolt publish web"
+  "2  router tag readings_alarms history zolt_sim zolt_serial"
+  "3  tagsource zolt zolt_serial_sim publish web"
   "4  bus zolt_sim_control"
   "5  script"
   "6  cluster"

@@ -76,6 +76,18 @@ const OptionRow kOptions[] = {
              l.port = v;
              return true;
          }},
+    {.name = "--serial",
+     .argument = "PATH",
+     .help = "the bus master on the serial port PATH (as ZOLT_SERIAL)",
+     .apply =
+         [](CommandLine& l, const char* v, std::string* e) {
+             if (v[0] == '\0') {
+                 *e = "--serial takes the PATH of a serial port, e.g. /dev/ttyUSB0";
+                 return false;
+             }
+             l.serial = v;
+             return true;
+         }},
     {.name = "--tags",
      .argument = "DIR",
      .help = "where the local tag files TAGD.0 to TAGD.99 are (default: the working directory)",
@@ -268,7 +280,7 @@ std::string CommandLineHelp() {
         left.resize(left.size() < 26 ? 26 : left.size() + 1, ' ');
         text += left + row.help + "\n";
     }
-    text += "\nOptions win over ZOLT_NETWORK, ZOLT_PORT and TRESSEL_PASSES.\n"
+    text += "\nOptions win over ZOLT_NETWORK, ZOLT_PORT, ZOLT_SERIAL and TRESSEL_PASSES.\n"
             "Exit status: 0 ended normally, 1 a start-up check failed (with --check-config: a\n"
             "settings file is refused), 2 bad usage.\n";
     return text;
@@ -277,6 +289,13 @@ std::string CommandLineHelp() {
 void ApplyToEnvironment(const CommandLine& line) {
     if (line.network) {
         setenv("ZOLT_NETWORK", Absolute(*line.network).c_str(), 1);
+    }
+    if (line.serial) {
+        setenv("ZOLT_SERIAL", Absolute(*line.serial).c_str(), 1);
+        // Port 1 of the serial type, unless --port names the port itself.
+        if (!line.port) {
+            setenv("ZOLT_PORT", "1,6", 1);
+        }
     }
     if (line.port) {
         setenv("ZOLT_PORT", line.port->c_str(), 1);

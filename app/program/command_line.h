@@ -17,6 +17,7 @@ struct CommandLine {
     bool checkConfig = false;
     std::optional<std::string> network; // --network FILE
     std::optional<std::string> port;    // --port NUMBER,TYPE
+    std::optional<std::string> serial;  // --serial PATH
     std::optional<std::string> tags;    // --tags DIR
     std::optional<std::string> history; // --history FILE
     std::optional<std::string> mqtt;    // --mqtt URL
@@ -40,6 +41,6 @@ CommandLineResult ParseCommandLine(int argc, const char* const* argv, CommandLin
 // The usage text for --help, from the table.
 std::string CommandLineHelp();
 
-// Sets ZOLT_NETWORK, ZOLT_PORT and TRESSEL_PASSES from the options given, so that they beat what
-// the environment held. Paths are made absolute first.
+// Sets ZOLT_NETWORK, ZOLT_PORT, ZOLT_SERIAL and TRESSEL_PASSES from the options given, so that they
+// beat what the environment held. Paths are made absolute first.
 void ApplyToEnvironment(const CommandLine& line);

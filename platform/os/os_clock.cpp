@@ -51,6 +51,10 @@ void OsSetWaitHook(OsWaitFn wait) {
     waitHook.store(wait);
 }
 
+bool OsWaitHookSet() {
+    return waitHook.load() != nullptr;
+}
+
 void OsUseVirtualClock(std::uint64_t startMs) {
     virtualMs.store(startMs);
     virtualOn.store(true);

@@ -21,6 +21,8 @@ void OsSleep(std::uint32_t ms);
 // must return after `ms` milliseconds. Null: a plain sleep again. The virtual clock ignores it.
 using OsWaitFn = void (*)(std::uint32_t ms);
 void OsSetWaitHook(OsWaitFn wait);
+// True while a wait hook is set (the windows are up).
+bool OsWaitHookSet();
 
 // Switches the virtual clock on, reading `startMs`. Calling it again restarts it there.
 void OsUseVirtualClock(std::uint64_t startMs);

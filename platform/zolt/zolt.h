@@ -12,6 +12,9 @@
 // Port type of the simulated network, the default port type.
 inline constexpr std::int16_t kZoltSimulatedPortType = 9;
 
+// Port type of a bus master on a serial port (port 1, the device ZOLT_SERIAL names).
+inline constexpr std::int16_t kZoltSerialPortType = 6;
+
 // Size of the version texts written by Get_Version and ZTGetTypeVersion, NUL included.
 inline constexpr int kZoltVersionSize = 80;
 
@@ -28,7 +31,8 @@ struct ZtFileEntry {
 // Main driver version text into `version` (80 bytes). Result 1.
 std::int16_t Get_Version(char* version);
 
-// The default port: from ZOLT_PORT ("number,type") when set, else the simulated network.
+// The default port: from ZOLT_PORT ("number,type") when set; else port 1 of the serial type when
+// ZOLT_SERIAL names a serial device; else the simulated network.
 // Result 1 when both were filled, 0 when not (a malformed ZOLT_PORT).
 std::int16_t ZTReadDefaultPort(std::int16_t* portNum, std::int16_t* portType);
 

@@ -54,8 +54,10 @@ std::int16_t ZTReadDefaultPort(std::int16_t* portNum, std::int16_t* portType) {
     }
     const char* setting = std::getenv("ZOLT_PORT");
     if (setting == nullptr || setting[0] == '\0') {
+        const char* serial = std::getenv("ZOLT_SERIAL");
         *portNum = kDefaultPortNumber;
-        *portType = kZoltSimulatedPortType;
+        *portType =
+            serial != nullptr && serial[0] != '\0' ? kZoltSerialPortType : kZoltSimulatedPortType;
         return 1;
     }
     // "number,type", e.g. "1,9".

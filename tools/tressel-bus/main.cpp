@@ -5,7 +5,9 @@
 #if TRESSEL_BUS_HAS_RUN
 #include "tools/tressel-bus/run_command.h"
 #endif
+#include "tools/serial_option.h"
 #include "tools/tressel-bus/search_command.h"
+#include "tools/tressel-bus/serve_serial_command.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,10 @@ const Command kCommands[] = {
      .synopsis = "raw STEP...              exchange bytes with devices in one session",
      .help = kRawCommandHelp,
      .run = RawCommand},
+    {.name = "serve-serial",
+     .synopsis = "serve-serial NETWORK.toml a simulated serial adapter on a pseudo-terminal",
+     .help = kServeSerialCommandHelp,
+     .run = ServeSerialCommand},
 };
 
 void PrintUsage(std::FILE* to) {
@@ -51,6 +57,7 @@ void PrintUsage(std::FILE* to) {
                  "\n"
                  "The default port comes from ZOLT_PORT (\"number,type\"); the simulated network\n"
                  "from the file ZOLT_NETWORK names, else the built-in demo network.\n"
+                 "--serial PATH (or ZOLT_SERIAL=PATH) uses the bus master on that serial port.\n"
                  "'tressel-bus COMMAND --help' tells more about each; --version prints the "
                  "version.\n");
 }
@@ -58,6 +65,10 @@ void PrintUsage(std::FILE* to) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!TakeSerialOption(&argc, argv)) {
+        std::fprintf(stderr, "tressel-bus: --serial takes the PATH of a serial port\n");
+        return kToolExitUsage;
+    }
     if (argc < 2) {
         PrintUsage(stderr);
         return kToolExitUsage;
