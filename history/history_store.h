@@ -4,7 +4,9 @@
 //
 // Any number of monitors and readers may share one file. A pass waits at most kPassBusyMs for
 // another writer; a pass that cannot be written then (or for any other reason, a full disk) is
-// kept and written with the next, up to kHeldReadingsLimit readings.
+// kept and written with the next, up to kHeldReadingsLimit readings. A file that cannot be opened
+// for a full disk is opened again (with a back-off) while the readings are held, and what a clean
+// stop still cannot write goes to a spill (held_spill.h) that the next open writes in.
 //
 // A file that is not ours, is newer than the program, cannot be written or is damaged is refused
 // (in one line) and left exactly as it was. Opening reads only the header and the schema (SQLite
@@ -15,6 +17,7 @@
 #pragma once
 
 #include "history/delivery_pending.h"
+#include "history/held_spill.h"
 #include "history/sensor_key_migration.h"
 #include "history/sqlite_handle.h"
 #include "history/store_sessions.h"
@@ -50,11 +53,16 @@ class HistoryStore : public ReadingSink {
     // Opens or creates `path` (its folder is created when missing). Null when refused, with
     // `error` the one-line reason naming the file. Two processes may create the same new file
     // at once. Waits up to a few seconds for another process's start-up.
+    // When the disk is full the store is returned waiting (Waiting()), with `error` saying so:
+    // it holds the readings and opens the file when there is space. No empty file is left.
+    // Readings an earlier stop could not write (spills of this file) are taken to be written
+    // first.
     // The log is checkpointed on a thread of the store's own once it holds `checkpointPages`.
     static std::unique_ptr<HistoryStore> Open(const std::string& path, int keepDays,
                                               std::string* error,
                                               int checkpointPages = kCheckpointPages);
-    // Writes what is still held (after the whole-file check, if it is still running).
+    // Writes what is still held (after the whole-file check, if it is still running); what
+    // cannot be written is spilled, and said in one line with the count.
     ~HistoryStore() override;
 
     void Accept(const Reading& reading) override;
@@ -75,8 +83,14 @@ class HistoryStore : public ReadingSink {
     // Waits for the whole-file check, when one runs (as long as reading the file takes), so that
     // the next pass is written at once or the refusal is said.
     void WaitForCheck() { CheckedSound(true); }
-    // Readings waiting to be written (the check still running, or the last write failed).
-    std::size_t ReadingsHeld() const { return pending_.size(); }
+    // Readings waiting to be written (the check still running, or the last write failed); read
+    // from any thread.
+    std::size_t ReadingsHeld() const { return held_.load(std::memory_order_relaxed); }
+    // Readings given up: dropped beyond kHeldReadingsLimit, or at a stop that could neither
+    // write nor spill them; read from any thread.
+    std::int64_t ReadingsLost() const { return lost_.load(std::memory_order_relaxed); }
+    // True while the file could not be opened yet (a full disk at start).
+    bool Waiting() const { return !db_; }
     // True once the whole-file check (or a write) found the store damaged: nothing more is
     // written.
     bool Refused() const { return refused_; }
@@ -93,6 +107,18 @@ class HistoryStore : public ReadingSink {
     };
 
     HistoryStore(SqliteDb db, std::string path, int keepDays);
+    // A store waiting for space to open `path`.
+    HistoryStore(std::string path, int keepDays, int checkpointPages);
+    static std::unique_ptr<HistoryStore> OpenFile(const std::string& path, int keepDays,
+                                                  std::string* error, int checkpointPages,
+                                                  bool* diskFull);
+    // Tries the open again once its back-off has passed; true when the store is open.
+    bool Reopened();
+    // Takes the open connection and everything made on it from `opened`.
+    void TakeConnection(HistoryStore& opened);
+    void TakeSpilled();
+    void SpillHeld();
+    void NoteHeld();
     bool Prepared();
     bool CheckedSound(bool wait);
     void WriteHeld(std::int64_t timeMs);
@@ -125,6 +151,16 @@ class HistoryStore : public ReadingSink {
     // The next commit records that the file was found sound (a check passed, or it is new).
     bool recordCheck_ = false;
     std::atomic<std::int64_t> writeErrors_{0};
+    std::atomic<std::size_t> held_{0};
+    std::atomic<std::int64_t> lost_{0};
+    // While waiting for space: when to try the open again, and the wait after that.
+    int checkpointPages_ = kCheckpointPages;
+    std::int64_t nextOpenTick_ = 0;
+    std::int64_t openBackoffMs_ = 0;
+    std::string publisher_; // NoteDeliveriesFor's, for a store opened later
+    // Spills taken at open, removed once their readings are committed.
+    std::vector<ClaimedSpill> spills_;
+    std::size_t spilledReadings_ = 0;
     // Last, so it stops before the statements and the connection go.
     std::unique_ptr<WalCheckpointer> checkpointer_;
 };
