@@ -270,6 +270,19 @@ void HistoryStore::PassEnded(std::int64_t timeMs) {
     NoteHeld();
 }
 
+bool HistoryStore::WriteHeldNow() {
+    if (!db_ || refused_) {
+        return pending_.empty() && pendingAlarms_.empty();
+    }
+    if ((!pending_.empty() || !pendingAlarms_.empty()) && CheckedSound(true)) {
+        sqlite3_busy_timeout(db_.get(), kStartStopBusyMs);
+        WriteHeld(lastPassMs_);
+        sqlite3_busy_timeout(db_.get(), kPassBusyMs);
+        NoteHeld();
+    }
+    return pending_.empty() && pendingAlarms_.empty();
+}
+
 void HistoryStore::NoteHeld() {
     held_.store(pending_.size(), std::memory_order_relaxed);
 }

@@ -80,6 +80,10 @@ class HistoryStore : public ReadingSink {
     // Passes that could not be written; read from any thread.
     std::int64_t WriteErrors() const { return writeErrors_.load(std::memory_order_relaxed); }
     std::int64_t CheckpointsDone() const { return checkpointer_ ? checkpointer_->Done() : 0; }
+    // Writes what is held now, waiting for another writer as a stop does (and for the whole-file
+    // check): a clean stop's first step, so that a publisher drains what was stored. False when
+    // something is still held.
+    bool WriteHeldNow();
     // Waits for the whole-file check, when one runs (as long as reading the file takes), so that
     // the next pass is written at once or the refusal is said.
     void WaitForCheck() { CheckedSound(true); }

@@ -62,6 +62,8 @@ class MqttPublisher : public ReadingSink {
 
     void Accept(const Reading& reading) override;
     void PassEnded(std::int64_t timeMs) override;
+    // The store wrote readings outside a pass (a stop's held passes): they are read from it.
+    void StoreWrote();
     void AlarmChanged(const AlarmEvent& event) override;
 
     // Sends what is queued for up to `drainMs` while connected, publishes "offline", disconnects

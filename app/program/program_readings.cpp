@@ -54,6 +54,12 @@ std::int64_t ProgramReadings::HistoryWriteErrors() const {
     return history_ != nullptr ? history_->WriteErrors() : 0;
 }
 
+void ProgramReadings::WriteHeldHistory() {
+    if (history_ != nullptr) {
+        history_->WriteHeldNow();
+    }
+}
+
 std::size_t ProgramReadings::HistoryReadingsHeld() const {
     return history_ != nullptr ? history_->ReadingsHeld() : 0;
 }

@@ -42,6 +42,8 @@ class ProgramReadings {
     std::string HistoryPath() const;
     // Passes the history store could not write; thread-safe.
     std::int64_t HistoryWriteErrors() const;
+    // Writes what the history store holds (a clean stop, before the publisher drains).
+    void WriteHeldHistory();
     // Readings the history store holds, and those it gave up; thread-safe.
     std::size_t HistoryReadingsHeld() const;
     std::int64_t HistoryReadingsLost() const;

@@ -195,6 +195,32 @@ TEST_F(SharedStoreTest, APassThatFindsTheFileLockedIsHeldAndWrittenWithTheNext) 
     EXPECT_EQ(Count(path, "SELECT min(value) FROM readings"), 1);
 }
 
+// A stop's first step: the pass held for the lock is written while the store is still open, so
+// a publisher that drains next finds it stored (it was sent only at the next start before).
+TEST_F(SharedStoreTest, AHeldPassIsWrittenAtOnceWhenAStopAsksBeforeTheStoreCloses) {
+    const std::string path = File("h.sqlite");
+    std::string error;
+    auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << error;
+    store->SetErrorReport([](const std::string&) {});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->Accept(Make("k-1", kStart, 1));
+    store->PassEnded(kStart);
+    ASSERT_EQ(store->ReadingsHeld(), 1u);
+    // The other writer lets go while the stop waits for it.
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    EXPECT_TRUE(store->WriteHeldNow());
+    release.join();
+    sqlite3_close(other);
+    EXPECT_EQ(store->ReadingsHeld(), 0u);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM readings"), 1);
+}
+
 // Another process holds a write transaction far longer than a pass waits (a monitor creating the
 // file, migrating it, or writing a large pass on a slow disk) while this one opens the file: the
 // open waits for it, as start-up may, and is never refused for the lock, which would lose every
