@@ -253,6 +253,7 @@ void HistoryStore::Accept(const Reading& reading) {
 
 void HistoryStore::PassEnded(std::int64_t timeMs) {
     lastPassMs_ = timeMs;
+    log_.Flush();
     if (refused_) {
         pending_.clear();
         pendingAlarms_.clear();
@@ -425,7 +426,6 @@ void HistoryStore::WriteHeld(std::int64_t timeMs) {
     if (WritePass(timeMs, &error)) {
         recordCheck_ = recordCheck_ && !marking;
         ++passesWritten_;
-        lastReported_.clear();
         pending_.clear();
         pendingAlarms_.clear();
         if (!spills_.empty()) {
@@ -460,8 +460,8 @@ void HistoryStore::WriteHeld(std::int64_t timeMs) {
     writeErrors_.fetch_add(1, std::memory_order_relaxed);
     // The sensor rows of a rolled-back pass are gone too: find them afresh.
     sensors_.clear();
-    Report("history file '" + path_ + "': a pass could not be written (" + error +
-           "); it is kept and written with the next, scanning goes on");
+    log_.Say("write", "history file '" + path_ + "': a pass could not be written (" + error +
+                          "); it is kept and written with the next, scanning goes on");
     DropOverLimit();
 }
 
@@ -476,10 +476,10 @@ void HistoryStore::DropOverLimit() {
                              pendingAlarms_.end() - static_cast<std::ptrdiff_t>(kHeldAlarmsLimit));
     }
     lost_.fetch_add(static_cast<std::int64_t>(dropped), std::memory_order_relaxed);
-    if (dropped > 0 && errorReport_) {
-        errorReport_("history file '" + path_ + "': the store could not be written for " +
-                     std::to_string(kHeldReadingsLimit) +
-                     " readings; the oldest held ones are dropped as new ones come");
+    if (dropped > 0) {
+        log_.Say("dropped", "history file '" + path_ + "': the store could not be written for " +
+                                std::to_string(kHeldReadingsLimit) +
+                                " readings; the oldest held ones are dropped as new ones come");
     }
 }
 
@@ -642,14 +642,6 @@ bool HistoryStore::WriteAlarm(const AlarmEvent& event, std::string* error) {
         return false;
     }
     return true;
-}
-
-void HistoryStore::Report(const std::string& line) {
-    // The same trouble pass after pass (a full disk) is said once, not every 100 ms.
-    if (line != lastReported_ && errorReport_) {
-        errorReport_(line);
-    }
-    lastReported_ = line;
 }
 
 std::string DefaultHistoryPath() {

@@ -16,6 +16,7 @@
 // before that check has found it sound.
 #pragma once
 
+#include "core/rate_limited_log.h"
 #include "history/delivery_pending.h"
 #include "history/held_spill.h"
 #include "history/sensor_key_migration.h"
@@ -131,7 +132,6 @@ class HistoryStore : public ReadingSink {
     bool WriteReading(const Reading& reading, std::string* error);
     bool WriteAlarm(const AlarmEvent& event, std::string* error);
     SensorRow* FindOrAddSensor(const Reading& reading, std::string* error);
-    void Report(const std::string& line);
 
     SqliteDb db_;
     std::string path_;
@@ -144,7 +144,12 @@ class HistoryStore : public ReadingSink {
     std::unique_ptr<SensorKeyMigration> keyMigration_;
     std::unique_ptr<DeliveryPendingWriter> deliveries_;
     ErrorReport errorReport_;
-    std::string lastReported_;
+    // Repeated conditions (a pass not written, readings dropped): a line a minute with a count.
+    ConditionLog log_{[this](const std::string& line) {
+        if (errorReport_) {
+            errorReport_(line);
+        }
+    }};
     std::int64_t passesWritten_ = 0;
     std::int64_t lastPassMs_ = 0;
     std::string prepareError_;

@@ -18,7 +18,7 @@
 #include "web/event_stream.h"
 #include "web/http_settings.h"
 #include "web/program_gauges.h"
-#include "web/rate_limited_log.h"
+#include "core/rate_limited_log.h"
 #include "web/web_snapshot.h"
 
 #include <atomic>

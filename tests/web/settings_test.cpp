@@ -2,7 +2,7 @@
 // a token is needed; the bearer token check; the once-a-minute log.
 #include "web/bearer_token.h"
 #include "web/http_settings.h"
-#include "web/rate_limited_log.h"
+#include "core/rate_limited_log.h"
 
 #include "tests/support/scratch_folder.h"
 
