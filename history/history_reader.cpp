@@ -97,6 +97,7 @@ std::unique_ptr<HistoryReader> HistoryReader::Open(const std::string& path, std:
         *error = "history file '" + path + "' is not a regular file (a FIFO, a device or a socket)";
         return nullptr;
     }
+    const WalSidecars sidecars(path);
     sqlite3* raw = nullptr;
     // One thread at a time uses a reader (its owner says which), so SQLite's own locking of each
     // call is not needed; a long answer makes millions of them.
@@ -112,6 +113,8 @@ std::unique_ptr<HistoryReader> HistoryReader::Open(const std::string& path, std:
     long long version = 0;
     if (CheckHistorySchema(db.get(), &why, &version) != SchemaCheck::Ready) {
         *error = "history file '" + path + "' refused: " + why;
+        db.reset();
+        sidecars.RemoveNew(); // a refused file is left as it was found
         return nullptr;
     }
     return std::unique_ptr<HistoryReader>(new HistoryReader(std::move(db), version));

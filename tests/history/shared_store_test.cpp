@@ -347,11 +347,11 @@ void DamageTheIndex(const std::string& path) {
     file.put(static_cast<char>(byte ^ 1));
 }
 
-std::string DaysFromNowMs(int days) {
+std::string DaysFromNowMs(double days) {
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
-    return std::to_string(now + days * 24LL * 3600 * 1000);
+    return std::to_string(now + static_cast<std::int64_t>(days * 24 * 3600 * 1000));
 }
 
 // The whole file is read before the first write when there is reason to doubt it, and then a
@@ -362,6 +362,7 @@ TEST_F(SharedStoreTest, TheWholeFileIsCheckedWhenThereIsReasonToDoubtItAndDamage
     const std::string lastWeek =
         "UPDATE store_checks SET checked_ms = " + DaysFromNowMs(-kWholeFileCheckDays - 1);
     const std::string tomorrow = "UPDATE store_checks SET checked_ms = " + DaysFromNowMs(2);
+    const std::string inAnHour = "UPDATE store_checks SET checked_ms = " + DaysFromNowMs(1.0 / 24);
     struct Case {
         const char* name;
         std::function<void(const std::string&)> after;
@@ -376,6 +377,9 @@ TEST_F(SharedStoreTest, TheWholeFileIsCheckedWhenThereIsReasonToDoubtItAndDamage
          .expected = WholeFileCheck::Due},
         {.name = "the last check is in the future (the clock was set back)",
          .after = [&](const std::string& path) { ASSERT_TRUE(RunSql(path, tomorrow.c_str())); },
+         .expected = WholeFileCheck::Due},
+        {.name = "the last check is less than a day in the future",
+         .after = [&](const std::string& path) { ASSERT_TRUE(RunSql(path, inAnHour.c_str())); },
          .expected = WholeFileCheck::Due},
         // As a store an older version wrote is after its layout step (which writes: a damaged
         // file of an older version is refused, but not left byte for byte).
