@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -88,6 +92,48 @@ std::size_t WaitForMore(const ChildProcess& child, std::size_t after, std::size_
     return now;
 }
 
+int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+// The whole answer to GET `target` on a loopback port; empty when there is none.
+std::string Get(int port, const std::string& target) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{5, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string answer;
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request =
+            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        send(s, request.data(), request.size(), MSG_NOSIGNAL);
+        char block[4096];
+        ssize_t got = 0;
+        while ((got = recv(s, block, sizeof block, 0)) > 0) {
+            answer.append(block, static_cast<std::size_t>(got));
+        }
+    }
+    close(s);
+    return answer;
+}
+
+// A gauge's value in a /metrics answer; -1 when it is not there.
+long long Metric(const std::string& metrics, const std::string& name) {
+    const std::size_t at = metrics.find("\n" + name + " ");
+    return at == std::string::npos ? -1 : std::stoll(metrics.substr(at + name.size() + 2));
+}
+
 bool NoEmptyFile(const std::string& path) {
     std::error_code missing;
     const std::uintmax_t size = std::filesystem::file_size(path, missing);
@@ -115,10 +161,15 @@ TEST(FullDisk, EveryPrintedReadingIsStoredThroughAFullStartAFullStopAndTheNextSt
     const std::string history = disk.File("h.sqlite");
     disk.Fill();
     // The real clock: a pass a second, so the held readings stay far below their bound.
-    ChildProcess full(kSensor, InFolder(folder, {"--headless", "--history", history}));
+    const int port = FreePort();
+    ChildProcess full(kSensor, InFolder(folder, {"--headless", "--history", history, "--http",
+                                                 "127.0.0.1:" + std::to_string(port)}));
     std::size_t printed = WaitForMore(full, 0, 11);
     ASSERT_GE(printed, 11u);
     EXPECT_TRUE(NoEmptyFile(history)) << "a 0-byte store was left on the full disk";
+    const std::string metrics = Get(port, "/metrics");
+    EXPECT_GE(Metric(metrics, "tressel_history_held_readings"), 11) << metrics;
+    EXPECT_EQ(Metric(metrics, "tressel_history_lost_readings_total"), 0) << metrics;
     disk.Free();
     printed = WaitForMore(full, printed, 22);
     // Full again with the store open: the passes are held, and at the stop spilled.
