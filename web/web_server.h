@@ -14,11 +14,11 @@
 //   /healthz        whether the scan is running
 #pragma once
 
+#include "core/rate_limited_log.h"
 #include "readings/reading_sink.h"
 #include "web/event_stream.h"
 #include "web/http_settings.h"
 #include "web/program_gauges.h"
-#include "core/rate_limited_log.h"
 #include "web/web_snapshot.h"
 
 #include <atomic>
