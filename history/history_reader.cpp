@@ -5,10 +5,14 @@
 
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <utility>
 
 namespace {
+
+// Sensors a filtered answer reads merged one query arm each; beyond, in one IN list and sorted.
+constexpr std::size_t kMergedSensorsLimit = 64;
 
 // The columns every reading query selects, in this order.
 constexpr const char* kReadingColumns =
@@ -183,17 +187,42 @@ std::unique_ptr<ReadingCursor> HistoryReader::Readings(const ReadingFilter& filt
     if (!QueryInteger(db_.get(), "SELECT coalesce(max(id), 0) FROM readings", &lastId, error)) {
         return nullptr;
     }
-    const std::string sql = std::string("SELECT ") + kCursorColumns + " FROM readings r" +
-                            FilterClause(filter) +
-                            " AND r.id <= :last_id AND r.time_ms >= :after_time AND "
-                            "(r.time_ms > :after_time OR r.id > :after_id) "
-                            "ORDER BY r.time_ms, r.id LIMIT :page";
+    const std::string after = " AND r.id <= :last_id AND r.time_ms >= :after_time AND "
+                              "(r.time_ms > :after_time OR r.id > :after_id)";
+    std::string sql;
+    // A key given twice is one sensor, as in the IN list.
+    const std::set<std::string> distinct(filter.keys.begin(), filter.keys.end());
+    const bool merged = filter.keys.size() > 1 && filter.keys.size() <= kMergedSensorsLimit &&
+                        distinct.size() == filter.keys.size();
+    if (merged) {
+        // One arm a sensor, each in its index's order, merged by SQLite: a page reads only its
+        // rows. (With the sensors in one IN list the rows after the page's start would all be
+        // read and sorted for every page.)
+        for (std::size_t i = 0; i < filter.keys.size(); ++i) {
+            sql += std::string(i == 0 ? "" : " UNION ALL ") + "SELECT " + kCursorColumns +
+                   " FROM readings r WHERE r.sensor = :sensor" + std::to_string(i) +
+                   RangeClause(filter) + after;
+        }
+        sql += " ORDER BY 2, 8 LIMIT :page";
+    } else {
+        sql = std::string("SELECT ") + kCursorColumns + " FROM readings r" + FilterClause(filter) +
+              after + " ORDER BY r.time_ms, r.id LIMIT :page";
+    }
     SqliteStatement query = Prepare(db_.get(), sql.c_str());
     if (!query) {
         *error = sqlite3_errmsg(db_.get());
         return nullptr;
     }
-    BindFilter(query.get(), filter);
+    if (merged) {
+        for (std::size_t i = 0; i < filter.keys.size(); ++i) {
+            const std::string name = ":sensor" + std::to_string(i);
+            sqlite3_bind_int64(query.get(), sqlite3_bind_parameter_index(query.get(), name.c_str()),
+                               SensorId(filter.keys[i]));
+        }
+        BindRange(query.get(), filter);
+    } else {
+        BindFilter(query.get(), filter);
+    }
     sqlite3_bind_int64(query.get(), sqlite3_bind_parameter_index(query.get(), ":last_id"), lastId);
     std::unique_ptr<ReadingCursor> cursor = ReadingCursor::Over(db_.get(), std::move(query), error);
     if (cursor != nullptr) {

@@ -397,7 +397,9 @@ TEST_F(HistoryStoreTest, ALongAnswerReadInPagesGivesEachReadingOnceAndEndsWithWh
     auto reader = HistoryReader::Open(path, &error);
     ASSERT_NE(reader, nullptr) << error;
     int pass = 3;
-    for (const ReadingFilter& filter : {ReadingFilter{}, ReadingFilter{{"k-0", "k-2"}, {}, {}}}) {
+    // Every sensor; two, merged a query arm each; a key given twice, in one list.
+    for (const ReadingFilter& filter : {ReadingFilter{}, ReadingFilter{{"k-0", "k-2"}, {}, {}},
+                                        ReadingFilter{{"k-2", "k-0", "k-2"}, {}, {}}}) {
         std::vector<double> values;
         const int storedBefore = pass;
         ASSERT_TRUE(reader->ForEachReading(
