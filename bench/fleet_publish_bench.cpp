@@ -4,6 +4,7 @@
 // it with the reading lines that monitor printed. Everything is killed after a wall-clock cap.
 #include "monitor_fleet.h"
 
+#include "history/sqlite_handle.h"
 #include "tests/publish/test_broker.h"
 
 #include <benchmark/benchmark.h>
@@ -25,10 +26,24 @@ int SecondsLeft(Clock::time_point deadline) {
     return std::max<int>(1, static_cast<int>(left.count()));
 }
 
+// Readings a monitor's store still notes as waiting for its publisher after its stop (what its
+// next start would send); 0 without a store.
+long long LeftPending(const ScratchFolder& folder) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(folder.File("data/tressel/history.sqlite").c_str(), &raw, SQLITE_OPEN_READONLY,
+                    nullptr);
+    SqliteDb db(raw);
+    long long left = 0;
+    QueryInteger(db.get(), "SELECT coalesce(sum(last_id - first_id + 1), 0) FROM delivery_pending",
+                 &left, nullptr);
+    return left;
+}
+
 // Runs one wave of monitors to their end (or kills them at the deadline); returns false when a
-// monitor did not end by itself with status 0.
+// monitor did not end by itself with status 0. `leftPending` adds what their stores still hold
+// for their publishers.
 bool RunWave(int first, int count, const std::string& url, bool history, Clock::time_point deadline,
-             std::vector<std::vector<std::string>>* printed) {
+             std::vector<std::vector<std::string>>* printed, long long* leftPending) {
     std::vector<std::unique_ptr<MonitorProcess>> wave;
     // With history each keeps its own store in its scratch folder (XDG_DATA_HOME).
     std::vector<std::string> args = {"--headless", "--passes", std::to_string(kPasses), "--mqtt",
@@ -47,6 +62,9 @@ bool RunWave(int first, int count, const std::string& url, bool history, Clock::
         const Finished run = monitor->child->Wait(SecondsLeft(deadline));
         allEnded = allEnded && run.status == 0;
         printed->push_back(PrintedReadings(run.out));
+        if (history) {
+            *leftPending += LeftPending(*monitor->folder);
+        }
     }
     return allEnded;
 }
@@ -61,6 +79,7 @@ void BM_MonitorsPublishingToOneBroker(benchmark::State& state) {
         return;
     }
     std::size_t printedTotal = 0, missing = 0, duplicates = 0, unexpected = 0, failed = 0;
+    long long leftPending = 0;
     double seconds = 0;
     for (auto _ : state) {
         TestSubscriber subscriber;
@@ -73,7 +92,7 @@ void BM_MonitorsPublishingToOneBroker(benchmark::State& state) {
         std::vector<std::vector<std::string>> printed;
         for (int first = 0; first < monitors && Clock::now() < deadline; first += waveSize) {
             if (!RunWave(first, std::min(waveSize, monitors - first), broker.Url(), history,
-                         deadline, &printed)) {
+                         deadline, &printed, &leftPending)) {
                 ++failed;
             }
         }
@@ -112,6 +131,7 @@ void BM_MonitorsPublishingToOneBroker(benchmark::State& state) {
     state.counters["duplicates"] = static_cast<double>(duplicates);
     state.counters["unexpected"] = static_cast<double>(unexpected);
     state.counters["failed_waves"] = static_cast<double>(failed);
+    state.counters["left_pending"] = static_cast<double>(leftPending);
     state.counters["readings_per_s"] = printedTotal / seconds;
 }
 

@@ -54,6 +54,10 @@ std::unique_ptr<DeliveryOutbox> DeliveryOutbox::Open(const std::string& path, st
         return nullptr;
     }
     sqlite3_busy_timeout(db.get(), kOutboxBusyMs);
+    // A mark's commit holds the write lock only for its few rows: no disk sync inside it (as the
+    // store's own passes), and the log's checkpoints are the store's, not made in this commit.
+    // A pass waits for it well within its 10 ms.
+    Execute(db.get(), "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0", nullptr);
     std::unique_ptr<DeliveryOutbox> outbox(new DeliveryOutbox(std::move(db), std::move(publisher)));
     if (!outbox->Prepared()) {
         *error = "history file '" + path + "': " + sqlite3_errmsg(outbox->db_.get());

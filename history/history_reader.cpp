@@ -4,9 +4,15 @@
 #include "history/value_detail.h"
 
 #include <filesystem>
+#include <limits>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace {
+
+// Sensors a filtered answer reads merged one query arm each; beyond, in one IN list and sorted.
+constexpr std::size_t kMergedSensorsLimit = 64;
 
 // The columns every reading query selects, in this order.
 constexpr const char* kReadingColumns =
@@ -95,6 +101,7 @@ std::unique_ptr<HistoryReader> HistoryReader::Open(const std::string& path, std:
         *error = "history file '" + path + "' is not a regular file (a FIFO, a device or a socket)";
         return nullptr;
     }
+    const WalSidecars sidecars(path);
     sqlite3* raw = nullptr;
     // One thread at a time uses a reader (its owner says which), so SQLite's own locking of each
     // call is not needed; a long answer makes millions of them.
@@ -110,6 +117,8 @@ std::unique_ptr<HistoryReader> HistoryReader::Open(const std::string& path, std:
     long long version = 0;
     if (CheckHistorySchema(db.get(), &why, &version) != SchemaCheck::Ready) {
         *error = "history file '" + path + "' refused: " + why;
+        db.reset();
+        sidecars.RemoveNew(); // a refused file is left as it was found
         return nullptr;
     }
     return std::unique_ptr<HistoryReader>(new HistoryReader(std::move(db), version));
@@ -173,15 +182,55 @@ void HistoryReader::BindFilter(sqlite3_stmt* statement, const ReadingFilter& fil
 
 std::unique_ptr<ReadingCursor> HistoryReader::Readings(const ReadingFilter& filter,
                                                        std::string* error) {
-    const std::string sql = std::string("SELECT ") + kCursorColumns + " FROM readings r" +
-                            FilterClause(filter) + " ORDER BY r.time_ms, r.id";
+    // The answer ends with the rows stored now: a fast writer never keeps it going.
+    long long lastId = 0;
+    if (!QueryInteger(db_.get(), "SELECT coalesce(max(id), 0) FROM readings", &lastId, error)) {
+        return nullptr;
+    }
+    const std::string after = " AND r.id <= :last_id AND r.time_ms >= :after_time AND "
+                              "(r.time_ms > :after_time OR r.id > :after_id)";
+    std::string sql;
+    // A key given twice is one sensor, as in the IN list.
+    const std::set<std::string> distinct(filter.keys.begin(), filter.keys.end());
+    const bool merged = filter.keys.size() > 1 && filter.keys.size() <= kMergedSensorsLimit &&
+                        distinct.size() == filter.keys.size();
+    if (merged) {
+        // One arm a sensor, each in its index's order, merged by SQLite: a page reads only its
+        // rows. (With the sensors in one IN list the rows after the page's start would all be
+        // read and sorted for every page.)
+        for (std::size_t i = 0; i < filter.keys.size(); ++i) {
+            sql += std::string(i == 0 ? "" : " UNION ALL ") + "SELECT " + kCursorColumns +
+                   " FROM readings r WHERE r.sensor = :sensor" + std::to_string(i) +
+                   RangeClause(filter) + after;
+        }
+        sql += " ORDER BY 2, 8 LIMIT :page";
+    } else {
+        sql = std::string("SELECT ") + kCursorColumns + " FROM readings r" + FilterClause(filter) +
+              after + " ORDER BY r.time_ms, r.id LIMIT :page";
+    }
     SqliteStatement query = Prepare(db_.get(), sql.c_str());
     if (!query) {
         *error = sqlite3_errmsg(db_.get());
         return nullptr;
     }
-    BindFilter(query.get(), filter);
-    return ReadingCursor::Over(db_.get(), std::move(query), error);
+    if (merged) {
+        for (std::size_t i = 0; i < filter.keys.size(); ++i) {
+            const std::string name = ":sensor" + std::to_string(i);
+            sqlite3_bind_int64(query.get(), sqlite3_bind_parameter_index(query.get(), name.c_str()),
+                               SensorId(filter.keys[i]));
+        }
+        BindRange(query.get(), filter);
+    } else {
+        BindFilter(query.get(), filter);
+    }
+    sqlite3_bind_int64(query.get(), sqlite3_bind_parameter_index(query.get(), ":last_id"), lastId);
+    std::unique_ptr<ReadingCursor> cursor = ReadingCursor::Over(db_.get(), std::move(query), error);
+    if (cursor != nullptr) {
+        cursor->paged_ = true;
+        cursor->afterTime_ = std::numeric_limits<std::int64_t>::min();
+        cursor->afterId_ = std::numeric_limits<std::int64_t>::min();
+    }
+    return cursor;
 }
 
 std::unique_ptr<ReadingCursor> ReadingCursor::Over(sqlite3* db, SqliteStatement query,
@@ -223,18 +272,66 @@ const ReadingCursor::SensorColumns* ReadingCursor::Sensor(std::int64_t id) {
 }
 
 bool ReadingCursor::Next(Reading* out) {
+    if (paged_) {
+        if (pageNext_ == page_.size()) {
+            if (lastPage_ || !ReadPage() || page_.empty()) {
+                return false;
+            }
+        }
+        PagedRow& next = page_[pageNext_++];
+        std::swap(*out, next.reading); // both keep their strings' storage for the next rows
+        rowId_ = next.id;
+        return true;
+    }
     if (!query_) {
         return false;
     }
     sqlite3_stmt* row = query_.get();
     const int step = sqlite3_step(row);
-    const std::int64_t id = step == SQLITE_ROW ? sqlite3_column_int64(row, 0) : -1;
-    const SensorColumns* sensor = step == SQLITE_ROW ? Sensor(id) : nullptr;
-    if (sensor == nullptr) {
+    if (step != SQLITE_ROW || !FromRow(row, out, &rowId_)) {
         if (step != SQLITE_DONE && error_.empty()) {
             error_ = sqlite3_errmsg(db_);
         }
         query_.reset(); // its read snapshot ends with it
+        return false;
+    }
+    return true;
+}
+
+bool ReadingCursor::ReadPage() {
+    sqlite3_stmt* row = query_.get();
+    sqlite3_reset(row);
+    sqlite3_bind_int64(row, sqlite3_bind_parameter_index(row, ":after_time"), afterTime_);
+    sqlite3_bind_int64(row, sqlite3_bind_parameter_index(row, ":after_id"), afterId_);
+    sqlite3_bind_int(row, sqlite3_bind_parameter_index(row, ":page"), kReaderPageRows);
+    std::size_t filled = 0;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(row)) == SQLITE_ROW) {
+        if (filled == page_.size()) {
+            page_.emplace_back();
+        }
+        PagedRow& into = page_[filled];
+        if (!FromRow(row, &into.reading, &into.id)) {
+            break;
+        }
+        afterTime_ = into.reading.timeMs;
+        afterId_ = into.id;
+        ++filled;
+    }
+    if (step != SQLITE_ROW && step != SQLITE_DONE && error_.empty()) {
+        error_ = sqlite3_errmsg(db_);
+    }
+    // The page's read transaction ends here, before any of it is given.
+    sqlite3_reset(row);
+    page_.resize(filled);
+    pageNext_ = 0;
+    lastPage_ = filled < static_cast<std::size_t>(kReaderPageRows);
+    return error_.empty();
+}
+
+bool ReadingCursor::FromRow(sqlite3_stmt* row, Reading* out, std::int64_t* rowId) {
+    const SensorColumns* sensor = Sensor(sqlite3_column_int64(row, 0));
+    if (sensor == nullptr) {
         return false;
     }
     Reading& reading = *out;
@@ -246,7 +343,7 @@ bool ReadingCursor::Next(Reading* out) {
     reading.values.clear();
     reading.roms.clear();
     reading.reason.clear();
-    rowId_ = sqlite3_column_int64(row, 7);
+    *rowId = sqlite3_column_int64(row, 7);
     reading.timeMs = sqlite3_column_int64(row, 1);
     reading.clusterRev = sqlite3_column_int(row, 2);
     reading.status = sqlite3_column_int(row, 3) == 0 ? ReadingStatus::Ok : ReadingStatus::Failed;
@@ -367,30 +464,63 @@ bool HistoryReader::ForEachPointWhile(const std::string& key, std::int64_t fromM
                                       std::int64_t toMs,
                                       const std::function<bool(std::int64_t, double, bool)>& visit,
                                       std::string* error) {
-    SqliteStatement query =
-        Prepare(db_.get(), "SELECT time_ms, status, value FROM readings WHERE sensor = ?1 AND "
-                           "time_ms >= ?2 AND time_ms < ?3 ORDER BY time_ms, id");
+    // A page at a time, each in a read transaction of its own that ends before its points are
+    // visited: a long range holds no snapshot for as long as it takes to read whole.
+    SqliteStatement query = Prepare(
+        db_.get(), "SELECT time_ms, status, value, id FROM readings WHERE sensor = ?1 AND "
+                   "time_ms >= ?2 AND time_ms < ?3 AND (time_ms > ?2 OR id > ?4) AND id <= ?6 "
+                   "ORDER BY time_ms, id LIMIT ?5");
     if (!query) {
         *error = sqlite3_errmsg(db_.get());
         return false;
     }
-    sqlite3_bind_int64(query.get(), 1, SensorId(key));
-    sqlite3_bind_int64(query.get(), 2, fromMs);
-    sqlite3_bind_int64(query.get(), 3, toMs);
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
-        const bool good = sqlite3_column_int(query.get(), 1) == 0 &&
-                          sqlite3_column_type(query.get(), 2) != SQLITE_NULL;
-        if (!visit(sqlite3_column_int64(query.get(), 0), sqlite3_column_double(query.get(), 2),
-                   good)) {
+    struct Point {
+        std::int64_t timeMs;
+        double value;
+        bool good;
+    };
+    std::vector<Point> page;
+    page.reserve(kReaderPageRows);
+    sqlite3_stmt* statement = query.get();
+    sqlite3_bind_int64(statement, 1, SensorId(key));
+    sqlite3_bind_int64(statement, 3, toMs);
+    sqlite3_bind_int(statement, 5, kReaderPageRows);
+    // The points stored now: a fast writer never keeps the walk going.
+    long long lastId = 0;
+    if (!QueryInteger(db_.get(), "SELECT coalesce(max(id), 0) FROM readings", &lastId, error)) {
+        return false;
+    }
+    sqlite3_bind_int64(statement, 6, lastId);
+    std::int64_t afterTime = fromMs;
+    std::int64_t afterId = std::numeric_limits<std::int64_t>::min();
+    while (true) {
+        sqlite3_reset(statement);
+        sqlite3_bind_int64(statement, 2, afterTime);
+        sqlite3_bind_int64(statement, 4, afterId);
+        page.clear();
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+            const bool good = sqlite3_column_int(statement, 1) == 0 &&
+                              sqlite3_column_type(statement, 2) != SQLITE_NULL;
+            page.push_back(
+                {sqlite3_column_int64(statement, 0), sqlite3_column_double(statement, 2), good});
+            afterTime = page.back().timeMs;
+            afterId = sqlite3_column_int64(statement, 3);
+        }
+        if (step != SQLITE_DONE) {
+            *error = sqlite3_errmsg(db_.get());
+            return false;
+        }
+        sqlite3_reset(statement);
+        for (const Point& point : page) {
+            if (!visit(point.timeMs, point.value, point.good)) {
+                return true;
+            }
+        }
+        if (page.size() < static_cast<std::size_t>(kReaderPageRows)) {
             return true;
         }
     }
-    if (step != SQLITE_DONE) {
-        *error = sqlite3_errmsg(db_.get());
-        return false;
-    }
-    return true;
 }
 
 bool HistoryReader::Alarms(std::vector<AlarmEvent>* events, std::string* error) {

@@ -41,8 +41,12 @@ struct SensorStats {
 };
 
 // The readings of a filter one at a time, in ForEachReading's order, for an answer written as it
-// goes. It holds its statement (and so a read snapshot of the file) until it ends or is
-// destroyed; it must not outlive the reader that made it.
+// goes; it must not outlive the reader that made it. A filter's cursor reads a page of rows at a
+// time, each page a read transaction of its own that ends before the first of its readings is
+// given: however slowly the answer is taken (a pipe to a paused program, a stalled web client),
+// no snapshot is held meanwhile, so the log can be checkpointed and no writer waits. It gives
+// the readings stored when it was made (up to the highest row id then); one deleted by the kept
+// days before its page is read is left out.
 // The columns a reading cursor's query selects, from `readings r`, in this order.
 inline constexpr const char* kCursorColumns =
     "r.sensor, r.time_ms, r.cluster_rev, r.status, r.value, r.detail, r.reason, r.id";
@@ -75,13 +79,32 @@ class ReadingCursor {
     ReadingCursor(sqlite3* db, SqliteStatement query, SqliteStatement sensor)
         : db_(db), query_(std::move(query)), sensor_(std::move(sensor)) {}
     const SensorColumns* Sensor(std::int64_t id);
+    // The row the query is on into `out`; false when its sensor is unknown (error_ says so).
+    bool FromRow(sqlite3_stmt* row, Reading* out, std::int64_t* rowId);
+    // Reads the next page of a paged query into page_; false on a read error.
+    bool ReadPage();
     sqlite3* db_;
     SqliteStatement query_;
     SqliteStatement sensor_;
     std::map<std::int64_t, SensorColumns> sensors_;
     std::int64_t rowId_ = 0;
     std::string error_;
+    // A paged query continues after the last row given by (time, id): its parameters :after_time,
+    // :after_id and :page are bound a page at a time.
+    bool paged_ = false;
+    bool lastPage_ = false;
+    std::int64_t afterTime_ = 0;
+    std::int64_t afterId_ = 0;
+    struct PagedRow {
+        Reading reading;
+        std::int64_t id = 0;
+    };
+    std::vector<PagedRow> page_;
+    std::size_t pageNext_ = 0;
 };
+
+// Rows a reading cursor or a point walk reads in one read transaction: a few milliseconds.
+inline constexpr int kReaderPageRows = 2000;
 
 class HistoryReader {
   public:

@@ -52,7 +52,8 @@ const char* const kMigrations[] = {
     "  publisher TEXT NOT NULL,"
     "  first_id INTEGER NOT NULL,"
     "  last_id INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS delivery_pending_by_publisher ON delivery_pending(publisher, first_id);",
+    "CREATE INDEX IF NOT EXISTS delivery_pending_by_publisher ON delivery_pending(publisher, "
+    "first_id);",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kHistorySchemaVersion,
               "one migration per schema version");

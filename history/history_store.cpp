@@ -5,6 +5,9 @@
 #include "history/store_sessions.h"
 #include "history/value_detail.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +33,45 @@ std::string Refusal(const std::string& path, const std::string& why) {
     return "history file '" + path + "' refused: " + line;
 }
 
+// A full disk as SQLite meets it: SQLITE_FULL writing pages, or an I/O error whose cause was
+// ENOSPC (making the shared-memory file, growing the log).
+bool DiskFull(sqlite3* db) {
+    if (db == nullptr) {
+        return false;
+    }
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    return code == SQLITE_FULL || ((code == SQLITE_IOERR || code == SQLITE_CANTOPEN) &&
+                                   sqlite3_system_errno(db) == ENOSPC);
+}
+
+// SQLite's text, or "disk full" when that is the cause: its own words for it ("disk I/O error",
+// "database or disk is full") leave the reader guessing.
+std::string Cause(sqlite3* db, const std::string& message) {
+    return DiskFull(db) ? "disk full" : message;
+}
+
+// A file this open made and could not fill: nothing is left behind.
+void RemoveEmptyNewFile(const std::string& path) {
+    std::error_code failed;
+    if (std::filesystem::file_size(path, failed) != 0 || failed) {
+        return;
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ignored;
+        std::filesystem::remove(path + suffix, ignored);
+    }
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The open of a file on a full disk is tried again after this, doubling up to the longest.
+constexpr std::int64_t kFirstReopenMs = 1000;
+constexpr std::int64_t kLongestReopenMs = 30000;
+
 // The primary value's name as a reading of this kind would have it alone.
 bool IsPlainValue(const Reading& reading, const std::string& valueName, const std::string& unit) {
     return reading.values.size() == 1 && reading.roms.empty() &&
@@ -40,6 +82,33 @@ bool IsPlainValue(const Reading& reading, const std::string& valueName, const st
 
 std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int keepDays,
                                                  std::string* error, int checkpointPages) {
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(path, ignored);
+    bool diskFull = false;
+    std::unique_ptr<HistoryStore> store =
+        OpenFile(path, keepDays, error, checkpointPages, &diskFull);
+    if (store) {
+        store->TakeSpilled();
+        return store;
+    }
+    if (!existed) {
+        RemoveEmptyNewFile(path);
+    }
+    if (!diskFull) {
+        return nullptr;
+    }
+    *error = "history file '" + path +
+             "' cannot be opened: disk full; readings are held (at most " +
+             std::to_string(kHeldReadingsLimit) + ") and it is opened when there is space";
+    store.reset(new HistoryStore(path, keepDays, checkpointPages));
+    store->nextOpenTick_ = SteadyMs() + kFirstReopenMs;
+    store->openBackoffMs_ = kFirstReopenMs;
+    return store;
+}
+
+std::unique_ptr<HistoryStore> HistoryStore::OpenFile(const std::string& path, int keepDays,
+                                                     std::string* error, int checkpointPages,
+                                                     bool* diskFull) {
     std::error_code ignored;
     const std::filesystem::path file(path);
     if (file.has_parent_path()) {
@@ -53,9 +122,13 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int ke
     const int opened =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     SqliteDb db(raw);
-    if (opened != SQLITE_OK) {
-        *error = Refusal(path, raw != nullptr ? sqlite3_errmsg(raw) : "cannot be opened");
+    auto refuse = [&](const std::string& why) {
+        *diskFull = DiskFull(db.get());
+        *error = Refusal(path, Cause(db.get(), why));
         return nullptr;
+    };
+    if (opened != SQLITE_OK) {
+        return refuse(raw != nullptr ? sqlite3_errmsg(raw) : "cannot be opened");
     }
     // A file the running user may not write is opened read-only: refused before anything reads
     // it, so no -wal or -shm file is left beside it.
@@ -68,16 +141,14 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int ke
     std::string why;
     bool wasEmpty = false;
     if (PrepareHistorySchema(db.get(), &why, &wasEmpty) != SchemaCheck::Ready) {
-        *error = Refusal(path, why);
-        return nullptr;
+        return refuse(why);
     }
     // Only now is the file known to be ours: WAL and its sync level change its header.
     // Another process may be creating or switching the file at this moment: wait for it as for
     // any other start-up lock.
     if (!ExecuteWhenFree(db.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
                          kStartStopBusyMs, &why)) {
-        *error = Refusal(path, why);
-        return nullptr;
+        return refuse(why);
     }
     std::unique_ptr<HistoryStore> store(new HistoryStore(std::move(db), path, keepDays));
     if (!store->Prepared()) {
@@ -86,9 +157,10 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, int ke
     }
     store->checkpointer_ = WalCheckpointer::Start(path, store->db_.get(), checkpointPages, &why);
     if (!store->checkpointer_) {
-        *error = Refusal(path, why);
+        *error = Refusal(path, why == "disk I/O error" ? "disk full or " + why : why);
         return nullptr;
     }
+    store->checkpointPages_ = checkpointPages;
     // A file that held history already is checked whole before the first pass goes into it
     // when there is reason to doubt it (store_sessions.h); a new one has nothing to check.
     store->sessions_ = std::make_unique<StoreSessions>(path);
@@ -132,10 +204,22 @@ HistoryStore::HistoryStore(SqliteDb db, std::string path, int keepDays)
     };
 }
 
+HistoryStore::HistoryStore(std::string path, int keepDays, int checkpointPages)
+    : path_(std::move(path)), keepDays_(keepDays), checkpointPages_(checkpointPages) {
+    errorReport_ = [](const std::string& line) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", line.c_str());
+    };
+}
+
 HistoryStore::~HistoryStore() {
-    sqlite3_busy_timeout(db_.get(), kStartStopBusyMs);
-    if (!refused_ && (!pending_.empty() || !pendingAlarms_.empty()) && CheckedSound(true)) {
-        WriteHeld(lastPassMs_);
+    if (db_) {
+        sqlite3_busy_timeout(db_.get(), kStartStopBusyMs);
+        if (!refused_ && (!pending_.empty() || !pendingAlarms_.empty()) && CheckedSound(true)) {
+            WriteHeld(lastPassMs_);
+        }
+    }
+    if (!refused_ && (!pending_.empty() || !pendingAlarms_.empty())) {
+        SpillHeld();
     }
     // The clean stop: the next open of the file need not read it whole. (No marks when the
     // open itself was refused.)
@@ -150,6 +234,10 @@ bool HistoryStore::Prepared() {
 }
 
 bool HistoryStore::NoteDeliveriesFor(const std::string& publisher) {
+    publisher_ = publisher;
+    if (!db_) {
+        return true; // from the open on
+    }
     auto writer = std::make_unique<DeliveryPendingWriter>(db_.get(), publisher);
     if (!writer->Prepared()) {
         return false;
@@ -163,19 +251,144 @@ void HistoryStore::PassEnded(const ReadingPass& pass) {
     VisitPass(
         pass, [this](const Reading& reading) { pending_.push_back(reading); },
         [this](const AlarmEvent& event) { pendingAlarms_.push_back(event); });
+    NoteHeld();
     const std::int64_t timeMs = pass.endedMs;
     lastPassMs_ = timeMs;
+    log_.Flush();
     if (refused_) {
         pending_.clear();
         pendingAlarms_.clear();
+        NoteHeld();
         return;
     }
-    // Held, not written: while the whole-file check runs, and while the log is being truncated.
-    if (!CheckedSound(false) || checkpointer_->WritersAside()) {
+    // Held, not written: until the file can be opened, while the whole-file check runs, and
+    // while the log is being truncated.
+    if (!Reopened() || !CheckedSound(false) || checkpointer_->WritersAside()) {
         DropOverLimit();
+        NoteHeld();
         return;
     }
     WriteHeld(timeMs);
+    NoteHeld();
+}
+
+bool HistoryStore::WriteHeldNow() {
+    if (!db_ || refused_) {
+        return pending_.empty() && pendingAlarms_.empty();
+    }
+    if ((!pending_.empty() || !pendingAlarms_.empty()) && CheckedSound(true)) {
+        sqlite3_busy_timeout(db_.get(), kStartStopBusyMs);
+        WriteHeld(lastPassMs_);
+        sqlite3_busy_timeout(db_.get(), kPassBusyMs);
+        NoteHeld();
+    }
+    return pending_.empty() && pendingAlarms_.empty();
+}
+
+void HistoryStore::NoteHeld() {
+    held_.store(pending_.size(), std::memory_order_relaxed);
+}
+
+bool HistoryStore::Reopened() {
+    if (db_) {
+        return true;
+    }
+    if (SteadyMs() < nextOpenTick_) {
+        return false;
+    }
+    std::string error;
+    bool diskFull = false;
+    std::unique_ptr<HistoryStore> opened =
+        OpenFile(path_, keepDays_, &error, checkpointPages_, &diskFull);
+    if (!opened) {
+        RemoveEmptyNewFile(path_);
+        if (diskFull) {
+            openBackoffMs_ = std::min(openBackoffMs_ * 2, kLongestReopenMs);
+            nextOpenTick_ = SteadyMs() + openBackoffMs_;
+            return false;
+        }
+        refused_ = true;
+        lost_.fetch_add(static_cast<std::int64_t>(pending_.size()), std::memory_order_relaxed);
+        pending_.clear();
+        pendingAlarms_.clear();
+        if (errorReport_) {
+            errorReport_(error + "; scanning goes on without history");
+        }
+        return false;
+    }
+    TakeConnection(*opened);
+    if (errorReport_) {
+        errorReport_("history file '" + path_ + "' opened, there is space now; the " +
+                     std::to_string(pending_.size()) + " readings held are written into it");
+    }
+    TakeSpilled();
+    return true;
+}
+
+void HistoryStore::TakeConnection(HistoryStore& opened) {
+    db_ = std::move(opened.db_);
+    insertReading_ = std::move(opened.insertReading_);
+    insertSensor_ = std::move(opened.insertSensor_);
+    findSensor_ = std::move(opened.findSensor_);
+    updateDescription_ = std::move(opened.updateDescription_);
+    setValueName_ = std::move(opened.setValueName_);
+    deleteOld_ = std::move(opened.deleteOld_);
+    insertAlarm_ = std::move(opened.insertAlarm_);
+    keyMigration_ = std::move(opened.keyMigration_);
+    check_ = std::move(opened.check_);
+    sessions_ = std::move(opened.sessions_);
+    wholeFileCheck_ = opened.wholeFileCheck_;
+    recordCheck_ = opened.recordCheck_;
+    checkpointer_ = std::move(opened.checkpointer_);
+    sensors_.clear();
+    if (!publisher_.empty()) {
+        NoteDeliveriesFor(publisher_);
+    }
+}
+
+void HistoryStore::TakeSpilled() {
+    HeldReadings held;
+    std::vector<std::string> problems;
+    TakeSpills(path_, &held, &spills_, &problems);
+    for (const std::string& problem : problems) {
+        if (errorReport_) {
+            errorReport_("history file '" + path_ + "': " + problem);
+        }
+    }
+    spilledReadings_ = held.readings.size();
+    pending_.insert(pending_.begin(), std::make_move_iterator(held.readings.begin()),
+                    std::make_move_iterator(held.readings.end()));
+    pendingAlarms_.insert(pendingAlarms_.begin(), held.alarms.begin(), held.alarms.end());
+    NoteHeld();
+}
+
+void HistoryStore::SpillHeld() {
+    HeldReadings held{std::move(pending_), std::move(pendingAlarms_)};
+    pending_.clear();
+    pendingAlarms_.clear();
+    NoteHeld();
+    const std::string what =
+        std::to_string(held.readings.size()) + " readings" +
+        (held.alarms.empty() ? std::string()
+                             : " and " + std::to_string(held.alarms.size()) + " alarm events");
+    std::string spill;
+    std::string why;
+    if (WriteSpill(path_, held, &spill, &why)) {
+        RemoveSpills(spills_); // what they held is in the new one
+        spills_.clear();
+        if (errorReport_) {
+            errorReport_("history file '" + path_ + "': " + what +
+                         " could not be written into it at this stop; they are kept in '" + spill +
+                         "' and written into it at the next start");
+        }
+        return;
+    }
+    lost_.fetch_add(static_cast<std::int64_t>(held.readings.size()), std::memory_order_relaxed);
+    if (errorReport_) {
+        errorReport_("history file '" + path_ + "': " + what +
+                     " could not be written into it at this stop, nor kept elsewhere (" + why +
+                     "); they are lost");
+    }
 }
 
 // False while the whole-file check runs (or, with `wait`, after waiting for it) and once it has
@@ -214,12 +427,21 @@ void HistoryStore::WriteHeld(std::int64_t timeMs) {
     if (WritePass(timeMs, &error)) {
         recordCheck_ = recordCheck_ && !marking;
         ++passesWritten_;
-        lastReported_.clear();
         pending_.clear();
         pendingAlarms_.clear();
+        if (!spills_.empty()) {
+            RemoveSpills(spills_);
+            spills_.clear();
+            if (errorReport_) {
+                errorReport_("history file '" + path_ + "': the " +
+                             std::to_string(spilledReadings_) +
+                             " readings an earlier stop could not write are written into it");
+            }
+        }
         return;
     }
     const int code = sqlite3_extended_errcode(db_.get()) & 0xFF;
+    error = Cause(db_.get(), error);
     Execute(db_.get(), "ROLLBACK", nullptr);
     // A page found damaged while writing (a file not read whole at this start) refuses the
     // store as the whole-file check would: trying again would only meet it again.
@@ -239,8 +461,8 @@ void HistoryStore::WriteHeld(std::int64_t timeMs) {
     writeErrors_.fetch_add(1, std::memory_order_relaxed);
     // The sensor rows of a rolled-back pass are gone too: find them afresh.
     sensors_.clear();
-    Report("history file '" + path_ + "': a pass could not be written (" + error +
-           "); it is kept and written with the next, scanning goes on");
+    log_.Say("write", "history file '" + path_ + "': a pass could not be written (" + error +
+                          "); it is kept and written with the next, scanning goes on");
     DropOverLimit();
 }
 
@@ -254,10 +476,11 @@ void HistoryStore::DropOverLimit() {
         pendingAlarms_.erase(pendingAlarms_.begin(),
                              pendingAlarms_.end() - static_cast<std::ptrdiff_t>(kHeldAlarmsLimit));
     }
-    if (dropped > 0 && errorReport_) {
-        errorReport_("history file '" + path_ + "': the store could not be written for " +
-                     std::to_string(kHeldReadingsLimit) +
-                     " readings; the oldest held ones are dropped as new ones come");
+    lost_.fetch_add(static_cast<std::int64_t>(dropped), std::memory_order_relaxed);
+    if (dropped > 0) {
+        log_.Say("dropped", "history file '" + path_ + "': the store could not be written for " +
+                                std::to_string(kHeldReadingsLimit) +
+                                " readings; the oldest held ones are dropped as new ones come");
     }
 }
 
@@ -420,14 +643,6 @@ bool HistoryStore::WriteAlarm(const AlarmEvent& event, std::string* error) {
         return false;
     }
     return true;
-}
-
-void HistoryStore::Report(const std::string& line) {
-    // The same trouble pass after pass (a full disk) is said once, not every 100 ms.
-    if (line != lastReported_ && errorReport_) {
-        errorReport_(line);
-    }
-    lastReported_ = line;
 }
 
 std::string DefaultHistoryPath() {

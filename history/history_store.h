@@ -4,7 +4,9 @@
 //
 // Any number of monitors and readers may share one file. A pass waits at most kPassBusyMs for
 // another writer; a pass that cannot be written then (or for any other reason, a full disk) is
-// kept and written with the next, up to kHeldReadingsLimit readings.
+// kept and written with the next, up to kHeldReadingsLimit readings. A file that cannot be opened
+// for a full disk is opened again (with a back-off) while the readings are held, and what a clean
+// stop still cannot write goes to a spill (held_spill.h) that the next open writes in.
 //
 // A file that is not ours, is newer than the program, cannot be written or is damaged is refused
 // (in one line) and left exactly as it was. Opening reads only the header and the schema (SQLite
@@ -14,7 +16,9 @@
 // before that check has found it sound.
 #pragma once
 
+#include "core/rate_limited_log.h"
 #include "history/delivery_pending.h"
+#include "history/held_spill.h"
 #include "history/sensor_key_migration.h"
 #include "history/sqlite_handle.h"
 #include "history/store_sessions.h"
@@ -50,11 +54,16 @@ class HistoryStore : public ReadingSink {
     // Opens or creates `path` (its folder is created when missing). Null when refused, with
     // `error` the one-line reason naming the file. Two processes may create the same new file
     // at once. Waits up to a few seconds for another process's start-up.
+    // When the disk is full the store is returned waiting (Waiting()), with `error` saying so:
+    // it holds the readings and opens the file when there is space. No empty file is left.
+    // Readings an earlier stop could not write (spills of this file) are taken to be written
+    // first.
     // The log is checkpointed on a thread of the store's own once it holds `checkpointPages`.
     static std::unique_ptr<HistoryStore> Open(const std::string& path, int keepDays,
                                               std::string* error,
                                               int checkpointPages = kCheckpointPages);
-    // Writes what is still held (after the whole-file check, if it is still running).
+    // Writes what is still held (after the whole-file check, if it is still running); what
+    // cannot be written is spilled, and said in one line with the count.
     ~HistoryStore() override;
 
     // Writes the pass's readings, its alarm events and a retention batch in one transaction.
@@ -71,11 +80,21 @@ class HistoryStore : public ReadingSink {
     // Passes that could not be written; read from any thread.
     std::int64_t WriteErrors() const { return writeErrors_.load(std::memory_order_relaxed); }
     std::int64_t CheckpointsDone() const { return checkpointer_ ? checkpointer_->Done() : 0; }
+    // Writes what is held now, waiting for another writer as a stop does (and for the whole-file
+    // check): a clean stop's first step, so that a publisher drains what was stored. False when
+    // something is still held.
+    bool WriteHeldNow();
     // Waits for the whole-file check, when one runs (as long as reading the file takes), so that
     // the next pass is written at once or the refusal is said.
     void WaitForCheck() { CheckedSound(true); }
-    // Readings waiting to be written (the check still running, or the last write failed).
-    std::size_t ReadingsHeld() const { return pending_.size(); }
+    // Readings waiting to be written (the check still running, or the last write failed); read
+    // from any thread.
+    std::size_t ReadingsHeld() const { return held_.load(std::memory_order_relaxed); }
+    // Readings given up: dropped beyond kHeldReadingsLimit, or at a stop that could neither
+    // write nor spill them; read from any thread.
+    std::int64_t ReadingsLost() const { return lost_.load(std::memory_order_relaxed); }
+    // True while the file could not be opened yet (a full disk at start).
+    bool Waiting() const { return !db_; }
     // True once the whole-file check (or a write) found the store damaged: nothing more is
     // written.
     bool Refused() const { return refused_; }
@@ -92,6 +111,18 @@ class HistoryStore : public ReadingSink {
     };
 
     HistoryStore(SqliteDb db, std::string path, int keepDays);
+    // A store waiting for space to open `path`.
+    HistoryStore(std::string path, int keepDays, int checkpointPages);
+    static std::unique_ptr<HistoryStore> OpenFile(const std::string& path, int keepDays,
+                                                  std::string* error, int checkpointPages,
+                                                  bool* diskFull);
+    // Tries the open again once its back-off has passed; true when the store is open.
+    bool Reopened();
+    // Takes the open connection and everything made on it from `opened`.
+    void TakeConnection(HistoryStore& opened);
+    void TakeSpilled();
+    void SpillHeld();
+    void NoteHeld();
     bool Prepared();
     bool CheckedSound(bool wait);
     void WriteHeld(std::int64_t timeMs);
@@ -100,7 +131,6 @@ class HistoryStore : public ReadingSink {
     bool WriteReading(const Reading& reading, std::string* error);
     bool WriteAlarm(const AlarmEvent& event, std::string* error);
     SensorRow* FindOrAddSensor(const Reading& reading, std::string* error);
-    void Report(const std::string& line);
 
     SqliteDb db_;
     std::string path_;
@@ -113,7 +143,12 @@ class HistoryStore : public ReadingSink {
     std::unique_ptr<SensorKeyMigration> keyMigration_;
     std::unique_ptr<DeliveryPendingWriter> deliveries_;
     ErrorReport errorReport_;
-    std::string lastReported_;
+    // Repeated conditions (a pass not written, readings dropped): a line a minute with a count.
+    ConditionLog log_{[this](const std::string& line) {
+        if (errorReport_) {
+            errorReport_(line);
+        }
+    }};
     std::int64_t passesWritten_ = 0;
     std::int64_t lastPassMs_ = 0;
     std::string prepareError_;
@@ -124,6 +159,16 @@ class HistoryStore : public ReadingSink {
     // The next commit records that the file was found sound (a check passed, or it is new).
     bool recordCheck_ = false;
     std::atomic<std::int64_t> writeErrors_{0};
+    std::atomic<std::size_t> held_{0};
+    std::atomic<std::int64_t> lost_{0};
+    // While waiting for space: when to try the open again, and the wait after that.
+    int checkpointPages_ = kCheckpointPages;
+    std::int64_t nextOpenTick_ = 0;
+    std::int64_t openBackoffMs_ = 0;
+    std::string publisher_; // NoteDeliveriesFor's, for a store opened later
+    // Spills taken at open, removed once their readings are committed.
+    std::vector<ClaimedSpill> spills_;
+    std::size_t spilledReadings_ = 0;
     // Last, so it stops before the statements and the connection go.
     std::unique_ptr<WalCheckpointer> checkpointer_;
 };

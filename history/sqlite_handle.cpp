@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 SqliteStatement Prepare(sqlite3* db, const char* sql) {
@@ -73,4 +75,26 @@ bool StepOnce(sqlite3* db, sqlite3_stmt* statement, std::string* error) {
     }
     sqlite3_reset(statement);
     return done;
+}
+
+namespace {
+bool Exists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+} // namespace
+
+WalSidecars::WalSidecars(std::string path)
+    : path_(std::move(path)), walBefore_(Exists(path_ + "-wal")),
+      shmBefore_(Exists(path_ + "-shm")) {}
+
+void WalSidecars::RemoveNew() const {
+    std::error_code ignored;
+    // The log only when it is empty: one with frames is another connection's writes.
+    if (!walBefore_ && std::filesystem::file_size(path_ + "-wal", ignored) == 0 && !ignored) {
+        std::filesystem::remove(path_ + "-wal", ignored);
+    }
+    if (!shmBefore_ && !Exists(path_ + "-wal")) {
+        std::filesystem::remove(path_ + "-shm", ignored);
+    }
 }

@@ -32,3 +32,18 @@ bool QueryInteger(sqlite3* db, const char* sql, long long* value, std::string* e
 bool StepOnce(sqlite3* db, sqlite3_stmt* statement, std::string* error);
 // Text of column `column` of the current row; empty for NULL.
 std::string ColumnText(sqlite3_stmt* statement, int column);
+
+// The log and shared-memory files SQLite makes beside a file in WAL mode when it is read. Noted
+// before an open, so that a file refused after it is left as it was found: those this open made
+// are removed once its connection is closed. (One another process made meanwhile is left.)
+class WalSidecars {
+  public:
+    explicit WalSidecars(std::string path);
+    // Removes the ones that were not there at construction.
+    void RemoveNew() const;
+
+  private:
+    std::string path_;
+    bool walBefore_;
+    bool shmBefore_;
+};

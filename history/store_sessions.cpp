@@ -120,7 +120,9 @@ WholeFileCheck StoreSessions::Look(sqlite3* db, bool wasEmpty) {
             } else if (step == SQLITE_DONE) {
                 check = WholeFileCheck::NeverChecked;
             } else if (lookedMs_ - checkedMs > kWholeFileCheckDays * kDayMs ||
-                       checkedMs > lookedMs_ + kDayMs) {
+                       checkedMs > lookedMs_) {
+                // A check "later than now" means the clock was set back: how far back says
+                // nothing of how long ago the file was read whole.
                 check = WholeFileCheck::Due;
             }
         }

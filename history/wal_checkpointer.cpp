@@ -4,9 +4,11 @@ namespace {
 // A truncating checkpoint must catch the write lock between other writers' passes, which may
 // follow each other within a millisecond in a fast run: SQLite's own busy wait sleeps up to
 // 100 ms between looks and would miss every gap. This one looks every fifth of a millisecond for
-// 20 ms, and the whole is tried again for about two seconds in all.
+// 5 ms: while it waits for readers it holds the write lock, and a pass waits only kPassBusyMs
+// (10 ms) for it, so the truncation gives up before any writer would. The whole is tried again
+// within the time the writers stand aside.
 constexpr auto kBusyLook = std::chrono::microseconds(200);
-constexpr int kBusyLooks = 100;
+constexpr int kBusyLooks = 25;
 constexpr int kTruncateAttempts = 80;
 constexpr std::chrono::milliseconds kTruncateRetry{5};
 // Start-up waits as the store's own open does for another process's creation of the file.
@@ -120,6 +122,13 @@ void WalCheckpointer::Run() {
         // readers (at most the busy timeout); when another process's checkpoint is under way it
         // is tried again shortly, a bounded number of times.
         int rc = SQLITE_OK;
+        // The bulk of the log is copied without the write lock first, so the truncation itself
+        // holds it only for what came since.
+        if (truncate) {
+            sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
+        }
+        const auto asideEnds = std::chrono::steady_clock::now() + kWritersAsideLimit;
         for (int attempt = 0; attempt < (truncate ? kTruncateAttempts : 1); ++attempt) {
             if (attempt > 0) {
                 std::this_thread::sleep_for(kTruncateRetry);
@@ -128,7 +137,7 @@ void WalCheckpointer::Run() {
                                            truncate ? SQLITE_CHECKPOINT_TRUNCATE
                                                     : SQLITE_CHECKPOINT_PASSIVE,
                                            nullptr, nullptr);
-            if (rc != SQLITE_BUSY || StopAsked()) {
+            if (rc != SQLITE_BUSY || StopAsked() || std::chrono::steady_clock::now() > asideEnds) {
                 break;
             }
         }

@@ -120,6 +120,17 @@ void MqttPublisher::Accept(const Reading& reading) {
     }
 }
 
+void MqttPublisher::StoreWrote() {
+    if (!outbox_) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        storedMore_ = true;
+    }
+    Wake();
+}
+
 void MqttPublisher::EndPass(std::int64_t timeMs) {
     std::vector<MqttMessage> held;
     {

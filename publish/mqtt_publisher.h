@@ -61,6 +61,8 @@ class MqttPublisher : public ReadingSink {
     void SetAlarmKeys(std::set<std::string> keys);
 
     void PassEnded(const ReadingPass& pass) override;
+    // The store wrote readings outside a pass (a stop's held passes): they are read from it.
+    void StoreWrote();
     void AlarmChanged(const AlarmEvent& event) override;
     // One reading formatted and enqueued, as each of a pass is (tests and benchmarks feed the
     // queue with it directly).

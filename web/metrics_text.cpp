@@ -177,6 +177,14 @@ std::string MetricsText(const WebSnapshotView& view, const ProgramGauges& gauges
         out.Add("tressel_history_write_errors_total", "counter",
                 "Passes the history store could not write.",
                 "tressel_history_write_errors_total " + std::to_string(gauges.historyWriteErrors));
+        out.Add("tressel_history_held_readings", "gauge",
+                "Readings waiting to be written into the history store (it cannot be written now).",
+                "tressel_history_held_readings " + std::to_string(gauges.historyHeldReadings));
+        out.Add("tressel_history_lost_readings_total", "counter",
+                "Readings the history store gave up: held beyond its bound, or neither written nor "
+                "kept at a stop.",
+                "tressel_history_lost_readings_total " +
+                    std::to_string(gauges.historyLostReadings));
     }
     if (gauges.mqtt) {
         out.Add("tressel_mqtt_queued_messages", "gauge",

@@ -1,6 +1,7 @@
 // Figures of the rest of the program that /metrics shows beside the readings: the history store's
-// write errors and the publisher's queue. The program hands the web view a function that
-// gathers them; it is called from the server's threads, so what it reads must be thread-safe.
+// write errors, held and lost readings, and the publisher's queue. The program hands the web view a
+// function that gathers them; it is called from the server's threads, so what it reads must be
+// thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,9 @@
 struct ProgramGauges {
     bool history = false; // a history store is in use
     std::int64_t historyWriteErrors = 0;
-    bool mqtt = false; // a publisher is in use
+    std::size_t historyHeldReadings = 0;  // waiting to be written (a full disk, a busy file)
+    std::int64_t historyLostReadings = 0; // given up
+    bool mqtt = false;                    // a publisher is in use
     std::size_t mqttQueued = 0;
     std::uint64_t mqttDropped = 0;
 };

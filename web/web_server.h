@@ -19,12 +19,12 @@
 // (ConnectionGuard), and event streams have a bound of their own below the server's.
 #pragma once
 
+#include "core/rate_limited_log.h"
 #include "readings/reading_sink.h"
 #include "web/connection_guard.h"
 #include "web/event_stream.h"
 #include "web/http_settings.h"
 #include "web/program_gauges.h"
-#include "web/rate_limited_log.h"
 #include "web/readiness.h"
 #include "web/web_snapshot.h"
 

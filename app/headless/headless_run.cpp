@@ -13,6 +13,7 @@
 #include "app/program/stderr_target.h"
 #include "app/program/stop_signals.h"
 #include "app/program/tag_table.h"
+#include "core/rate_limited_log.h"
 #include "platform/os/os_utc_time.h"
 #include "router/output_router.h"
 
@@ -50,13 +51,23 @@ int RunHeadless(const ProgramStart& start) {
 
     StderrOutputs outputs;
     ProgramReadings readings(start.line, true);
+    // Every change of the publisher's state, one line on stderr, from its own thread; a state
+    // that keeps coming back (a broker that drops each connection) a line a minute with a count.
+    // The stop is always said. Made before the publisher, which reports into it to its end.
+    ConditionLog statusLog([](const std::string& line) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", line.c_str());
+    });
     ProgramPublisher publisher;
     std::string error;
-    // Every change of the publisher's state, one line on stderr, from its own thread.
-    const auto statusToStderr = [&publisher](const MqttStatus& status) {
+    const auto statusToStderr = [&publisher, &statusLog](const MqttStatus& status) {
         const std::string text =
             MqttStatusText(status, publisher.Settings().host, publisher.Settings().port);
-        std::fprintf(stderr, "tressel-sensor: %s\n", text.c_str());
+        if (status.state == MqttStatus::State::Stopped) {
+            statusLog.Flush();
+            std::fprintf(stderr, "tressel-sensor: %s\n", text.c_str());
+        } else {
+            statusLog.Say(text, text);
+        }
     };
     if (!publisher.Start(start.line, &readings, statusToStderr, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());

@@ -28,6 +28,7 @@ bool ProgramPublisher::Start(const CommandLine& line, ProgramReadings* readings,
         return true;
     }
     settings_ = settings; // before the publisher's thread may report with them
+    readings_ = readings;
     auto publisher = std::make_unique<MqttPublisher>(settings, std::move(onStatus));
     publisher->SetAlarmKeys(AlarmKeys(readings->AlarmRules()));
     // With history, the store keeps what the broker has not acknowledged across stops, crashes
@@ -61,6 +62,11 @@ void ProgramPublisher::ApplyAlarmRules(const std::vector<AlarmRule>& rules) {
 
 void ProgramPublisher::Stop() {
     if (publisher_ != nullptr) {
+        if (readings_ != nullptr) {
+            readings_->WriteHeldHistory();
+            publisher_->StoreWrote();
+            readings_ = nullptr;
+        }
         publisher_->Stop();
     }
 }

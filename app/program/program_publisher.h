@@ -22,7 +22,8 @@ class ProgramPublisher {
     // The alarm rules changed while running (after the readings took them): alarm entities
     // follow them.
     void ApplyAlarmRules(const std::vector<AlarmRule>& rules);
-    // Sends what is queued (briefly), publishes "offline" and disconnects.
+    // Sends what is queued (briefly), publishes "offline" and disconnects. The passes the
+    // history store still holds are written first, so that they are sent too.
     void Stop();
     ~ProgramPublisher() { Stop(); }
 
@@ -32,5 +33,6 @@ class ProgramPublisher {
 
   private:
     MqttSettings settings_;
+    ProgramReadings* readings_ = nullptr; // the store the publisher reads from
     std::unique_ptr<MqttPublisher> publisher_;
 };

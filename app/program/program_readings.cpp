@@ -44,12 +44,28 @@ void ProgramReadings::OpenHistory() {
     if (history_ == nullptr) {
         std::fprintf(stderr, "tressel-sensor: %s; scanning goes on without history\n",
                      error.c_str());
+    } else if (!error.empty()) {
+        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str()); // waiting for space
     }
     flow_.SetStore(history_.get());
 }
 
 std::int64_t ProgramReadings::HistoryWriteErrors() const {
     return history_ != nullptr ? history_->WriteErrors() : 0;
+}
+
+void ProgramReadings::WriteHeldHistory() {
+    if (history_ != nullptr) {
+        history_->WriteHeldNow();
+    }
+}
+
+std::size_t ProgramReadings::HistoryReadingsHeld() const {
+    return history_ != nullptr ? history_->ReadingsHeld() : 0;
+}
+
+std::int64_t ProgramReadings::HistoryReadingsLost() const {
+    return history_ != nullptr ? history_->ReadingsLost() : 0;
 }
 
 std::string ProgramReadings::HistoryPath() const {

@@ -42,6 +42,11 @@ class ProgramReadings {
     std::string HistoryPath() const;
     // Passes the history store could not write; thread-safe.
     std::int64_t HistoryWriteErrors() const;
+    // Writes what the history store holds (a clean stop, before the publisher drains).
+    void WriteHeldHistory();
+    // Readings the history store holds, and those it gave up; thread-safe.
+    std::size_t HistoryReadingsHeld() const;
+    std::int64_t HistoryReadingsLost() const;
 
     // The alarm rules of alarms.toml, loaded at start (a file with an error is said on stderr and
     // in AlarmsError, and no alarms are evaluated), and replaced when the settings are saved.

@@ -26,6 +26,8 @@ bool ProgramWeb::Start(const CommandLine& line, ProgramReadings* readings,
         ProgramGauges gauges;
         gauges.history = readings->HasHistory();
         gauges.historyWriteErrors = readings->HistoryWriteErrors();
+        gauges.historyHeldReadings = readings->HistoryReadingsHeld();
+        gauges.historyLostReadings = readings->HistoryReadingsLost();
         gauges.mqtt = publisher != nullptr && publisher->Active();
         if (gauges.mqtt) {
             const MqttStatus status = publisher->Status();

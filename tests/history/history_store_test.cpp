@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -381,4 +382,99 @@ TEST_F(HistoryStoreTest, TheReaderReadsAFileOfTheFirstLayoutAsItIs) {
     sqlite3_close(db);
     EXPECT_EQ(HistoryReader::Open(File("empty.sqlite"), &error), nullptr);
     EXPECT_NE(error.find("no history in it yet"), std::string::npos) << error;
+}
+
+// A long answer is read a page at a time: readings that share a time across a page's end come
+// once each and in the order written, and the answer is the readings stored when it began
+// (the writer goes on meanwhile, as a monitor does).
+TEST_F(HistoryStoreTest, ALongAnswerReadInPagesGivesEachReadingOnceAndEndsWithWhatWasStored) {
+    const std::string path = File("h.sqlite");
+    std::string error;
+    auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << error;
+    // Three passes of one time each, every pass longer than a page.
+    const int perPass = kReaderPageRows + 7;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < perPass; ++i) {
+            Feed(*store).Accept(Make("k-" + std::to_string(i % 3), ReadingKind::Temperature,
+                                     kStart + pass * 1000,
+                                     {{"temperature", pass * 100000.0 + i, "°C"}}));
+        }
+        Feed(*store).PassEnded(kStart + pass * 1000);
+    }
+    auto reader = HistoryReader::Open(path, &error);
+    ASSERT_NE(reader, nullptr) << error;
+    int pass = 3;
+    // Every sensor; two, merged a query arm each; a key given twice, in one list.
+    for (const ReadingFilter& filter : {ReadingFilter{}, ReadingFilter{{"k-0", "k-2"}, {}, {}},
+                                        ReadingFilter{{"k-2", "k-0", "k-2"}, {}, {}}}) {
+        std::vector<double> values;
+        const int storedBefore = pass;
+        ASSERT_TRUE(reader->ForEachReading(
+            filter,
+            [&](const Reading& r) {
+                values.push_back(r.values.at(0).value);
+                // A pass written while the answer is read is not in it.
+                if (values.size() == 10) {
+                    Feed(*store).Accept(Make("k-0", ReadingKind::Temperature, kStart + pass * 1000,
+                                             {{"temperature", -1, "°C"}}));
+                    Feed(*store).PassEnded(kStart + pass * 1000);
+                    ++pass;
+                }
+                return true;
+            },
+            &error))
+            << error;
+        std::vector<double> expected;
+        for (int p = 0; p < 3; ++p) {
+            for (int i = 0; i < perPass; ++i) {
+                if (filter.keys.empty() || i % 3 != 1) {
+                    expected.push_back(p * 100000.0 + i);
+                }
+            }
+        }
+        // The passes an earlier walk wrote are stored now.
+        expected.insert(expected.end(), storedBefore - 3, -1.0);
+        EXPECT_EQ(values, expected) << filter.keys.size() << " keys";
+    }
+    // The points of one sensor (plots, the web view's buckets) are paged alike.
+    std::vector<double> points;
+    ASSERT_TRUE(reader->ForEachPoint(
+        "k-1", kStart, kStart + 3000,
+        [&](std::int64_t, double value, bool) { points.push_back(value); }, &error))
+        << error;
+    EXPECT_EQ(points.size(), static_cast<std::size_t>(3 * ((perPass + 1) / 3)));
+    EXPECT_TRUE(std::is_sorted(points.begin(), points.end()));
+}
+
+// A file the reader refuses is left as it was found: no log or shared-memory file of its making
+// beside it. One that a monitor has open keeps its own.
+TEST_F(HistoryStoreTest, AFileTheReaderRefusesIsLeftWithoutLogFilesOfItsMaking) {
+    const std::string path = File("newer.sqlite");
+    std::string error;
+    {
+        auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+        ASSERT_NE(store, nullptr) << error;
+        Feed(*store).Accept(
+            Make("k-1", ReadingKind::Temperature, kStart, {{"temperature", 1, "°C"}}));
+        Feed(*store).PassEnded(kStart);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_EQ(HistoryReader::Open(path, &error), nullptr);
+    EXPECT_NE(error.find("newer version"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+
+    // Open elsewhere (its log files are there before): they stay.
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "SELECT count(*) FROM readings", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(std::filesystem::exists(path + "-shm"));
+    EXPECT_EQ(HistoryReader::Open(path, &error), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(path + "-shm"));
+    sqlite3_close(db);
 }

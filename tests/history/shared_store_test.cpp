@@ -196,6 +196,32 @@ TEST_F(SharedStoreTest, APassThatFindsTheFileLockedIsHeldAndWrittenWithTheNext) 
     EXPECT_EQ(Count(path, "SELECT min(value) FROM readings"), 1);
 }
 
+// A stop's first step: the pass held for the lock is written while the store is still open, so
+// a publisher that drains next finds it stored (it was sent only at the next start before).
+TEST_F(SharedStoreTest, AHeldPassIsWrittenAtOnceWhenAStopAsksBeforeTheStoreCloses) {
+    const std::string path = File("h.sqlite");
+    std::string error;
+    auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << error;
+    store->SetErrorReport([](const std::string&) {});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Feed(*store).Accept(Make("k-1", kStart, 1));
+    Feed(*store).PassEnded(kStart);
+    ASSERT_EQ(store->ReadingsHeld(), 1u);
+    // The other writer lets go while the stop waits for it.
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    EXPECT_TRUE(store->WriteHeldNow());
+    release.join();
+    sqlite3_close(other);
+    EXPECT_EQ(store->ReadingsHeld(), 0u);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM readings"), 1);
+}
+
 // Another process holds a write transaction far longer than a pass waits (a monitor creating the
 // file, migrating it, or writing a large pass on a slow disk) while this one opens the file: the
 // open waits for it, as start-up may, and is never refused for the lock, which would lose every
@@ -322,11 +348,11 @@ void DamageTheIndex(const std::string& path) {
     file.put(static_cast<char>(byte ^ 1));
 }
 
-std::string DaysFromNowMs(int days) {
+std::string DaysFromNowMs(double days) {
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
-    return std::to_string(now + days * 24LL * 3600 * 1000);
+    return std::to_string(now + static_cast<std::int64_t>(days * 24 * 3600 * 1000));
 }
 
 // The whole file is read before the first write when there is reason to doubt it, and then a
@@ -337,6 +363,7 @@ TEST_F(SharedStoreTest, TheWholeFileIsCheckedWhenThereIsReasonToDoubtItAndDamage
     const std::string lastWeek =
         "UPDATE store_checks SET checked_ms = " + DaysFromNowMs(-kWholeFileCheckDays - 1);
     const std::string tomorrow = "UPDATE store_checks SET checked_ms = " + DaysFromNowMs(2);
+    const std::string inAnHour = "UPDATE store_checks SET checked_ms = " + DaysFromNowMs(1.0 / 24);
     struct Case {
         const char* name;
         std::function<void(const std::string&)> after;
@@ -351,6 +378,9 @@ TEST_F(SharedStoreTest, TheWholeFileIsCheckedWhenThereIsReasonToDoubtItAndDamage
          .expected = WholeFileCheck::Due},
         {.name = "the last check is in the future (the clock was set back)",
          .after = [&](const std::string& path) { ASSERT_TRUE(RunSql(path, tomorrow.c_str())); },
+         .expected = WholeFileCheck::Due},
+        {.name = "the last check is less than a day in the future",
+         .after = [&](const std::string& path) { ASSERT_TRUE(RunSql(path, inAnHour.c_str())); },
          .expected = WholeFileCheck::Due},
         // As a store an older version wrote is after its layout step (which writes: a damaged
         // file of an older version is refused, but not left byte for byte).

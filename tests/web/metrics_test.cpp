@@ -66,8 +66,13 @@ bool Has(const std::string& text, const std::string& line) {
 }
 
 TEST(MetricsText, FamiliesLabelsAndCounters) {
-    ProgramGauges gauges{
-        .history = true, .historyWriteErrors = 2, .mqtt = true, .mqttQueued = 5, .mqttDropped = 1};
+    ProgramGauges gauges{.history = true,
+                         .historyWriteErrors = 2,
+                         .historyHeldReadings = 7,
+                         .historyLostReadings = 3,
+                         .mqtt = true,
+                         .mqttQueued = 5,
+                         .mqttDropped = 1};
     const std::string text = "\n" + MetricsText(SmallNetworkView(), gauges, "1.00");
     const std::string flue =
         R"(sensor="flue",description="flue sensor",cluster="2A",rom="5A0000000012AB28")";
@@ -94,6 +99,8 @@ TEST(MetricsText, FamiliesLabelsAndCounters) {
         "tressel_passes_total 2",
         "tressel_failed_readings_total 1",
         "tressel_history_write_errors_total 2",
+        "tressel_history_held_readings 7",
+        "tressel_history_lost_readings_total 3",
         "tressel_mqtt_queued_messages 5",
         "tressel_mqtt_dropped_messages_total 1",
         R"(tressel_build_info{version="1.00"} 1)",

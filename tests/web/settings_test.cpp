@@ -1,8 +1,8 @@
 // The [http] table and --http: what is accepted, what is refused with which message, and when
 // a token is needed; the bearer token check; the once-a-minute log.
+#include "core/rate_limited_log.h"
 #include "web/bearer_token.h"
 #include "web/http_settings.h"
-#include "web/rate_limited_log.h"
 
 #include "tests/support/scratch_folder.h"
 
