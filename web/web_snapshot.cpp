@@ -1,5 +1,6 @@
 #include "web/web_snapshot.h"
 
+#include "readings/metric_names.h"
 #include "readings/reading_line.h"
 #include "tools/tressel-history/export_format.h"
 
@@ -39,6 +40,7 @@ void WebSnapshot::Accept(const Reading& reading) {
             state.lastGoodMs = reading.timeMs;
         } else {
             ++failedReadings_;
+            ++state.failures[FailureReasonWord(reading.reason)];
         }
         if (!passStartKnown_) {
             passStartKnown_ = true;
