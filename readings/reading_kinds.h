@@ -43,6 +43,8 @@ struct ReadingKindRow {
     // each value is a channel label of its own) and its HELP text.
     const char* metric;
     const char* metricHelp;
+    // The value only grows (a counter device's count): the family is a counter, named "_total".
+    bool metricCounter;
 
     // The readings window: each channel as "ch0 <on>" / "ch0 <off>" when `channelOn` is set; else
     // the headline value followed by `valueSuffix` when set, or by its unit. `onOffAxis`: plots

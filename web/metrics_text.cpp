@@ -1,5 +1,6 @@
 #include "web/metrics_text.h"
 
+#include "readings/metric_names.h"
 #include "readings/reading_kinds.h"
 #include "readings/reading_line.h"
 
@@ -54,37 +55,26 @@ std::string Number(double value) {
     return FormatReadingNumber(value);
 }
 
-std::string SensorLabels(const Reading& reading) {
-    return "sensor=\"" + EscapeLabelValue(reading.sensorKey) + "\",description=\"" +
-           EscapeLabelValue(reading.description) + "\",cluster=\"" +
-           EscapeLabelValue(reading.clusterId) + "\",rom=\"" + EscapeLabelValue(reading.rom) + "\"";
+std::string LabelsText(const MetricLabels& labels) {
+    std::string out;
+    for (const auto& [name, value] : labels) {
+        out += out.empty() ? "{" : ",";
+        out += name + "=\"" + EscapeLabelValue(value) + "\"";
+    }
+    return out.empty() ? out : out + "}";
 }
 
-// "channel1" -> "1": the channel label of a per-channel value.
-std::string ChannelOf(const ReadingKindRow& kind, const std::string& valueName) {
-    const std::string prefix = kind.valueName;
-    return valueName.rfind(prefix, 0) == 0 ? valueName.substr(prefix.size()) : valueName;
+std::string SensorLabel(const Reading& reading) {
+    return "{sensor=\"" + EscapeLabelValue(reading.sensorKey) + "\"}";
 }
 
 void AddValues(const Reading& reading, Exposition* out) {
-    if (reading.status != ReadingStatus::Ok || reading.values.empty()) {
-        return;
-    }
     const ReadingKindRow& kind = ReadingKindOf(reading.kind);
-    const std::string labels = SensorLabels(reading);
-    if (kind.perChannel) {
-        for (const ReadingValue& value : reading.values) {
-            out->Add(kind.metric, "gauge", kind.metricHelp,
-                     std::string(kind.metric) + "{" + labels + ",channel=\"" +
-                         EscapeLabelValue(ChannelOf(kind, value.name)) + "\"} " +
-                         Number(value.value));
-        }
-        return;
+    const char* type = kind.metricCounter ? "counter" : "gauge";
+    for (const MetricSample& sample : ValueSamples(reading)) {
+        out->Add(sample.name, type, kind.metricHelp,
+                 sample.name + LabelsText(sample.labels) + " " + Number(sample.value));
     }
-    const ReadingValue& value = reading.values.front();
-    const std::string unit = UnitNamePart(value.unit);
-    const std::string name = unit.empty() ? kind.metric : std::string(kind.metric) + "_" + unit;
-    out->Add(name, "gauge", kind.metricHelp, name + "{" + labels + "} " + Number(value.value));
 }
 
 } // namespace
@@ -106,43 +96,32 @@ std::string EscapeLabelValue(const std::string& text) {
     return out;
 }
 
-std::string UnitNamePart(const std::string& unit) {
-    if (unit == "\xC2\xB0"
-                "C") {
-        return "celsius";
-    }
-    std::string out;
-    for (const char c : unit) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool digit = c >= '0' && c <= '9';
-        if (letter || (digit && !out.empty())) {
-            out += static_cast<char>(letter && c <= 'Z' ? c - 'A' + 'a' : c);
-        } else if (!out.empty() && out.back() != '_') {
-            out += '_';
-        }
-    }
-    while (!out.empty() && out.back() == '_') {
-        out.pop_back();
-    }
-    return out;
-}
-
 std::string MetricsText(const WebSnapshotView& view, const ProgramGauges& gauges,
                         const std::string& version) {
     Exposition out;
     for (const SensorState& state : view.sensors) {
         const Reading& last = state.last;
-        const std::string labels = SensorLabels(last);
+        const std::string sensor = SensorLabel(last);
         AddValues(last, &out);
+        out.Add(kSensorInfoMetric, "gauge",
+                "The sensor's description, tag, device ROM and kind; the value is always 1.",
+                kSensorInfoMetric + LabelsText(SensorInfoLabels(last)) + " 1");
         out.Add("tressel_reading_ok", "gauge",
                 "1 when the sensor's last reading was good, 0 when it failed.",
-                "tressel_reading_ok{" + labels + "} " +
+                "tressel_reading_ok" + sensor + " " +
                     (last.status == ReadingStatus::Ok ? "1" : "0"));
         if (state.everGood) {
             out.Add("tressel_last_good_reading_timestamp_seconds", "gauge",
                     "When the sensor's last good reading was made, in seconds since 1970.",
-                    "tressel_last_good_reading_timestamp_seconds{" + labels + "} " +
+                    "tressel_last_good_reading_timestamp_seconds" + sensor + " " +
                         Number(static_cast<double>(state.lastGoodMs) / 1000.0));
+        }
+        for (const auto& [reason, count] : state.failures) {
+            out.Add(kFailedReadingsMetric, "counter",
+                    "Readings that failed, by sensor and the kind of failure.",
+                    kFailedReadingsMetric +
+                        LabelsText({{"sensor", last.sensorKey}, {"reason", reason}}) + " " +
+                        std::to_string(count));
         }
     }
     for (const ActiveAlarm& alarm : view.activeAlarms) {
@@ -170,9 +149,6 @@ std::string MetricsText(const WebSnapshotView& view, const ProgramGauges& gauges
 
     out.Add("tressel_passes_total", "counter", "Passes the scan finished.",
             "tressel_passes_total " + std::to_string(view.passes));
-    out.Add("tressel_failed_readings_total", "counter",
-            "Readings that failed (the sensor's script aborted or its variables were missing).",
-            "tressel_failed_readings_total " + std::to_string(view.failedReadings));
     if (gauges.history) {
         out.Add("tressel_history_write_errors_total", "counter",
                 "Passes the history store could not write.",

@@ -1,7 +1,8 @@
-// /metrics in the Prometheus text exposition format (version 0.0.4): a gauge family per kind of
-// value with its unit in the name, labelled by sensor key, description, cluster and device ROM;
-// whether each sensor's last reading was good and when its last good one was; the pass duration
-// as a histogram; the program's counters; the build's version as an info metric.
+// /metrics in the Prometheus text exposition format (version 0.0.4): a family per kind of value
+// with its base unit in the name (a counter for counts), labelled by sensor key alone; the
+// sensor's texts in one info series; whether each sensor's last reading was good, when its last
+// good one was and its failures by reason; the pass duration as a histogram; the program's
+// counters; the build's version as an info metric. The names are readings/metric_names.h's.
 #pragma once
 
 #include "web/program_gauges.h"
@@ -16,6 +17,3 @@ std::string MetricsText(const WebSnapshotView& view, const ProgramGauges& gauges
 
 // A label value as the format wants it: backslash, double quote and line feed escaped.
 std::string EscapeLabelValue(const std::string& text);
-// A unit as a metric name's last part: lower-case letters, digits and single '_'; "°C" is
-// "celsius"; empty when nothing of it is left.
-std::string UnitNamePart(const std::string& unit);

@@ -1,6 +1,7 @@
 #include "web/web_snapshot.h"
 
 #include "readings/export_format.h"
+#include "readings/metric_names.h"
 #include "readings/reading_line.h"
 
 namespace {
@@ -46,6 +47,7 @@ void WebSnapshot::Accept(const Reading& reading) {
             state.lastGoodMs = reading.timeMs;
         } else {
             ++failedReadings_;
+            ++state.failures[FailureReasonWord(reading.reason)];
         }
         if (!passStartKnown_) {
             passStartKnown_ = true;

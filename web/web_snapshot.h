@@ -26,6 +26,8 @@ struct SensorState {
     Reading last;
     bool everGood = false;
     std::int64_t lastGoodMs = 0;
+    // Failed readings of this run by the word of their reason (FailureReasonWord).
+    std::map<std::string, std::int64_t> failures;
 };
 
 struct ActiveAlarm {

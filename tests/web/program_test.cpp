@@ -113,6 +113,55 @@ TEST(ProgramWeb, PrometheusScrapesTheDemoTemperature) {
         << "Prometheus has " << scraped << " for " << key << ", a value the sensor never read";
 }
 
+// A tag whose counter reads in m³ and l/min, on a real run: its series are named in base units
+// (the tag's texts once read as metres and as "l_min") and promtool finds nothing amiss.
+TEST(ProgramWeb, UnitsOfATagAsBaseUnitsPassPromtool) {
+    if (!std::filesystem::exists(kPromtool)) {
+        GTEST_SKIP() << kPromtool << " is missing: install Debian's prometheus package";
+    }
+    ScratchFolder folder;
+    std::string source =
+        ReadWholeFile(std::string(TRESSEL_SOURCE_DIR) + "/examples/demo/plant_room.tagsrc");
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"UnitName \"rpm\"", "UnitName \"l/min\""},
+          {"UnitName \"rev\"", "UnitName \"m\xC2\xB3\""}}) {
+        ASSERT_NE(source.find(from), std::string::npos) << from;
+        source.replace(source.find(from), from.size(), to);
+    }
+    folder.Write("plant_room.tagsrc", source);
+    folder.Write("network.toml",
+                 ReadWholeFile(std::string(TRESSEL_SOURCE_DIR) + "/examples/demo/network.toml"));
+    const Finished built = RunToEnd(TRESSEL_TAG_PATH, {"build", "plant_room.tagsrc"}, folder);
+    ASSERT_EQ(built.status, 0) << built.err;
+
+    const int port = FreeLoopbackPort();
+    ChildProcess monitor(TRESSEL_SENSOR_PATH,
+                         InFolder(folder,
+                                  {"--headless", "--no-history", "--network", "network.toml",
+                                   "--http", "127.0.0.1:" + std::to_string(port)},
+                                  kVirtualClock));
+    std::string body;
+    const auto both = [&body] {
+        return body.find("\ntressel_velocity_liters_per_minute{") != std::string::npos &&
+               body.find("\ntressel_count_cubic_meters_total{") != std::string::npos;
+    };
+    for (int i = 0; i < 600 && !both(); ++i) { // 60 s at most
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        body = Get(port, "/metrics").body;
+    }
+    monitor.Signal(SIGTERM);
+    const Finished stopped = monitor.Wait(30);
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    ASSERT_TRUE(both()) << body;
+    EXPECT_NE(body.find("# TYPE tressel_count_cubic_meters_total counter"), std::string::npos);
+
+    const std::string metrics = folder.Write("metrics.txt", body);
+    const Finished check = RunChild(
+        "/bin/sh", {"-c", std::string(kPromtool) + " check metrics < \"$1\"", "sh", metrics});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(check.out + check.err, "");
+}
+
 TEST(ProgramWeb, EventStreamCarriesEveryReadingOfAPass) {
     RunningMonitor monitor;
     ASSERT_TRUE(monitor.WaitUntilRunning());
