@@ -6,6 +6,8 @@
 // table of the file is one row of the program's list of them (SettingsFileTable).
 #pragma once
 
+#include "settings/settings_file.h"
+
 #include <toml++/toml.h>
 
 #include <cstddef>
@@ -148,6 +150,19 @@ bool ReadSettingsTable(const toml::table& root, const std::string& path,
     }
     *settings = std::move(next);
     return true;
+}
+
+// Reads [table.name] of the settings file at `path` into `settings`, as ReadSettingsTable does; a
+// file that is not there leaves them as they are.
+template <class Settings>
+bool ReadSettingsTableFile(const std::string& path, const SettingsTable<Settings>& table,
+                           Settings* settings, std::string* error) {
+    toml::table root;
+    const SettingsRead file = ReadSettingsFile(path, &root, error);
+    if (file == SettingsRead::Missing) {
+        return true; // no file: nothing configured
+    }
+    return file == SettingsRead::Read && ReadSettingsTable(root, path, table, settings, error);
 }
 
 // One table of a settings file, as the file's list of tables names it: its name and a check that

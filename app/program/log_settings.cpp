@@ -5,8 +5,6 @@
 #include "settings/settings_file.h"
 #include "settings/settings_table.h"
 
-#include <toml++/toml.h>
-
 namespace {
 
 const char* const kLogFormats[] = {"text", "json"};
@@ -36,14 +34,8 @@ bool ParseLogFormat(std::string_view text, LogFormat* format) {
 }
 
 bool LoadLogSettingsFile(const std::string& path, LogFormat* format, std::string* error) {
-    toml::table root;
-    const SettingsRead file = ReadSettingsFile(path, &root, error);
-    if (file == SettingsRead::Missing) {
-        return true;
-    }
     LogSettings settings{.format = *format};
-    if (file == SettingsRead::Failed ||
-        !ReadSettingsTable(root, path, kLogSettingsTable, &settings, error)) {
+    if (!ReadSettingsTableFile(path, kLogSettingsTable, &settings, error)) {
         return false;
     }
     *format = settings.format;

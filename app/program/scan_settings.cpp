@@ -4,8 +4,6 @@
 #include "settings/settings_file.h"
 #include "settings/settings_table.h"
 
-#include <toml++/toml.h>
-
 namespace {
 
 const char* const kConvertModes[] = {"each", "together"};
@@ -35,14 +33,8 @@ bool ParseConvertMode(std::string_view text, ConvertMode* mode) {
 }
 
 bool LoadScanSettingsFile(const std::string& path, ConvertMode* mode, std::string* error) {
-    toml::table root;
-    const SettingsRead file = ReadSettingsFile(path, &root, error);
-    if (file == SettingsRead::Missing) {
-        return true; // no file: nothing configured
-    }
     ScanSettings settings{.convert = *mode};
-    if (file == SettingsRead::Failed ||
-        !ReadSettingsTable(root, path, kScanSettingsTable, &settings, error)) {
+    if (!ReadSettingsTableFile(path, kScanSettingsTable, &settings, error)) {
         return false;
     }
     *mode = settings.convert;
