@@ -3,6 +3,7 @@
 // reading printed ends up in the store, through the spill of a stop and the next start, and the
 // cause is named "disk full".
 #include "tests/service/service_process.h"
+#include "tests/service/stored_counts.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -58,30 +59,6 @@ class SmallDisk {
     std::string at_;
     bool mounted_ = false;
 };
-
-long long StoredReadings(const std::string& path) {
-    sqlite3* db = nullptr;
-    long long value = -1;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM readings", -1, &statement, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            value = sqlite3_column_int64(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
-std::size_t ReadingLineCount(const std::string& out) {
-    std::size_t lines = 0;
-    for (const std::string& line : Lines(out)) {
-        lines += line.empty() ? 0 : 1;
-    }
-    return lines;
-}
 
 // Waits (bounded) until the child has printed `more` reading lines beyond `after`.
 std::size_t WaitForMore(const ChildProcess& child, std::size_t after, std::size_t more) {
