@@ -16,10 +16,11 @@ build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSEL_FUZZ=ON -DTRESSEL_WERROR=ON >/dev/null
 cmake --build "$build" --target tag_list_fuzz tag_walk_fuzz tag_source_fuzz network_file_fuzz \
-  settings_fuzz mqtt_url_fuzz web_query_fuzz time_argument_fuzz config_file_fuzz token_file_fuzz -j2
+  settings_fuzz mqtt_url_fuzz web_query_fuzz time_argument_fuzz config_file_fuzz token_file_fuzz \
+  discovery_config_fuzz raw_step_fuzz -j2
 
 status=0
-for target in list walk source network settings url query time config token; do
+for target in list walk source network settings url query time config token discovery raw; do
   # Tag images are at most 1024 bytes; a tag source or a network file is text, and several times
   # longer.
   binary="tag_${target}_fuzz"
@@ -56,6 +57,16 @@ for target in list walk source network settings url query time config token; do
     binary=web_query_fuzz
     max_len=16500
     dict="$root/fuzz/web_query.dict"
+  elif [ "$target" = discovery ]; then
+    # A retained message on one of the monitor's own config topics: a topic line, then a payload.
+    binary=discovery_config_fuzz
+    max_len=4096
+    dict="$root/fuzz/discovery.dict"
+  elif [ "$target" = raw ]; then
+    # One `tressel-bus raw` step.
+    binary=raw_step_fuzz
+    max_len=2200
+    dict="$root/fuzz/raw_step.dict"
   elif [ "$target" = time ]; then
     binary=time_argument_fuzz
     max_len=64

@@ -6,8 +6,8 @@
 #include "platform/zolt/zolt.h"
 #include "tools/tressel-bus/bus_session.h"
 #include "tools/tressel-bus/hex_text.h"
+#include "tools/tressel-bus/raw_step.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,39 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Long enough for any device exchange; the driver counts in 16 bits.
-constexpr std::size_t kMaxBlockBytes = 1024;
-
-struct RawStep {
-    std::string text; // as given, for messages
-    bool isWait = false;
-    std::uint32_t waitMs = 0;
-    std::vector<std::uint8_t> rom; // ROM order
-    std::vector<std::uint8_t> block;
-};
-
-bool ParseStep(std::string_view text, RawStep* step) {
-    step->text = std::string(text);
-    const auto colon = text.find(':');
-    if (colon == std::string_view::npos)
-        return false;
-    const auto head = text.substr(0, colon);
-    const auto tail = text.substr(colon + 1);
-    if (head == "wait") {
-        const auto end = tail.data() + tail.size();
-        const auto [ptr, ec] = std::from_chars(tail.data(), end, step->waitMs);
-        step->isWait = true;
-        return !tail.empty() && ec == std::errc() && ptr == end;
-    }
-    auto rom = ParsePrintedRom(head);
-    auto block = ParseHexBytes(tail);
-    if (!rom || !block || block->empty() || block->size() > kMaxBlockBytes)
-        return false;
-    step->rom = *rom;
-    step->block = *block;
-    return true;
-}
 
 std::string HexLine(const std::vector<std::uint8_t>& bytes) {
     return core::HexText(bytes.data(), bytes.size(), " ");
@@ -105,7 +72,7 @@ int RawCommand(int argc, char** argv) {
     // Every step is checked before the bus is touched.
     std::vector<RawStep> steps(static_cast<std::size_t>(argc - 1));
     for (int i = 1; i < argc; ++i) {
-        if (!ParseStep(argv[i], &steps[static_cast<std::size_t>(i - 1)])) {
+        if (!ParseRawStep(argv[i], &steps[static_cast<std::size_t>(i - 1)])) {
             std::fprintf(stderr, "tressel-bus: raw: bad step '%s' (expected ROM:HEX or wait:MS)\n",
                          argv[i]);
             return 2;
