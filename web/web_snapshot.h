@@ -26,6 +26,7 @@ struct SensorState {
     Reading last;
     bool everGood = false;
     std::int64_t lastGoodMs = 0;
+    std::int64_t order = 0; // 1 for the first sensor read in this run: the tags' walk order
 };
 
 struct ActiveAlarm {
