@@ -252,7 +252,6 @@ async function loadPlot() {
   if (plot) plot.destroy();
   plot = new Dygraph($("plot"), plotRows, options);
   $("plot").dataset.range = seconds; // the range drawn, once it is
-
 }
 
 function addToPlot(reading) {
