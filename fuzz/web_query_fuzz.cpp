@@ -86,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadingsQuery query;
     std::string error;
     if (ParseReadingsQuery(parameters, 1709280000000, &query, &error)) {
-        if (query.filter.keys.empty() || query.stepMs < 0 ||
-            query.stepMs > kLongestStepSeconds * 1000) {
+        const ReadingFilter& filter = query.filter;
+        if (filter.keys.empty() || query.stepMs < 0 || query.stepMs > kLongestStepSeconds * 1000 ||
+            (filter.fromMs && filter.toMs && *filter.fromMs > *filter.toMs)) {
             std::abort();
         }
     } else if (error.empty()) {

@@ -2,27 +2,26 @@
 
 #include "readings/export_format.h"
 #include "readings/reading_line.h"
+#include "web/web_reading_json.h"
 
 #include <algorithm>
 
-namespace {
-
-std::string WithoutLineFeed(std::string text) {
-    while (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-    }
-    return text;
-}
-
-} // namespace
-
 std::string SensorsJson(const WebSnapshotView& view, std::int64_t nowMs) {
     std::string out = "{\"time_ms\":" + std::to_string(nowMs) + ",\"sensors\":[";
-    bool first = true;
+    // In the order they were first read, so the page's groups follow the tags' walk order.
+    std::vector<const SensorState*> ordered;
     for (const SensorState& state : view.sensors) {
+        ordered.push_back(&state);
+    }
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const SensorState* a, const SensorState* b) { return a->order < b->order; });
+    bool first = true;
+    for (const SensorState* sensor : ordered) {
+        const SensorState& state = *sensor;
         out += first ? "\n" : ",\n";
         first = false;
-        out += "{\"last\":" + WithoutLineFeed(JsonLine(state.last)) + ",\"last_good_time_ms\":" +
+        out += "{\"last\":" + WebReadingJson(state.last) + ",\"last_good_time_ms\":" +
                (state.everGood ? std::to_string(state.lastGoodMs) : "null") + ",\"alarms\":[";
         bool firstAlarm = true;
         for (const ActiveAlarm& alarm : view.activeAlarms) {

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-// {"time_ms": now, "sensors": [{"last": READING, "last_good_time_ms": N|null, "alarms": [..]}]}
+// {"time_ms": now, "sensors": [{"last": READING, "last_good_time_ms": N|null, "alarms": [..]}]},
+// the sensors in the order first read; READING is WebReadingJson's.
 std::string SensorsJson(const WebSnapshotView& view, std::int64_t nowMs);
 // {"active": [EVENT that raised it, ...], "recent": [EVENT, ...] (newest last)}
 std::string AlarmsJson(const WebSnapshotView& view);

@@ -5,3 +5,4 @@
 extern const char kDashboardHtml[];
 extern const char kDashboardScript[];
 extern const char kDashboardStyle[];
+extern const char kDashboardIcon[];

@@ -66,6 +66,11 @@ bool ParseReadingsQuery(const QueryParameters& parameters, std::int64_t nowMs, R
             (std::string(bound) == "from" ? next.filter.fromMs : next.filter.toMs) = ms;
         }
     }
+    if (next.filter.fromMs && next.filter.toMs && *next.filter.fromMs > *next.filter.toMs) {
+        // An empty answer would read as "nothing was recorded then".
+        *error = "from is after to: the range runs from the earlier time to the later";
+        return false;
+    }
     if (!ParseStep(Values(parameters, "step"), &next.stepMs, error)) {
         return false;
     }

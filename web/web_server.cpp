@@ -560,6 +560,12 @@ WebServer::Answer WebServer::Route(MHD_Connection* connection, const std::string
         answer.body = kDashboardStyle;
         return answer;
     }
+    // Browsers ask for /favicon.ico whatever the page names; both get the one picture.
+    if (path == "/favicon.svg" || path == "/favicon.ico") {
+        answer.contentType = "image/svg+xml";
+        answer.body = kDashboardIcon;
+        return answer;
+    }
     if (path.rfind("/dygraphs/", 0) == 0) {
         const auto found = dygraphs_.find(path.substr(10));
         if (found == dygraphs_.end()) {

@@ -3,24 +3,14 @@
 #include "readings/export_format.h"
 #include "readings/metric_names.h"
 #include "readings/reading_line.h"
-
-namespace {
-
-std::string WithoutLineFeed(std::string text) {
-    while (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-    }
-    return text;
-}
-
-} // namespace
+#include "web/web_reading_json.h"
 
 std::string AlarmEventJson(const AlarmEvent& event) {
     return "{\"time\":" + JsonString(FormatUtcTime(event.timeMs)) +
            ",\"time_ms\":" + std::to_string(event.timeMs) +
            ",\"sensor\":" + JsonString(event.sensorKey) +
            ",\"condition\":" + JsonString(AlarmConditionName(event.condition)) +
-           ",\"raised\":" + (event.raised ? "true" : "false") +
+           ",\"event\":" + (event.raised ? "\"raised\"" : "\"cleared\"") +
            ",\"limit\":" + FormatReadingNumber(event.limit) +
            ",\"value\":" + FormatReadingNumber(event.value) + "}";
 }
@@ -40,7 +30,11 @@ void WebSnapshot::PassEnded(const ReadingPass& pass) {
 void WebSnapshot::Accept(const Reading& reading) {
     {
         std::lock_guard lock(mutex_);
-        SensorState& state = sensors_[reading.sensorKey];
+        const auto [found, added] = sensors_.try_emplace(reading.sensorKey);
+        SensorState& state = found->second;
+        if (added) {
+            state.order = static_cast<std::int64_t>(sensors_.size());
+        }
         state.last = reading;
         if (reading.status == ReadingStatus::Ok) {
             state.everGood = true;
@@ -55,7 +49,7 @@ void WebSnapshot::Accept(const Reading& reading) {
         }
     }
     if (events_ != nullptr && events_->HasClients()) {
-        events_->Publish("reading", WithoutLineFeed(JsonLine(reading)));
+        events_->Publish("reading", WebReadingJson(reading));
     }
 }
 

@@ -28,6 +28,7 @@ struct SensorState {
     std::int64_t lastGoodMs = 0;
     // Failed readings of this run by the word of their reason (FailureReasonWord).
     std::map<std::string, std::int64_t> failures;
+    std::int64_t order = 0; // 1 for the first sensor read in this run: the tags' walk order
 };
 
 struct ActiveAlarm {

@@ -105,9 +105,9 @@ TEST(Dashboard, ShowsEveryDemoSensorWithItsValueAndAPlot) {
         ASSERT_EQ(values.count(k), 1u) << k << " is not in the page:\n" << dom;
         const std::string& shown = values.at(k);
         EXPECT_FALSE(shown.empty()) << k;
-        // What the page shows is what the sensor read: a value of it in the history (failed
-        // readings show a dash).
-        if (shown == "—") {
+        // What the page shows is what the sensor read: a value of it in the history, written the
+        // same (failed readings show a dash).
+        if (shown == "-") {
             continue;
         }
         std::set<std::string> read;
@@ -126,17 +126,14 @@ TEST(Dashboard, ShowsEveryDemoSensorWithItsValueAndAPlot) {
                 read.insert((*it)[1].str());
             }
         }
-        // Every number shown (one, or one per channel after its "chN") is one the sensor read.
-        static const std::regex shownNumber("(^| )(-?[0-9]+(\\.[0-9]+)?)");
+        // Every number shown (one, or one per channel after its "channelN=") is one the sensor
+        // read, in the same digits.
+        static const std::regex shownNumber("(^|[ =])(-?[0-9]+(\\.[0-9]+)?)");
         int numbers = 0;
         for (std::sregex_iterator it(shown.begin(), shown.end(), shownNumber), end; it != end;
              ++it, ++numbers) {
-            const double number = std::stod((*it)[2].str());
-            bool found = false;
-            for (const std::string& r : read) {
-                found = found || std::abs(std::stod(r) - number) < 0.006; // shown to 2 places
-            }
-            EXPECT_TRUE(found) << k << " shows " << shown << ", a value it never read";
+            EXPECT_EQ(read.count((*it)[2].str()), 1u)
+                << k << " shows " << shown << ", a value it never read";
         }
         EXPECT_GT(numbers, 0) << k << ": " << shown;
     }

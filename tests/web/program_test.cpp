@@ -174,7 +174,11 @@ TEST(ProgramWeb, EventStreamCarriesEveryReadingOfAPass) {
         if (name == "pass") {
             (passStart < 0 ? passStart : passEnd) = TimeMs(data);
         } else if (name == "reading" && passStart >= 0) {
-            passReadings.push_back(data);
+            // The export's object, then the page's fields (value_text, tag) at its end.
+            const std::size_t pageFields = data.rfind(",\"value_text\":");
+            EXPECT_NE(pageFields, std::string::npos) << data;
+            passReadings.push_back(
+                pageFields == std::string::npos ? data : data.substr(0, pageFields) + "}");
         }
     }
     ASSERT_GT(passEnd, passStart);

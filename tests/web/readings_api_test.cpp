@@ -291,4 +291,29 @@ TEST(ReadingsApi, AStepIsWholeSecondsUpToAYear) {
     EXPECT_EQ(s.Ask("sensor=cellar&step=10").status, 404);
 }
 
+TEST(ReadingsApi, ARangeThatEndsBeforeItStartsIsRefusedWithItsReason) {
+    Served s;
+    ASSERT_NE(s.store, nullptr);
+    s.Write({Boiler(kT0, 20.5)});
+    const std::string at = "2023-11-14T22:13:20Z", later = "2023-11-14T22:13:21Z";
+    struct Case {
+        std::string range;
+        int status;
+        const char* body; // what the answer holds
+    };
+    const Case cases[] = {
+        {"&from=" + later + "&to=" + at, 400, "from is after to"},
+        {"&from=" + later + "&to=" + at + "&step=10", 400, "from is after to"},
+        {"&from=now&to=-1h", 400, "from is after to"},
+        // from is inclusive, to exclusive: an empty range is empty, not wrong
+        {"&from=" + at + "&to=" + at, 200, "[\n]"},
+        {"&from=" + at + "&to=" + later, 200, "\"value\":20.5"},
+    };
+    for (const Case& c : cases) {
+        const HttpAnswer answer = s.Ask("sensor=boiler" + c.range);
+        EXPECT_EQ(answer.status, c.status) << c.range << ": " << answer.body;
+        EXPECT_NE(answer.body.find(c.body), std::string::npos) << c.range << ": " << answer.body;
+    }
+}
+
 } // namespace

@@ -32,6 +32,8 @@ TEST(WebServer, EachPathAnswersWithItsStatusAndType) {
         {.target = "/", .status = 200, .type = "text/html"},
         {.target = "/dashboard.js", .status = 200, .type = "text/javascript"},
         {.target = "/dashboard.css", .status = 200, .type = "text/css"},
+        {.target = "/favicon.ico", .status = 200, .type = "image/svg+xml"},
+        {.target = "/favicon.svg", .status = 200, .type = "image/svg+xml"},
         {.target = "/dygraphs/dygraph.min.js", .status = 200, .type = "text/javascript"},
         {.target = "/dygraphs/dygraph.js.map", .status = 404, .type = "application/json"},
         {.target = "/dygraphs/../../../etc/passwd", .status = 404, .type = "application/json"},
@@ -44,6 +46,9 @@ TEST(WebServer, EachPathAnswersWithItsStatusAndType) {
          .status = 400,
          .type = "application/json"},
         {.target = "/api/readings?sensor=boiler&from=2024-01-01&from=2024-01-02",
+         .status = 400,
+         .type = "application/json"},
+        {.target = "/api/readings?sensor=boiler&from=2024-01-02&to=2024-01-01",
          .status = 400,
          .type = "application/json"},
         {.target = "/nothing", .status = 404, .type = "application/json"},
@@ -184,7 +189,7 @@ TEST(WebServer, EventStreamCarriesReadingsAlarmsAndPassEnds) {
     Feed(s.server->Sink()).PassEnded(1500);
     const std::pair<const char*, const char*> expected[] = {
         {"reading", "\"sensor\":\"boiler\""},
-        {"alarm", "\"condition\":\"high\",\"raised\":true"},
+        {"alarm", "\"condition\":\"high\",\"event\":\"raised\""},
         {"pass", "\"passes\":1"},
     };
     for (const auto& [wantName, wantData] : expected) {

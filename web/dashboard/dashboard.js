@@ -22,22 +22,11 @@ function valueList(reading) {
   return Object.entries(reading.values || {}).map(([name, value]) => ({name, value, unit: units[name] || ""}));
 }
 
+// In a plot row, null is "this sensor was not read at this time" (the line joins over it: a row
+// holds one sensor's reading and nulls for the others) and NaN is "read and failed" (a gap).
 function primaryValue(reading) {
   const values = valueList(reading);
-  return reading.status === "ok" && values.length > 0 ? values[0].value : null;
-}
-
-function valueText(reading) {
-  if (reading.status !== "ok") return "—";
-  const values = valueList(reading);
-  if (reading.kind === "on-list") return values[0].value + " answering";
-  if (values.length > 1) {
-    return values.map((v) => v.name.replace(/^channel/, "ch") + " " + v.value).join(" · ");
-  }
-  const v = values[0];
-  if (!v) return "—";
-  const digits = Number.isInteger(v.value) ? v.value : v.value.toFixed(2);
-  return v.unit ? digits + " " + v.unit : String(digits);
+  return reading.status === "ok" && values.length > 0 ? values[0].value : NaN;
 }
 
 function ageText(ms) {
@@ -66,15 +55,35 @@ function fillRow(tr, s) {
   key.className = "key";
   key.textContent = r.sensor;
   name.appendChild(key);
-  cell(tr, "value", valueText(r));
+  // The server's text of the value, at its kind's resolution, the same as every other output's.
+  cell(tr, "value", r.value_text);
   cell(tr, "age", ageText(serverNow() - r.time_ms)).dataset.time = r.time_ms;
-  cell(tr, "status", r.status === "ok" ? "ok" : "failed: " + r.reason);
+  // The status word stays at every width; the reason beside it gives way on a narrow screen and
+  // is whole in the tooltip.
+  const status = cell(tr, "status", "");
+  const word = document.createElement("span");
+  word.className = "word";
+  word.textContent = r.status;
+  status.appendChild(word);
+  if (r.status !== "ok" && r.reason) {
+    const reason = document.createElement("span");
+    reason.className = "reason";
+    reason.textContent = ": " + r.reason;
+    status.appendChild(reason);
+    status.title = r.reason;
+  }
   cell(tr, "alarm", s.alarms.join(", "));
   tr.className = "sensor" + (r.status !== "ok" ? " failed" : "") +
       (s.alarms.length ? " alarmed" : "") + (selected.includes(r.sensor) ? " selected" : "");
 }
 
-function groupOf(reading) { return "tag " + reading.cluster + " rev " + reading.revision; }
+// A tag's sensors under its description; the sensors come in the order they were walked, so the
+// groups follow the tags' order.
+function groupOf(reading) { return reading.cluster + "\u0000" + reading.revision; }
+
+function groupHeading(reading) {
+  return reading.tag || (reading.cluster ? "Tag " + reading.cluster : "Sensors outside a tag");
+}
 
 function renderTable() {
   const root = $("sensors");
@@ -92,11 +101,13 @@ function renderTable() {
     root.appendChild(p);
     return;
   }
-  for (const [name, members] of [...groups.entries()].sort()) {
+  for (const members of groups.values()) {
     const div = document.createElement("div");
     div.className = "group";
     const h = document.createElement("h2");
-    h.textContent = name.charAt(0).toUpperCase() + name.slice(1);
+    const first = members[0].last;
+    h.textContent = groupHeading(first);
+    h.title = (first.cluster ? "tag " + first.cluster + ", " : "") + "revision " + first.revision;
     div.appendChild(h);
     const table = document.createElement("table");
     const head = table.createTHead().insertRow();
@@ -125,6 +136,12 @@ function updateRow(key) {
   if (tr) fillRow(tr, sensors.get(key)); else renderTable();
 }
 
+// The number of active alarms leads the title, so a tab in the background shows it.
+function titleWithAlarms(count) {
+  const name = "Tressel sensor monitor";
+  return count === 0 ? name : "(" + count + (count === 1 ? " alarm) " : " alarms) ") + name;
+}
+
 function renderAlarms(answer) {
   for (const s of sensors.values()) s.alarms = [];
   const list = $("alarm-list");
@@ -139,6 +156,7 @@ function renderAlarms(answer) {
     list.appendChild(li);
   }
   $("alarms").hidden = answer.active.length === 0;
+  document.title = titleWithAlarms(answer.active.length);
   for (const key of sensors.keys()) updateRow(key);
 }
 
@@ -199,7 +217,7 @@ async function loadPlot() {
                                   (bucketed ? "&step=" + step : ""));
       for (const r of items) {
         if (!byTime.has(r.time_ms)) byTime.set(r.time_ms, new Array(wanted.length).fill(null));
-        byTime.get(r.time_ms)[i] = bucketed ? (r.mean === null ? null : [r.min, r.mean, r.max])
+        byTime.get(r.time_ms)[i] = bucketed ? (r.mean === null ? [NaN, NaN, NaN] : [r.min, r.mean, r.max])
                                             : primaryValue(r);
       }
     }
@@ -216,8 +234,15 @@ async function loadPlot() {
   const options = {
     labels: ["time", ...wanted.map(label)],
     showRangeSelector: true,
-    connectSeparatedPoints: false,
+    connectSeparatedPoints: true, // only NaN (a failed reading) is a gap
     legend: "always",
+    labelsDiv: $("plot-legend"), // below the plot, where nothing cuts it
+    labelsSeparateLines: true,
+    digitsAfterDecimal: 4, // the values come at their resolution: shown as they are
+    // The date ticker's labels say as much as its step needs ("08:05", "08:05:30", "05 Jan"), so
+    // they differ from each other; room for the longest, and one a 90 px, keeps them whole.
+    axisLabelFontSize: 12,
+    axes: {x: {axisLabelWidth: 76, pixelsPerLabel: 90}},
     ylabel: unit && unit.unit ? unit.unit : "",
     drawPoints: plotRows.length < 200,
     animatedZooms: false,
@@ -226,6 +251,7 @@ async function loadPlot() {
   plotBucketed = bucketed;
   if (plot) plot.destroy();
   plot = new Dygraph($("plot"), plotRows, options);
+  $("plot").dataset.range = seconds; // the range drawn, once it is
 }
 
 function addToPlot(reading) {
@@ -234,7 +260,7 @@ function addToPlot(reading) {
   const row = [new Date(reading.time_ms), ...selected.map(() => null)];
   const value = primaryValue(reading);
   // Among buckets a new reading is one of its own.
-  row[i + 1] = plotBucketed && value !== null ? [value, value, value] : value;
+  row[i + 1] = plotBucketed ? [value, value, value] : value;
   plotRows.push(row);
   plotDirty = true;
 }
