@@ -190,7 +190,8 @@ std::vector<Verdict> DoctorFindings::Verdicts() const {
                 std::to_string(passes_) + " passes" +
                 (branch.path.empty() ? "" : " (its line stays low while it is on)") +
                 ": look for a short on " + (branch.path.empty() ? "the main bus" : "that branch") +
-                "; nothing behind it can answer");
+                (branch.path.empty() ? "; no device can answer while it lasts"
+                                     : "; nothing behind it can answer"));
     }
     for (const DeviceFindings& device : devices_) {
         const std::string rom = core::RomText(device.rom.data());
