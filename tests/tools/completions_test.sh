@@ -43,4 +43,6 @@ expect "tressel-bus --s" "--serial"
 expect "tressel-bus --serial /dev/ttyUSB0 se" "search serve-serial"
 expect "tressel-bus --serial /dev/ttyUSB0 search -" "--all --help --version"
 expect "tressel-bus serve-serial x.toml --n" "--no-pullup"
+expect "tressel-bus doctor --p" "--passes"
+expect "tressel-bus d" "doctor"
 exit $failed

@@ -98,6 +98,8 @@ TEST_F(TresselBusSerial, EveryCommandAnswersAsOnTheSimulatedPort) {
          std::string(kOwnSupply) + ":BE" + std::string(18, 'F')},
         {"raw", std::string(kCoupler) + ":33FFFFFF", std::string(kHidden) + ":BEFFFF"},
         {"raw", std::string(kSwitch) + ":F5D5FFFFFFFFFF"},
+        {"doctor", "--passes", "2"},
+        {"doctor", "--passes", "1", "--json", "--via", via},
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command.front() + " " + (command.size() > 1 ? command[1] : ""));

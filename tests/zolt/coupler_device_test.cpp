@@ -88,6 +88,37 @@ TEST_F(CouplerDevice, AuxiliaryOnAnswersStatusAndPresenceBeforeItsEcho) {
     EXPECT_EQ(back[2], 0xFF) << "no presence pulse";
 }
 
+TEST_F(CouplerDevice, AShortedBranchReadsLowAndCarriesNoAnswer) {
+    Load(std::string(kNetwork) + "\n[[device]]\nrom = \"30000000000008A4\"\nkind = "
+                                 "\"coupler\"\nshorted_main = true\n");
+    // The first coupler's main branch, sound, for comparison; then the shorted one's.
+    EXPECT_EQ(Command(0xA5, 1).back(), 0xA5);
+    EXPECT_EQ(StrongSelect(kOnMainBranch), 1);
+    ASSERT_EQ(Select("30000000000008A4"), 1);
+    EXPECT_EQ(Block({0xA5, 0xFF}).back(), 0xA5) << "the coupler itself answers";
+    ASSERT_EQ(Select("30000000000008A4"), 1);
+    EXPECT_EQ(Block({0x5A, 0x00, 0xFF, 0xFF})[2] & 0x0F, 0x01) << "main on, its level low";
+
+    Load(R"(
+[[device]]
+rom = "30000000003A07A4"
+kind = "coupler"
+shorted_aux = true
+
+[[device]]
+rom = "D400000000816EA2"
+kind = "temperature"
+parent = "30000000003A07A4"
+branch = "aux"
+)");
+    const std::vector<std::uint8_t> back = Command(0x33, 3);
+    EXPECT_EQ(back[2], 0xFF) << "no presence pulse through the short";
+    EXPECT_EQ(back[3], 0x33);
+    EXPECT_EQ(Status() & 0x0F, 0x04);
+    EXPECT_EQ(StrongSelect(kOnAuxBranch), 0);
+    EXPECT_EQ(SearchAll(), std::vector<std::string>{kCoupler});
+}
+
 TEST_F(CouplerDevice, LatchesRecordLevelChangesUntilAllOff) {
     EXPECT_EQ(Status() & 0x30, 0);
     Command(0xA5, 1);

@@ -55,6 +55,29 @@ TEST_F(Faults, AbsentDeviceLeavesTheBusHighWhileOthersStillAnswer) {
     EXPECT_EQ(Crc8(ReadScratchpad(kSecond).data(), 9), 0);
 }
 
+TEST_F(Faults, AFlappingDeviceDropsOutAtASearchStartUntilTheNext) {
+    const std::string network = NetworkWith("[bus]\nseed = 5\n", "flap = 0.5\n");
+    Load(network);
+    EXPECT_EQ(StrongSelect(kSecond), 1) << "no search yet: nothing drawn";
+    std::vector<bool> inSearch;
+    for (int i = 0; i < 20; ++i) {
+        const std::vector<std::string> found = SearchAll();
+        inSearch.push_back(std::count(found.begin(), found.end(), kSecond) == 1);
+        EXPECT_EQ(std::count(found.begin(), found.end(), kFirst), 1) << "the other stays";
+        EXPECT_EQ(StrongSelect(kSecond), inSearch.back() ? 1 : 0) << "out until the next search";
+    }
+    const auto found = std::count(inSearch.begin(), inSearch.end(), true);
+    EXPECT_GT(found, 0);
+    EXPECT_LT(found, 20);
+
+    Load(network);
+    for (int i = 0; i < 20; ++i) {
+        const std::vector<std::string> again = SearchAll();
+        EXPECT_EQ(std::count(again.begin(), again.end(), kSecond) == 1, inSearch[i])
+            << "the same seed drops it out at the same searches";
+    }
+}
+
 TEST_F(Faults, DeviceVanishingMidTransactionGoesHigh) {
     Load(NetworkWith("", ""));
     ASSERT_EQ(Select(kFirst), 1);

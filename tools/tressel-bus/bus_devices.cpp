@@ -2,7 +2,9 @@
 
 #include "core/rom.h"
 
+#include "bus/bus_globals.h"
 #include "bus/device_transactions.h"
+#include "platform/zolt/zolt.h"
 #include "registry/variable_registry.h"
 #include "tools/tressel-bus/hex_text.h"
 
@@ -55,6 +57,17 @@ std::optional<RomBytes> ParseRomText(std::string_view text) {
     RomBytes rom{};
     std::copy(bytes->begin(), bytes->end(), rom.begin());
     return rom;
+}
+
+std::vector<RomBytes> SearchNow() {
+    std::vector<RomBytes> found;
+    for (auto more = ZTFirst(BusSession, DriverStateBuffer); more >= 1;
+         more = ZTNext(BusSession, DriverStateBuffer)) {
+        RomBytes rom{};
+        ReadCurrentRom(rom.data());
+        found.push_back(rom);
+    }
+    return found;
 }
 
 int SelectRom(const RomBytes& rom) {
@@ -115,15 +128,20 @@ std::string BranchStepText(const BranchStep& step) {
     return core::RomText(step.rom.data()) + ":" + branch;
 }
 
-int OpenBranch(const BranchStep& step, bool exclusive, SavedOutputs* saved, std::string* why) {
+int OpenBranch(const BranchStep& step, bool exclusive, SavedOutputs* saved, std::string* why,
+               BranchExchange* failed) {
     const std::string name =
         std::string(core::DeviceKindName(step.kind)) + " " + core::RomText(step.rom.data());
+    BranchExchange ignored;
+    BranchExchange& at = failed != nullptr ? *failed : ignored;
     if (!SelectRom(step.rom)) {
+        at = BranchExchange::Select;
         *why = name + " does not answer";
         return 0;
     }
     const auto on = OutputsOn(step.kind);
     if (!on) {
+        at = BranchExchange::ReadOutputs;
         *why = core::RomText(step.rom.data()) + " does not answer as a " +
                core::DeviceKindName(step.kind);
         return 0;
@@ -133,6 +151,7 @@ int OpenBranch(const BranchStep& step, bool exclusive, SavedOutputs* saved, std:
     const std::uint8_t mask =
         (exclusive || step.kind == core::DeviceKind::Coupler) ? kBothOutputs : bit;
     if (!SetOutputs(step.kind, mask, bit)) {
+        at = BranchExchange::Switch;
         *why = name + " did not switch " + BranchStepText(step) + " on";
         return 0;
     }

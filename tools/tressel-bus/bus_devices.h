@@ -10,11 +10,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using RomBytes = std::array<std::uint8_t, 8>; // ROM order: the first byte is the family byte
 
 // A printed ROM to its bytes; nothing when the text is not 16 hex digits.
 std::optional<RomBytes> ParseRomText(std::string_view text);
+
+// Every device the search reaches now, in search order.
+std::vector<RomBytes> SearchNow();
 
 // Makes `rom` the current device and confirms it is there: 1 yes, 0 no.
 int SelectRom(const RomBytes& rom);
@@ -43,11 +47,15 @@ struct SavedOutputs {
     std::uint8_t on = 0;
 };
 
+// The exchange of OpenBranch that failed: the select, the read of the outputs, the switch.
+enum class BranchExchange { Select, ReadOutputs, Switch };
+
 // Selects the step's device, checks it answers as its kind, keeps its outputs in `saved` and
 // switches the step's branch on. `exclusive`: every other output of the device goes off (a
-// coupler has only one branch on at a time anyway). 1 on success; else 0 and `why` says what
-// failed.
-int OpenBranch(const BranchStep& step, bool exclusive, SavedOutputs* saved, std::string* why);
+// coupler has only one branch on at a time anyway). 1 on success; else 0, `why` says what
+// failed and `failed` (when given) which exchange.
+int OpenBranch(const BranchStep& step, bool exclusive, SavedOutputs* saved, std::string* why,
+               BranchExchange* failed = nullptr);
 
 // Puts the outputs of the step's device back as `saved` holds them. 1 on success, else 0.
 int RestoreBranch(const BranchStep& step, const SavedOutputs& saved);

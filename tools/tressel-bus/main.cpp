@@ -1,5 +1,6 @@
 // tressel-bus: talks to the devices on the default port, for people who look after a network.
 #include "tools/tool_conventions.h"
+#include "tools/tressel-bus/doctor_command.h"
 #include "tools/tressel-bus/raw_command.h"
 #include "tools/tressel-bus/read_command.h"
 #if TRESSEL_BUS_HAS_RUN
@@ -40,6 +41,11 @@ const Command kCommands[] = {
      .synopsis = "raw STEP...              exchange bytes with devices in one session",
      .help = kRawCommandHelp,
      .run = RawCommand},
+    {.name = "doctor",
+     .synopsis =
+         "doctor [--passes N]...   diagnose the bus: counts per branch and device, verdicts",
+     .help = kDoctorCommandHelp,
+     .run = DoctorCommand},
     {.name = "serve-serial",
      .synopsis = "serve-serial NETWORK.toml a simulated serial adapter on a pseudo-terminal",
      .help = kServeSerialCommandHelp,

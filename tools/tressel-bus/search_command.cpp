@@ -37,18 +37,6 @@ namespace {
 // Devices behind branches nest; no real network goes deeper than this.
 constexpr std::size_t kMaxPathLength = 8;
 
-// Every device the search reaches now, in search order.
-std::vector<RomBytes> SearchNow() {
-    std::vector<RomBytes> found;
-    for (auto more = ZTFirst(BusSession, DriverStateBuffer); more >= 1;
-         more = ZTNext(BusSession, DriverStateBuffer)) {
-        RomBytes rom{};
-        ReadCurrentRom(rom.data());
-        found.push_back(rom);
-    }
-    return found;
-}
-
 void PrintDevice(const RomBytes& rom, const std::vector<BranchStep>& path) {
     std::string line = core::RomText(rom.data());
     for (const BranchStep& step : path)

@@ -121,6 +121,8 @@ std::uint8_t AdapterBus::Byte(std::uint8_t master, bool strongPullup) {
             searchSlot_ = 0;
             searching_.clear();
             if (SimNetwork* network = LoadedNetwork()) {
+                // The line carries each search step on its own: every step is a search start.
+                DrawFlaps(*network);
                 for (std::size_t i = 0; i < network->devices.size(); ++i) {
                     if (DeviceAnswers(*network, static_cast<int>(i))) {
                         searching_.push_back(network->devices[i].rom);

@@ -13,7 +13,8 @@ bool InputVisible(const ChannelState& channel, InputSensed sensed) {
 } // namespace
 
 bool SensedLevel(const ChannelState& channel, InputSensed sensed, std::uint64_t now) {
-    return InputVisible(channel, sensed) && StepValueAt(channel.input, now) >= 0.5;
+    return InputVisible(channel, sensed) && !channel.shorted &&
+           StepValueAt(channel.input, now) >= 0.5;
 }
 
 void UpdateChannel(ChannelState& channel, InputSensed sensed, std::uint64_t now) {

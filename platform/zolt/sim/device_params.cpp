@@ -9,18 +9,18 @@ namespace zolt {
 namespace {
 
 // Each list: the keys every device takes, then the kind's own.
-const char* const kTemperatureKeys[] = {
-    "rom",   "kind",    "parent",        "branch",          "channel", "absent",
-    "noise", "celsius", "conversion_ms", "external_supply", nullptr};
-const char* const kSwitchKeys[] = {"rom",    "kind",  "parent", "branch", "channel",
-                                   "absent", "noise", "input0", "input1", "external_supply",
-                                   nullptr};
-const char* const kCouplerKeys[] = {"rom",    "kind",  "parent", "branch", "channel",
-                                    "absent", "noise", "input0", "input1", nullptr};
-const char* const kCounterKeys[] = {"rom",   "kind",  "parent", "branch", "channel", "absent",
-                                    "noise", "pages", "rate",   "start",  nullptr};
-const char* const kMemoryKeys[] = {"rom",    "kind",  "parent", "branch",     "channel",
-                                   "absent", "noise", "file",   "file_fault", nullptr};
+const char* const kTemperatureKeys[] = {"rom",     "kind",          "parent",          "branch",
+                                        "channel", "absent",        "noise",           "flap",
+                                        "celsius", "conversion_ms", "external_supply", nullptr};
+const char* const kSwitchKeys[] = {"rom",   "kind", "parent", "branch", "channel",         "absent",
+                                   "noise", "flap", "input0", "input1", "external_supply", nullptr};
+const char* const kCouplerKeys[] = {"rom",          "kind",        "parent", "branch", "channel",
+                                    "absent",       "noise",       "flap",   "input0", "input1",
+                                    "shorted_main", "shorted_aux", nullptr};
+const char* const kCounterKeys[] = {"rom",   "kind", "parent", "branch", "channel", "absent",
+                                    "noise", "flap", "pages",  "rate",   "start",   nullptr};
+const char* const kMemoryKeys[] = {"rom",   "kind", "parent", "branch",     "channel", "absent",
+                                   "noise", "flap", "file",   "file_fault", nullptr};
 
 constexpr std::int64_t kMaxCounterStart = 0xFFFFFFFF;
 constexpr double kMaxCountsPerSecond = 1.0e9;
@@ -57,6 +57,18 @@ bool ReadInputs(LoadContext& context, const toml::table& table, ChannelState* ch
         }
     }
     return true;
+}
+
+bool ReadCoupler(LoadContext& context, const toml::table& table, SimDevice* device) {
+    const char* const keys[2] = {"shorted_main", "shorted_aux"};
+    for (int b = 0; b < 2; ++b) {
+        if (const toml::node* shorted = table.get(keys[b])) {
+            if (!context.ReadBool(*shorted, keys[b], &device->coupler.branches[b].shorted)) {
+                return false;
+            }
+        }
+    }
+    return ReadInputs(context, table, device->coupler.branches);
 }
 
 bool ReadSwitch(LoadContext& context, const toml::table& table, SimDevice* device) {
@@ -303,10 +315,8 @@ constexpr KindParameters kKindParameters[] = {
                 SimDevice* device) { return ReadSwitch(context, table, device); }},
     {.kind = DeviceKind::Coupler,
      .keys = kCouplerKeys,
-     .read =
-         [](LoadContext& context, const toml::table& table, const FileSource&, SimDevice* device) {
-             return ReadInputs(context, table, device->coupler.branches);
-         }},
+     .read = [](LoadContext& context, const toml::table& table, const FileSource&,
+                SimDevice* device) { return ReadCoupler(context, table, device); }},
     {.kind = DeviceKind::Counter,
      .keys = kCounterKeys,
      .read = [](LoadContext& context, const toml::table& table, const FileSource&,

@@ -202,6 +202,11 @@ bool ReadDevice(LoadContext& context, const toml::node& node, const FileSource& 
             return false;
         }
     }
+    if (const toml::node* flap = table->get("flap")) {
+        if (!context.ReadNumber(*flap, "flap", 0.0, 1.0, &device.faults.flap)) {
+            return false;
+        }
+    }
     if (!ReadKindParameters(context, *table, files, &device)) {
         return false;
     }

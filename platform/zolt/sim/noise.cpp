@@ -9,14 +9,24 @@ std::uint64_t NextRandom(std::uint64_t* state) {
     return z ^ (z >> 31);
 }
 
+namespace {
+
+// 53 random bits of the stream as a fraction in [0, 1).
+double Draw(std::uint64_t* state) {
+    return static_cast<double>(NextRandom(state) >> 11) * (1.0 / 9007199254740992.0);
+}
+
+} // namespace
+
 bool NoiseStrikes(SimDevice& device) {
     if (device.faults.noise <= 0.0) {
         return false;
     }
-    // 53 random bits as a fraction in [0, 1).
-    const double draw =
-        static_cast<double>(NextRandom(&device.noiseState) >> 11) * (1.0 / 9007199254740992.0);
-    return draw < device.faults.noise;
+    return Draw(&device.noiseState) < device.faults.noise;
+}
+
+bool FlapStrikes(SimDevice& device) {
+    return Draw(&device.flapState) < device.faults.flap;
 }
 
 std::uint8_t NoisyByte(SimDevice& device, std::uint8_t byte) {

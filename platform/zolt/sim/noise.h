@@ -14,6 +14,9 @@ std::uint64_t NextRandom(std::uint64_t* state);
 // True with the device's noise probability (never draws when it is 0).
 bool NoiseStrikes(SimDevice& device);
 
+// True with the device's flap probability, drawn from its own flap stream.
+bool FlapStrikes(SimDevice& device);
+
 // The byte the device sends, corrupted when the noise strikes.
 std::uint8_t NoisyByte(SimDevice& device, std::uint8_t byte);
 

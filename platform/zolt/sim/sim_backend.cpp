@@ -80,6 +80,9 @@ int SimulatedBackend::CurrentDevice() const {
 }
 
 std::int16_t SimulatedBackend::SearchFrom(const Rom* after) {
+    if (after == nullptr) {
+        DrawFlaps(*network_);
+    }
     state_.searchStarted = true;
     Charge(ResetBus() ? kSearchMicros : kResetMicros);
     return SearchFound(NextInSearchOrder(*network_, after));
@@ -158,6 +161,7 @@ std::int16_t SimulatedBackend::SearchNext() {
 }
 
 std::int16_t SimulatedBackend::SearchFamily(std::uint8_t family) {
+    DrawFlaps(*network_);
     state_.searchStarted = true;
     Charge(ResetBus() ? kSearchMicros : kResetMicros);
     Rom preset{};

@@ -33,6 +33,10 @@ struct DeviceFaults {
     // vanish, or come back, at a given moment of a run.
     ValueSchedule absent = FixedSchedule(0.0);
     double noise = 0.0; // probability that an answer byte is corrupted
+    // Probability that the device drops out at the start of a search and stays out until the
+    // next one starts: a bad joint or a long cable that comes and goes between searches.
+    double flap = 0.0;
+    bool flappedOut = false;
     FileFault files = FileFault::None;
 };
 
@@ -59,6 +63,7 @@ struct ChannelState {
     bool lastLevel = true;                    // sensed level at the last update
     std::uint64_t lastInputChanges = 0;
     bool activity = false; // latch: set on a change of the sensed level
+    bool shorted = false;  // coupler fault: the branch line is held low, nothing behind answers
 };
 
 struct SwitchState {
@@ -95,6 +100,7 @@ struct SimDevice {
     int channel = 0; // the parent's channel (coupler: 0 main, 1 auxiliary)
     DeviceFaults faults;
     std::uint64_t noiseState = 0; // the device's own random stream
+    std::uint64_t flapState = 0;  // its own stream for the flap fault, apart from the noise
     TemperatureState temperature;
     SwitchState switcher;
     CouplerState coupler;

@@ -10,6 +10,7 @@ namespace zolt {
 
 namespace {
 
+// On and able to carry an answer: a shorted coupler branch carries none.
 bool ChannelOn(const SimDevice& parent, int channel) {
     if (channel < 0 || channel > 1) {
         return false;
@@ -18,7 +19,8 @@ bool ChannelOn(const SimDevice& parent, int channel) {
         return parent.switcher.channels[channel].outputOn;
     }
     if (parent.kind == DeviceKind::Coupler) {
-        return parent.coupler.branches[channel].outputOn;
+        const ChannelState& branch = parent.coupler.branches[channel];
+        return branch.outputOn && !branch.shorted;
     }
     return false;
 }
@@ -48,7 +50,8 @@ bool BusShorted(const SimNetwork& network) {
 }
 
 bool DeviceAbsent(const SimNetwork& network, const SimDevice& device) {
-    return StepValueAt(device.faults.absent, NetworkTime(network)) != 0.0;
+    return device.faults.flappedOut ||
+           StepValueAt(device.faults.absent, NetworkTime(network)) != 0.0;
 }
 
 bool DeviceReachable(const SimNetwork& network, int index) {
@@ -164,6 +167,13 @@ void SeedNoiseStreams(SimNetwork& network) {
             romValue |= static_cast<std::uint64_t>(device.rom.bytes[i]) << (8 * i);
         }
         device.noiseState = network.seed ^ (romValue * 0x9E3779B97F4A7C15ull);
+        device.flapState = ~device.noiseState;
+    }
+}
+
+void DrawFlaps(SimNetwork& network) {
+    for (SimDevice& device : network.devices) {
+        device.faults.flappedOut = device.faults.flap > 0.0 && FlapStrikes(device);
     }
 }
 

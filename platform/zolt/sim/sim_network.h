@@ -64,4 +64,8 @@ std::vector<std::uint8_t> MemoryFamilies(const SimNetwork& network);
 // Gives every device its own noise stream from the network's seed.
 void SeedNoiseStreams(SimNetwork& network);
 
+// At the start of a search: each device with the flap fault drops out, or comes back, for
+// this search (and what follows it until the next one starts).
+void DrawFlaps(SimNetwork& network);
+
 } // namespace zolt
