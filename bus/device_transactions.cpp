@@ -2,6 +2,7 @@
 
 #include "bus/bus_globals.h"
 #include "bus/crc.h"
+#include "bus/scratchpad_layouts.h"
 #include "bus/segment_conversion.h"
 #include "core/byte_order.h"
 #include "core/descriptor_code.h"
@@ -38,19 +39,6 @@ void FeedCrc16(const std::uint8_t* bytes, int count) {
 // One byte of a registry variable; 0 when the variable yields none.
 int ReadOneByte(DescriptorCode code, std::uint8_t* byte) {
     return ReadVariable(code, byte, 1) == 1;
-}
-
-// The temperature device measures from -55 to +125 degrees.
-constexpr float kLowestCelsius = -55.0f;
-constexpr float kHighestCelsius = 125.0f;
-
-// A scratchpad the device can send: r1 only extends the sign of the half-degree count (all
-// zeros or all ones), the count remain (r6) is at most the count per degree (r7), and the
-// temperature is within the device's range. Anything else was corrupted on its way in a way
-// the CRC-8 happened not to catch, and is a failed read like a CRC mismatch.
-bool DeviceCouldSend(const std::uint8_t r[9], float celsius) {
-    return (r[1] == 0x00 || r[1] == 0xFF) && r[6] <= r[7] && celsius >= kLowestCelsius &&
-           celsius <= kHighestCelsius;
 }
 
 } // namespace
@@ -232,7 +220,7 @@ void BusNormalLevel() {
     ZTTresselLevel(BusSession, 0, 0, 0);
 }
 
-int ReadTemperature(float* celsius) {
+int ReadThermometer(ScratchpadTemperature* reading) {
     if (!Access())
         return 0;
     std::uint8_t block[10] = {0xBE}; // read scratchpad, then 9 read slots
@@ -248,25 +236,26 @@ int ReadTemperature(float* celsius) {
     if (Crc8State != 0)
         return 0;
 
-    float measured = 0.0f;
-    if (!TemperatureFromScratchpad(r, &measured) || !DeviceCouldSend(r, measured))
+    ScratchpadTemperature decoded;
+    if (!DecodeScratchpad(r, &decoded) || !ScratchpadPlausible(r, decoded))
         return 0;
-    *celsius = measured;
+    *reading = decoded;
+    return 1;
+}
+
+int ReadTemperature(float* celsius) {
+    ScratchpadTemperature reading;
+    if (!ReadThermometer(&reading))
+        return 0;
+    *celsius = reading.celsius;
     return 1;
 }
 
 int TemperatureFromScratchpad(const std::uint8_t r[9], float* celsius) {
-    // r0 is the low byte of a signed 9-bit count of half degrees; bit 0 of r1 is its sign.
-    const int raw = (r[1] & 1) ? r[0] - 256 : r[0];
-    // Floor, not truncation: a raw of -3 (-1.5 degrees) must give -2 for the formula below,
-    // or every odd negative raw value would read one degree too warm.
-    const int whole = raw >> 1;
-    const int remain = r[6];
-    const int perDegree = r[7];
-    if (perDegree == 0)
+    ScratchpadTemperature decoded;
+    if (!DecodeScratchpad(r, &decoded))
         return 0;
-    const double t = (whole - 0.25) + static_cast<double>(perDegree - remain) / perDegree;
-    *celsius = static_cast<float>(t);
+    *celsius = decoded.celsius;
     return 1;
 }
 

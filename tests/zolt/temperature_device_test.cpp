@@ -191,3 +191,68 @@ TEST_F(TemperatureDevice, EveryAccessStartsANewTransaction) {
 }
 
 } // namespace
+
+// The 1/16-degree thermometer: its own scratchpad layout, its resolution and the conversion time
+// each resolution implies.
+class FineTemperatureDevice : public zolt_test::SimTest {};
+
+std::string FineNetwork(int bits, double celsius, bool externalSupply) {
+    return "[bus]\ntiming = \"none\"\n[[device]]\nrom = \"D6000000004711A8\"\n"
+           "kind = \"temperature16\"\nresolution = " +
+           std::to_string(bits) + "\ncelsius = " + std::to_string(celsius) +
+           "\nexternal_supply = " + (externalSupply ? "true" : "false") + "\n";
+}
+
+TEST_F(FineTemperatureDevice, ScratchpadHoldsSixteenthsToItsResolution) {
+    struct Case {
+        int bits;
+        double celsius;
+        std::uint8_t r0, r1, config;
+    };
+    const Case cases[] = {
+        {12, 25.0625, 0x91, 0x01, 0x7F}, // 401 sixteenths
+        {11, 25.0625, 0x90, 0x01, 0x5F}, // bit 0 reads 0
+        {10, 25.0625, 0x90, 0x01, 0x3F}, // bits 0-1 read 0
+        {9, 25.4375, 0x90, 0x01, 0x1F},  // bits 0-2 read 0: rounded down to 25.0
+        {12, -10.125, 0x5E, 0xFF, 0x7F}, // -162 sixteenths
+        {9, -10.125, 0x58, 0xFF, 0x1F},  // rounded down to -10.5
+        {12, -55.0, 0x90, 0xFC, 0x7F},   // the lowest
+        {12, 125.0, 0xD0, 0x07, 0x7F},   // the highest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.celsius));
+        Load(FineNetwork(c.bits, c.celsius, true));
+        ASSERT_EQ(Select("D6000000004711A8"), 1);
+        ZTTouchByte(session_, 0x44);
+        OsSleep(750);
+        const std::vector<std::uint8_t> pad = ReadScratchpad("D6000000004711A8");
+        ASSERT_EQ(pad.size(), 9u);
+        EXPECT_EQ(Crc8(pad.data(), 9), 0);
+        EXPECT_EQ(pad[0], c.r0);
+        EXPECT_EQ(pad[1], c.r1);
+        EXPECT_EQ(pad[4], c.config);
+        EXPECT_EQ(pad[5], 0xFF);
+        EXPECT_EQ(pad[6], 0x0C);
+        EXPECT_EQ(pad[7], 0x10);
+    }
+}
+
+TEST_F(FineTemperatureDevice, PowersOnAtEightyFiveAndConvertsInItsResolutionsTime) {
+    struct Case {
+        int bits;
+        std::uint32_t conversionMs;
+    };
+    for (const Case c : {Case{9, 94}, Case{10, 188}, Case{11, 375}, Case{12, 750}}) {
+        SCOPED_TRACE(c.bits);
+        Load(FineNetwork(c.bits, 20.0, true));
+        const std::vector<std::uint8_t> before = ReadScratchpad("D6000000004711A8");
+        EXPECT_EQ(before[0], 0x50);
+        EXPECT_EQ(before[1], 0x05);
+        ASSERT_EQ(Select("D6000000004711A8"), 1);
+        ZTTouchByte(session_, 0x44);
+        OsSleep(c.conversionMs - 1);
+        EXPECT_EQ(ReadScratchpad("D6000000004711A8")[1], 0x05) << "not done yet";
+        OsSleep(1);
+        EXPECT_EQ(ReadScratchpad("D6000000004711A8")[0], 0x40); // 20.0 is 320 sixteenths
+    }
+}

@@ -13,10 +13,10 @@
 namespace {
 
 constexpr std::int16_t kConvertCommand = 0x44;
-// The longest conversion a temperature device takes; the program's script waits as long.
-constexpr std::uint32_t kConversionMs = 500;
+// The longest conversion a temperature device of either kind takes by its datasheet.
+constexpr std::uint32_t kConversionMs = kLongestConversionMs;
 
-int ReadTemperatureAfterConversion(float* celsius) {
+int ReadTemperatureAfterConversion(ScratchpadTemperature* reading) {
     if (ZTAccess(BusSession, DriverStateBuffer) != 1) {
         return 0;
     }
@@ -26,7 +26,7 @@ int ReadTemperatureAfterConversion(float* celsius) {
     ZTTouchByte(BusSession, kConvertCommand);
     OsSleep(kConversionMs);
     ZTTresselLevel(BusSession, 0, 0, 0);
-    return ReadTemperature(celsius);
+    return ReadThermometer(reading);
 }
 
 double InUnit(float celsius, TemperatureUnit unit) {
@@ -53,10 +53,10 @@ const char* UnitLetter(TemperatureUnit unit) {
     return "C";
 }
 
-// At most two decimals (the device resolves 1/16 degree), no trailing zeros: 21.5, -18.25, 48.
-std::string Decimal(double value) {
+// At most `places` decimals (two by default), no trailing zeros: 21.5, -18.25, 48.
+std::string Decimal(double value, int places = 2) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
+    std::snprintf(text, sizeof text, "%.*f", places, value);
     std::string number = text;
     while (number.back() == '0') {
         number.pop_back();
@@ -95,7 +95,10 @@ std::string Bools(bool first, bool second) {
 }
 
 int ReadTemperatureValue(DeviceReading* reading, const std::string& device, std::string* why) {
-    if (ReadTemperatureAfterConversion(&reading->celsius)) {
+    ScratchpadTemperature thermometer;
+    if (ReadTemperatureAfterConversion(&thermometer)) {
+        reading->celsius = thermometer.celsius;
+        reading->resolutionBits = thermometer.resolutionBits;
         return 1;
     }
     *why = device + " did not give its temperature after the conversion";
@@ -133,6 +136,15 @@ std::string TemperatureLine(const DeviceReading& reading, TemperatureUnit unit) 
     return Decimal(InUnit(reading.celsius, unit));
 }
 
+// A 1/16-degree device's value to its resolution: 9 bits one decimal, 12 bits four.
+int FinePlaces(const DeviceReading& reading) {
+    return reading.resolutionBits > 8 ? reading.resolutionBits - 8 : 4;
+}
+
+std::string FineTemperatureLine(const DeviceReading& reading, TemperatureUnit unit) {
+    return Decimal(InUnit(reading.celsius, unit), FinePlaces(reading));
+}
+
 std::string LevelsLine(const DeviceReading& reading, TemperatureUnit) {
     const auto [first, second] = Levels(reading);
     return std::to_string(first) + " " + std::to_string(second);
@@ -145,6 +157,13 @@ std::string CounterLine(const DeviceReading& reading, TemperatureUnit) {
 std::string TemperatureFields(const DeviceReading& reading, TemperatureUnit unit) {
     return ",\"value\":" + Decimal(InUnit(reading.celsius, unit)) + ",\"unit\":\"" +
            UnitLetter(unit) + "\",\"celsius\":" + Decimal(reading.celsius);
+}
+
+std::string FineTemperatureFields(const DeviceReading& reading, TemperatureUnit unit) {
+    const int places = FinePlaces(reading);
+    return ",\"value\":" + Decimal(InUnit(reading.celsius, unit), places) + ",\"unit\":\"" +
+           UnitLetter(unit) + "\",\"celsius\":" + Decimal(reading.celsius, places) +
+           ",\"resolution_bits\":" + std::to_string(reading.resolutionBits);
 }
 
 std::string SwitchFields(const DeviceReading& reading, TemperatureUnit) {
@@ -182,6 +201,10 @@ constexpr KindReading kKindReadings[] = {
      .read = ReadTemperatureValue,
      .line = TemperatureLine,
      .fields = TemperatureFields},
+    {.kind = core::DeviceKind::FineTemperature,
+     .read = ReadTemperatureValue,
+     .line = FineTemperatureLine,
+     .fields = FineTemperatureFields},
     {.kind = core::DeviceKind::Switch,
      .read = ReadSwitchValue,
      .line = LevelsLine,

@@ -1,6 +1,7 @@
 #include "platform/zolt/sim/device_params.h"
 
 #include "platform/zolt/sim/rom.h"
+#include "platform/zolt/sim/temperature_device.h"
 
 #include <cstring>
 
@@ -12,6 +13,9 @@ namespace {
 const char* const kTemperatureKeys[] = {
     "rom",   "kind",    "parent",        "branch",          "channel", "absent",
     "noise", "celsius", "conversion_ms", "external_supply", nullptr};
+const char* const kFineTemperatureKeys[] = {
+    "rom",   "kind",    "parent",     "branch",        "channel",         "absent",
+    "noise", "celsius", "resolution", "conversion_ms", "external_supply", nullptr};
 const char* const kSwitchKeys[] = {"rom",    "kind",  "parent", "branch", "channel",
                                    "absent", "noise", "input0", "input1", "external_supply",
                                    nullptr};
@@ -45,6 +49,22 @@ bool ReadTemperature(LoadContext& context, const toml::table& table, SimDevice* 
         }
     }
     return true;
+}
+
+// The 1/16-degree thermometer: the half-degree one's keys and its resolution, whose conversion
+// time is its default conversion_ms.
+bool ReadFineTemperature(LoadContext& context, const toml::table& table, SimDevice* device) {
+    TemperatureState& state = device->temperature;
+    if (const toml::node* resolution = table.get("resolution")) {
+        std::int64_t bits = 0;
+        if (!context.ReadInteger(*resolution, "resolution", kLowestResolutionBits,
+                                 kHighestResolutionBits, &bits)) {
+            return false;
+        }
+        state.resolutionBits = static_cast<int>(bits);
+    }
+    state.conversionMs = ConversionMsAtBits(state.resolutionBits);
+    return ReadTemperature(context, table, device);
 }
 
 bool ReadInputs(LoadContext& context, const toml::table& table, ChannelState* channels) {
@@ -297,6 +317,10 @@ constexpr KindParameters kKindParameters[] = {
      .keys = kTemperatureKeys,
      .read = [](LoadContext& context, const toml::table& table, const FileSource&,
                 SimDevice* device) { return ReadTemperature(context, table, device); }},
+    {.kind = DeviceKind::FineTemperature,
+     .keys = kFineTemperatureKeys,
+     .read = [](LoadContext& context, const toml::table& table, const FileSource&,
+                SimDevice* device) { return ReadFineTemperature(context, table, device); }},
     {.kind = DeviceKind::Switch,
      .keys = kSwitchKeys,
      .read = [](LoadContext& context, const toml::table& table, const FileSource&,

@@ -36,8 +36,14 @@ struct DeviceFaults {
     FileFault files = FileFault::None;
 };
 
+// Bits of resolution of a 1/16-degree thermometer (its configuration byte), 9 to 12.
+inline constexpr int kLowestResolutionBits = 9;
+inline constexpr int kHighestResolutionBits = 12;
+
+// The state of both thermometer kinds; the kind says which scratchpad layout it answers with.
 struct TemperatureState {
     ValueSchedule celsius = FixedSchedule(20.0);
+    int resolutionBits = kHighestResolutionBits; // 1/16-degree kind only
     std::uint32_t conversionMs = kDefaultConversionMs;
     int scratchSixteenths = kPowerOnSixteenths; // last completed conversion
     bool converting = false;                    // powered conversion under way

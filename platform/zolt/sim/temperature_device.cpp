@@ -30,7 +30,33 @@ void FinishSelfPoweredConversion(TemperatureState& state, std::uint64_t now) {
     }
 }
 
+void AppendCrc(std::uint8_t scratchpad[kScratchpadSize]) {
+    std::uint8_t crc = 0;
+    for (int i = 0; i < kScratchpadSize - 1; ++i) {
+        crc = DeviceCrc8(crc, scratchpad[i]);
+    }
+    scratchpad[kScratchpadSize - 1] = crc;
+}
+
+void EncodeFor(const SimDevice& device, int sixteenths, std::uint8_t scratchpad[kScratchpadSize]) {
+    if (device.kind == DeviceKind::FineTemperature) {
+        EncodeFineScratchpad(sixteenths, device.temperature.resolutionBits, scratchpad);
+    } else {
+        EncodeScratchpad(sixteenths, scratchpad);
+    }
+}
+
 } // namespace
+
+bool IsThermometer(DeviceKind kind) {
+    return kind == DeviceKind::Temperature || kind == DeviceKind::FineTemperature;
+}
+
+std::uint32_t ConversionMsAtBits(int bits) {
+    const int clamped = std::clamp(bits, kLowestResolutionBits, kHighestResolutionBits);
+    const std::uint32_t micros = 93750u << (clamped - kLowestResolutionBits);
+    return (micros + 999) / 1000;
+}
 
 int CelsiusToSixteenths(double celsius) {
     if (!std::isfinite(celsius)) {
@@ -62,11 +88,25 @@ void EncodeScratchpad(int sixteenths, std::uint8_t scratchpad[kScratchpadSize]) 
     scratchpad[5] = 0xFF;
     scratchpad[6] = static_cast<std::uint8_t>(remain);
     scratchpad[7] = kCountsPerDegree;
-    std::uint8_t crc = 0;
-    for (int i = 0; i < kScratchpadSize - 1; ++i) {
-        crc = DeviceCrc8(crc, scratchpad[i]);
-    }
-    scratchpad[8] = crc;
+    AppendCrc(scratchpad);
+}
+
+void EncodeFineScratchpad(int sixteenths, int bits, std::uint8_t scratchpad[kScratchpadSize]) {
+    const int clamped = std::clamp(bits, kLowestResolutionBits, kHighestResolutionBits);
+    // The device measures to its resolution: the steps below it read as 0 (rounded down, as
+    // the converter truncates).
+    const int step = 1 << (kHighestResolutionBits - clamped);
+    const int count = FloorDivide(sixteenths, step) * step;
+    const auto word = static_cast<std::uint16_t>(count);
+    scratchpad[0] = static_cast<std::uint8_t>(word & 0xFF);
+    scratchpad[1] = static_cast<std::uint8_t>(word >> 8);
+    scratchpad[2] = kAlarmHigh;
+    scratchpad[3] = kAlarmLow;
+    scratchpad[4] = static_cast<std::uint8_t>(((clamped - kLowestResolutionBits) << 5) | 0x1F);
+    scratchpad[5] = 0xFF;
+    scratchpad[6] = 0x0C;
+    scratchpad[7] = 0x10;
+    AppendCrc(scratchpad);
 }
 
 void StartConversion(SimDevice& device, const ByteContext& context) {
@@ -89,7 +129,7 @@ int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint
         } else if (master == kReadScratchpad) {
             FinishSelfPoweredConversion(state, context.now);
             std::uint8_t scratchpad[kScratchpadSize];
-            EncodeScratchpad(state.scratchSixteenths, scratchpad);
+            EncodeFor(device, state.scratchSixteenths, scratchpad);
             if (state.forcedScratchpad) {
                 std::copy(state.forcedScratchpadBytes,
                           state.forcedScratchpadBytes + kScratchpadSize, scratchpad);
@@ -110,7 +150,7 @@ int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint
 void EndConversionLevel(SimNetwork& network, std::uint64_t now) {
     for (std::size_t i = 0; i < network.devices.size(); ++i) {
         SimDevice& device = network.devices[i];
-        if (device.kind != DeviceKind::Temperature || !device.temperature.converting) {
+        if (!IsThermometer(device.kind) || !device.temperature.converting) {
             continue;
         }
         TemperatureState& state = device.temperature;
