@@ -51,17 +51,25 @@ int SelectDevice() {
     return ZTStrongAccess(BusSession, DriverStateBuffer) == 1;
 }
 
-int SelectDeviceByReading(float* celsius, int* read) {
+int SelectThermometerByReading(ScratchpadTemperature* reading, int* read) {
     *read = 0;
     std::uint8_t rom[8];
     if (ReadVariable(TsNetAddress, rom, 8) != 8)
         return 0;
     SetCurrentRom(rom);
-    if (ReadTemperature(celsius)) {
+    if (ReadThermometer(reading)) {
         *read = 1;
         return 1;
     }
     return ZTStrongAccess(BusSession, DriverStateBuffer) == 1;
+}
+
+int SelectDeviceByReading(float* celsius, int* read) {
+    ScratchpadTemperature reading;
+    const int found = SelectThermometerByReading(&reading, read);
+    if (*read)
+        *celsius = reading.celsius;
+    return found;
 }
 
 int CheckRomPresent(const std::uint8_t rom[8]) {

@@ -18,6 +18,8 @@ int SelectDevice();
 // tell a device that is not there (its slots stay 0xFF, which no CRC passes) from one whose
 // answer was corrupted; `*read` is 0 then. 1 when the device is there, as SelectDevice gives.
 int SelectDeviceByReading(float* celsius, int* read);
+// The same, with the whole reading that confirmed the device (for its power-on value).
+int SelectThermometerByReading(ScratchpadTemperature* reading, int* read);
 
 // Makes `rom` current and returns what the strong access gives (non-zero = present).
 int CheckRomPresent(const std::uint8_t rom[8]);

@@ -2,6 +2,7 @@
 // thermometers converted together, the select that converts the segment and reads.
 #include "bus/device_transactions.h"
 #include "bus/segment_conversion.h"
+#include "bus/thermometer_reading.h"
 #include "core/rom.h"
 #include "platform/os/os_clock.h"
 #include "registry/variable_registry.h"
@@ -22,14 +23,14 @@ constexpr std::uint32_t kConversionWaitMs = 500;
 struct HeldReading {
     bool held = false;
     std::uint8_t rom[core::kRomSize] = {};
-    float celsius = 0.0f;
+    ScratchpadTemperature reading;
 };
 
 HeldReading Held;
 
 // The held reading when it is of the current device; it is taken only once, and only by the
 // script that converts together (the one whose select holds it).
-bool TakeHeldReading(float* celsius) {
+bool TakeHeldReading(ScratchpadTemperature* reading) {
     if (!Held.held || CurrentConvertMode() != ConvertMode::Together)
         return false;
     Held.held = false;
@@ -37,7 +38,7 @@ bool TakeHeldReading(float* celsius) {
     ReadCurrentRom(rom);
     if (std::memcmp(rom, Held.rom, sizeof rom) != 0)
         return false;
-    *celsius = Held.celsius;
+    *reading = Held.reading;
     return true;
 }
 
@@ -66,8 +67,17 @@ int StartConversionStep(const StepContext& ctx) {
 int ReadTemperatureStep(const StepContext& ctx) {
     BusNormalLevel(); // whatever comes next
     float celsius = 0.0f;
-    if (!TakeHeldReading(&celsius) && !ReadTemperature(&celsius)) {
+    ScratchpadTemperature held;
+    const ThermometerRead outcome = TakeHeldReading(&held)
+                                        ? ConfirmThermometerReading(held, &celsius)
+                                        : ReadBelievedTemperature(&celsius);
+    if (outcome != ThermometerRead::Good) {
         SetStepMessage(ctx, "Error, could not read temperature");
+        // Why, where the scratchpad itself was sound: it goes with the failed reading.
+        if (const char* reason = ThermometerReadReason(outcome)) {
+            AppendStepMessage(ctx, ": ");
+            AppendStepMessage(ctx, reason);
+        }
         return StepAbort;
     }
     if (!ResultHolds(ctx, kTemperatureBytes)) {
@@ -101,13 +111,13 @@ int SelectByReadingStep(const StepContext& ctx) {
             MarkSegmentConverted();
             converted = true;
         }
-        float celsius = 0.0f;
+        ScratchpadTemperature reading;
         int read = 0;
-        found = converted ? SelectDeviceByReading(&celsius, &read) : 0;
+        found = converted ? SelectThermometerByReading(&reading, &read) : 0;
         if (read) {
             Held.held = true;
             ReadCurrentRom(Held.rom);
-            Held.celsius = celsius;
+            Held.reading = reading;
         }
     }
     return SelectOutcome(ctx, found, rom);

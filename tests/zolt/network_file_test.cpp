@@ -85,6 +85,9 @@ const BadFile kBadFiles[] = {
     {"resolution on the half-degree kind",
      "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\nresolution = 12\n", "4:1",
      "unknown key 'resolution' in a temperature device"},
+    {"power-on reset beyond certainty",
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\npower_on_reset = 1.5\n",
+     "4:18", "'power_on_reset' must be a number from 0 to 1"},
     {"schedule times not rising",
      "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\n"
      "celsius = { points = [[0, 1.0], [10, 2.0], [5, 3.0]] }\n",

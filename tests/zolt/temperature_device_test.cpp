@@ -256,3 +256,54 @@ TEST_F(FineTemperatureDevice, PowersOnAtEightyFiveAndConvertsInItsResolutionsTim
         EXPECT_EQ(ReadScratchpad("D6000000004711A8")[0], 0x40); // 20.0 is 320 sixteenths
     }
 }
+
+// The faults that leave a thermometer with its power-on scratchpad after it had converted.
+TEST_F(TemperatureDevice, LosingItsPowerBringsBackThePowerOnScratchpad) {
+    struct Case {
+        const char* what;
+        const char* settings;
+        bool armLevel;
+    };
+    const Case cases[] = {
+        {"a power-on reset at every conversion", "power_on_reset = 1.0\n", true},
+        {"bus-powered, converting without the conversion level", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(std::string("[bus]\ntiming = \"none\"\n[[device]]\nrom = \"D6000000004711A2\"\n"
+                         "kind = \"temperature\"\ncelsius = 21.5\n") +
+             c.settings);
+        // A first conversion without the fault's draw: the level armed, no reset yet drawn.
+        if (std::string(c.settings).empty()) {
+            Convert(kOffice);
+            ASSERT_DOUBLE_EQ(Decode(ReadScratchpad(kOffice)), 21.5);
+        }
+        ASSERT_EQ(Select(kOffice), 1);
+        if (c.armLevel) {
+            ZTTresselLevel(session_, 0, 1, 2);
+        }
+        ZTTouchByte(session_, 0x44);
+        OsSleep(800);
+        ZTTresselLevel(session_, 0, 0, 0);
+        EXPECT_DOUBLE_EQ(Decode(ReadScratchpad(kOffice)), 85.0);
+    }
+}
+
+TEST_F(TemperatureDevice, PowerOnResetsAreSeededAndNeverDrawnWithoutTheFault) {
+    auto run = [this](const std::string& settings) {
+        Load("[bus]\nseed = 3\ntiming = \"none\"\n[[device]]\nrom = \"D6000000004711A2\"\n"
+             "kind = \"temperature\"\ncelsius = 21.5\nexternal_supply = true\n" +
+             settings);
+        std::string seen;
+        for (int i = 0; i < 40; ++i) {
+            Convert(kOffice, 800);
+            seen += Decode(ReadScratchpad(kOffice)) == 85.0 ? 'R' : '.';
+        }
+        return seen;
+    };
+    const std::string first = run("power_on_reset = 0.3\n");
+    EXPECT_EQ(run("power_on_reset = 0.3\n"), first);
+    EXPECT_NE(first.find('R'), std::string::npos);
+    EXPECT_NE(first.find('.'), std::string::npos);
+    EXPECT_EQ(run(""), std::string(40, '.'));
+}

@@ -4,6 +4,7 @@
 
 #include "bus/bus_globals.h"
 #include "bus/device_transactions.h"
+#include "bus/thermometer_reading.h"
 #include "platform/os/os_clock.h"
 #include "platform/zolt/zolt.h"
 #include "registry/variable_registry.h"
@@ -96,12 +97,18 @@ std::string Bools(bool first, bool second) {
 
 int ReadTemperatureValue(DeviceReading* reading, const std::string& device, std::string* why) {
     ScratchpadTemperature thermometer;
+    ThermometerRead outcome = ThermometerRead::Failed;
     if (ReadTemperatureAfterConversion(&thermometer)) {
-        reading->celsius = thermometer.celsius;
+        outcome = ConfirmThermometerReading(thermometer, &reading->celsius);
+    }
+    if (outcome == ThermometerRead::Good) {
         reading->resolutionBits = thermometer.resolutionBits;
         return 1;
     }
     *why = device + " did not give its temperature after the conversion";
+    if (const char* reason = ThermometerReadReason(outcome)) {
+        *why += std::string(": ") + reason;
+    }
     return 0;
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 // Each list: the keys every device takes, then the kind's own.
 const char* const kTemperatureKeys[] = {
-    "rom",   "kind",    "parent",        "branch",          "channel", "absent",
-    "noise", "celsius", "conversion_ms", "external_supply", nullptr};
+    "rom",   "kind",    "parent",        "branch",          "channel",        "absent",
+    "noise", "celsius", "conversion_ms", "external_supply", "power_on_reset", nullptr};
 const char* const kFineTemperatureKeys[] = {
     "rom",   "kind",    "parent",     "branch",        "channel",         "absent",
     "noise", "celsius", "resolution", "conversion_ms", "external_supply", nullptr};
@@ -45,6 +45,11 @@ bool ReadTemperature(LoadContext& context, const toml::table& table, SimDevice* 
     }
     if (const toml::node* supply = table.get("external_supply")) {
         if (!context.ReadBool(*supply, "external_supply", &state.externalSupply)) {
+            return false;
+        }
+    }
+    if (const toml::node* reset = table.get("power_on_reset")) {
+        if (!context.ReadNumber(*reset, "power_on_reset", 0.0, 1.0, &device->faults.powerOnReset)) {
             return false;
         }
     }

@@ -9,14 +9,27 @@ std::uint64_t NextRandom(std::uint64_t* state) {
     return z ^ (z >> 31);
 }
 
-bool NoiseStrikes(SimDevice& device) {
-    if (device.faults.noise <= 0.0) {
+namespace {
+
+// True with `probability`, drawn from the device's stream; no draw at 0.
+bool Strikes(SimDevice& device, double probability) {
+    if (probability <= 0.0) {
         return false;
     }
     // 53 random bits as a fraction in [0, 1).
     const double draw =
         static_cast<double>(NextRandom(&device.noiseState) >> 11) * (1.0 / 9007199254740992.0);
-    return draw < device.faults.noise;
+    return draw < probability;
+}
+
+} // namespace
+
+bool NoiseStrikes(SimDevice& device) {
+    return Strikes(device, device.faults.noise);
+}
+
+bool PowerOnResetStrikes(SimDevice& device) {
+    return Strikes(device, device.faults.powerOnReset);
 }
 
 std::uint8_t NoisyByte(SimDevice& device, std::uint8_t byte) {

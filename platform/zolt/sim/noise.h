@@ -14,6 +14,10 @@ std::uint64_t NextRandom(std::uint64_t* state);
 // True with the device's noise probability (never draws when it is 0).
 bool NoiseStrikes(SimDevice& device);
 
+// True with the device's power-on reset probability (never draws when it is 0), from the same
+// stream.
+bool PowerOnResetStrikes(SimDevice& device);
+
 // The byte the device sends, corrupted when the noise strikes.
 std::uint8_t NoisyByte(SimDevice& device, std::uint8_t byte);
 

@@ -33,6 +33,9 @@ struct DeviceFaults {
     // vanish, or come back, at a given moment of a run.
     ValueSchedule absent = FixedSchedule(0.0);
     double noise = 0.0; // probability that an answer byte is corrupted
+    // Thermometers: probability that a conversion command finds the device just back from a
+    // loss of its supply: it does not convert and holds its power-on scratchpad.
+    double powerOnReset = 0.0;
     FileFault files = FileFault::None;
 };
 

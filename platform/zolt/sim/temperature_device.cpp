@@ -1,6 +1,7 @@
 #include "platform/zolt/sim/temperature_device.h"
 
 #include "platform/zolt/sim/device_crc.h"
+#include "platform/zolt/sim/noise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,11 +112,21 @@ void EncodeFineScratchpad(int sixteenths, int bits, std::uint8_t scratchpad[kScr
 
 void StartConversion(SimDevice& device, const ByteContext& context) {
     TemperatureState& state = device.temperature;
+    if (PowerOnResetStrikes(device)) {
+        // Just back from a loss of its supply: the power-on scratchpad, and no conversion.
+        state.scratchSixteenths = kPowerOnSixteenths;
+        state.converting = false;
+        state.selfConverting = false;
+        return;
+    }
     // Without the conversion level (or a supply of its own) the bus cannot power the
-    // conversion: it never ends.
+    // conversion: the device browns out and comes back with its power-on scratchpad.
     state.converting = context.strongLevelFollows && !state.externalSupply;
     state.selfConverting = state.externalSupply;
     state.conversionStartMs = context.now;
+    if (!state.converting && !state.selfConverting) {
+        state.scratchSixteenths = kPowerOnSixteenths;
+    }
 }
 
 int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint8_t master,
