@@ -1,6 +1,7 @@
 #include "bus/device_transactions.h"
 
 #include "bus/bus_globals.h"
+#include "bus/conversion_wait.h"
 #include "bus/crc.h"
 #include "bus/scratchpad_layouts.h"
 #include "bus/segment_conversion.h"
@@ -190,6 +191,7 @@ namespace {
 constexpr std::uint8_t kRecallCalibration = 0xB8;
 constexpr std::uint8_t kConvert = 0x44;
 constexpr std::uint8_t kSkipRom = 0xCC;
+constexpr std::uint8_t kReadPowerSupply = 0xB4;
 constexpr int kSetupDone = 1;
 
 // The conversion level follows the next byte sent.
@@ -206,11 +208,29 @@ int TemperatureRecallCalibration() {
     return 1;
 }
 
+int ThermometerOwnSupply(int* ownSupply) {
+    if (!Access())
+        return 0;
+    std::uint8_t block[2] = {kReadPowerSupply, kReadSlot};
+    if (!Transfer(block, 2))
+        return 0;
+    // A bus-powered device holds the slots at 0; anything short of all ones (noise) counts as
+    // bus-powered, whose wait suits both.
+    *ownSupply = block[1] == 0xFF;
+    return 1;
+}
+
 int TemperatureStartConversion() {
+    // How the device is powered says how its conversion is waited for; one that does not say
+    // is treated as bus-powered, which waits the longest and powers it either way.
+    int ownSupply = 0;
+    if (!ThermometerOwnSupply(&ownSupply))
+        ownSupply = 0;
     if (!Access())
         return 0;
     ArmConversionLevel();
     ZTTouchByte(BusSession, kConvert);
+    NoteConversionStarted(ownSupply != 0);
     return 1;
 }
 

@@ -42,8 +42,13 @@ int CouplerSetBranch();
 // Temperature device, recall the calibration (alarm bytes) into the scratchpad.
 int TemperatureRecallCalibration();
 
+// Temperature device, read power supply: `*ownSupply` 1 when it has a supply of its own, 0 when
+// it is bus-powered.
+int ThermometerOwnSupply(int* ownSupply);
+
 // Temperature device, start a conversion with the conversion level armed to follow the command,
 // so a bus-powered device has its power; the level holds until BusNormalLevel or other traffic.
+// The device's power supply is read first, so that AwaitConversion knows how to wait for it.
 int TemperatureStartConversion();
 
 // Every temperature device the bus reaches now (the main bus and the branches that are on)

@@ -1,7 +1,26 @@
 #include "bus/thermometer_reading.h"
 
+#include "bus/conversion_wait.h"
 #include "bus/device_transactions.h"
-#include "platform/os/os_clock.h"
+
+namespace {
+
+// ReadThermometer, its conversion time remembered for the next wait.
+int ReadAndNote(ScratchpadTemperature* reading) {
+    if (ReadThermometer(reading) != 1)
+        return 0;
+    std::uint8_t rom[8];
+    ReadCurrentRom(rom);
+    NoteConversionMs(rom, reading->conversionMs);
+    return 1;
+}
+
+ThermometerRead FromWait(ConversionWait wait) {
+    return wait == ConversionWait::NotFinished ? ThermometerRead::NotFinished
+                                               : ThermometerRead::PowerOnValue;
+}
+
+} // namespace
 
 const char* ThermometerReadReason(ThermometerRead outcome) {
     switch (outcome) {
@@ -16,34 +35,42 @@ const char* ThermometerReadReason(ThermometerRead outcome) {
     return nullptr;
 }
 
-ThermometerRead ConfirmThermometerReading(const ScratchpadTemperature& first, float* celsius) {
+ThermometerRead ConfirmThermometerReading(const ScratchpadTemperature& first,
+                                          ScratchpadTemperature* reading) {
     if (!first.powerOnValue) {
-        *celsius = first.celsius;
+        *reading = first;
         return ThermometerRead::Good;
     }
     // A device that lost its supply, or a bus-powered one that converted without the conversion
-    // level, answers with a good CRC and 85 degrees: convert once more, this time surely, and
+    // level, answers with a good CRC and 85 degrees: convert once more, surely this time, and
     // believe 85 only when it comes again.
-    if (TemperatureStartConversion() != 1) {
+    if (TemperatureStartConversion() != 1)
         return ThermometerRead::Failed;
-    }
-    OsSleep(first.conversionMs);
-    BusNormalLevel();
+    const ConversionWait wait = AwaitConversion(true);
+    if (wait != ConversionWait::Done)
+        return FromWait(wait);
     ScratchpadTemperature second;
-    if (ReadThermometer(&second) != 1) {
+    if (ReadAndNote(&second) != 1)
         return ThermometerRead::Failed;
-    }
-    if (!second.powerOnValue) {
+    if (!second.powerOnValue)
         return ThermometerRead::PowerOnValue;
-    }
-    *celsius = second.celsius;
+    *reading = second;
     return ThermometerRead::Good;
 }
 
-ThermometerRead ReadBelievedTemperature(float* celsius) {
+ThermometerRead ReadBelievedThermometer(ScratchpadTemperature* reading) {
+    if (AwaitConversion(false) == ConversionWait::NotFinished)
+        return ThermometerRead::NotFinished;
     ScratchpadTemperature first;
-    if (ReadThermometer(&first) != 1) {
+    if (ReadAndNote(&first) != 1)
         return ThermometerRead::Failed;
-    }
-    return ConfirmThermometerReading(first, celsius);
+    return ConfirmThermometerReading(first, reading);
+}
+
+ThermometerRead ReadBelievedTemperature(float* celsius) {
+    ScratchpadTemperature reading;
+    const ThermometerRead outcome = ReadBelievedThermometer(&reading);
+    if (outcome == ThermometerRead::Good)
+        *celsius = reading.celsius;
+    return outcome;
 }

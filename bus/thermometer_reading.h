@@ -1,5 +1,6 @@
-// A thermometer's reading that can be believed: a scratchpad that holds the power-on value is
-// not taken as a temperature until a conversion known to have run gives it again.
+// A thermometer's reading that can be believed: its conversion given the time it needs
+// (conversion_wait.h), and a scratchpad that holds the power-on value not taken as a temperature
+// until a conversion known to have run gives it again.
 #pragma once
 
 #include "bus/scratchpad_layouts.h"
@@ -7,7 +8,7 @@
 enum class ThermometerRead {
     Good,
     Failed,       // no answer, a CRC mismatch or a scratchpad no device sends
-    PowerOnValue, // the power-on value, and a conversion of its own gave another
+    PowerOnValue, // the power-on value, and a conversion of its own did not confirm it
     NotFinished,  // the device was still converting at the end of its datasheet time
 };
 
@@ -16,10 +17,14 @@ enum class ThermometerRead {
 const char* ThermometerReadReason(ThermometerRead outcome);
 
 // The current device's scratchpad read in `first` (by ReadThermometer) is believed as it is,
-// unless it holds the power-on value: then the device converts once more (the conversion level
-// held for its datasheet time, so a bus-powered device has its power) and is read again. The
-// same power-on value then is a real reading; anything else fails as PowerOnValue.
-ThermometerRead ConfirmThermometerReading(const ScratchpadTemperature& first, float* celsius);
+// unless it holds the power-on value: then the device converts once more, is waited for, and is
+// read again. The same power-on value after a conversion known to have run (a device on its own
+// supply seen busy, then done; a bus-powered one given its whole time at conversion level) is a
+// real reading; anything else fails as PowerOnValue. `*reading` is the believed one.
+ThermometerRead ConfirmThermometerReading(const ScratchpadTemperature& first,
+                                          ScratchpadTemperature* reading);
 
-// ReadThermometer, then ConfirmThermometerReading.
+// The current device's conversion (started by TemperatureStartConversion) waited for, then
+// ReadThermometer and ConfirmThermometerReading.
+ThermometerRead ReadBelievedThermometer(ScratchpadTemperature* reading);
 ThermometerRead ReadBelievedTemperature(float* celsius);

@@ -1,5 +1,6 @@
 // The steps of a temperature reading: recall the calibration, start a conversion, read; and for
 // thermometers converted together, the select that converts the segment and reads.
+#include "bus/conversion_wait.h"
 #include "bus/device_transactions.h"
 #include "bus/segment_conversion.h"
 #include "bus/thermometer_reading.h"
@@ -15,8 +16,8 @@ namespace {
 
 constexpr int kTemperatureBytes = 4;
 
-// The wait of a conversion: as long as the five 100 ms delays of a sensor converting on its own.
-constexpr std::uint32_t kConversionWaitMs = 500;
+// How long the segment's last conversion was given: the slowest thermometer known then.
+std::uint32_t SegmentWaitMs = 0;
 
 // The reading that confirmed the device in SelectByReadingStep, for the read step right after
 // it; it belongs to the device current then.
@@ -65,12 +66,21 @@ int StartConversionStep(const StepContext& ctx) {
 }
 
 int ReadTemperatureStep(const StepContext& ctx) {
-    BusNormalLevel(); // whatever comes next
-    float celsius = 0.0f;
+    ScratchpadTemperature reading;
     ScratchpadTemperature held;
-    const ThermometerRead outcome = TakeHeldReading(&held)
-                                        ? ConfirmThermometerReading(held, &celsius)
-                                        : ReadBelievedTemperature(&celsius);
+    ThermometerRead outcome = ThermometerRead::Failed;
+    if (!TakeHeldReading(&held)) {
+        // The conversion this script started is waited for first; the level is normal after.
+        outcome = ReadBelievedThermometer(&reading);
+    } else if (held.conversionMs > SegmentWaitMs) {
+        // Slower than any thermometer known when the segment converted: it converts alone.
+        BusNormalLevel();
+        outcome = TemperatureStartConversion() == 1 ? ReadBelievedThermometer(&reading)
+                                                    : ThermometerRead::Failed;
+    } else {
+        BusNormalLevel();
+        outcome = ConfirmThermometerReading(held, &reading);
+    }
     if (outcome != ThermometerRead::Good) {
         SetStepMessage(ctx, "Error, could not read temperature");
         // Why, where the scratchpad itself was sound: it goes with the failed reading.
@@ -80,6 +90,7 @@ int ReadTemperatureStep(const StepContext& ctx) {
         }
         return StepAbort;
     }
+    const float celsius = reading.celsius;
     if (!ResultHolds(ctx, kTemperatureBytes)) {
         return StepAbort;
     }
@@ -106,7 +117,9 @@ int SelectByReadingStep(const StepContext& ctx) {
     if (addressBytes == core::kRomSize) {
         bool converted = SegmentConverted();
         if (!converted && ConvertAllTemperatures() == 1) {
-            OsSleep(kConversionWaitMs);
+            // Once for the segment, as long as its slowest thermometer needs.
+            SegmentWaitMs = SlowestConversionMs();
+            OsSleep(SegmentWaitMs);
             BusNormalLevel();
             MarkSegmentConverted();
             converted = true;

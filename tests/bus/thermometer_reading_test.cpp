@@ -74,6 +74,62 @@ TEST_F(BelievedTemperature, OnlyThePowerOnValueCostsAConversion) {
     EXPECT_LT(OsMilliseconds() - before, 50u); // a read, no conversion
 }
 
+// The wait after a convert command, on the virtual clock from the power supply read to the end of
+// the scratchpad read (the bus's own time is some 30 ms of it).
+TEST_F(BelievedTemperature, AConversionIsGivenTheTimeItsDeviceNeeds) {
+    struct Case {
+        const char* what;
+        const char* settings;
+        ThermometerRead outcome;
+        std::uint64_t leastMs, mostMs;
+    };
+    const Case cases[] = {
+        {"own supply, done in 300 ms: asked by slots",
+         "kind = \"temperature\"\n"
+         "external_supply = true\nconversion_ms = 300\n",
+         ThermometerRead::Good, 300, 340},
+        {"bus-powered: the level held for 750 ms", "kind = \"temperature\"\nconversion_ms = 300\n",
+         ThermometerRead::Good, 750, 790},
+        {"own supply, slower than its datasheet",
+         "kind = \"temperature\"\nexternal_supply = true\nconversion_ms = 1000\n",
+         ThermometerRead::NotFinished, 750, 790},
+        {"bus-powered, 9 bits, its time not known yet",
+         "kind = \"temperature16\"\nresolution = 9\n", ThermometerRead::Good, 750, 790},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadNetwork("[[device]]\nrom = \"00000000000002A8\"\ncelsius = 21.5\n" +
+                    std::string(c.settings));
+        SetDevice("00000000000002A8");
+        ASSERT_EQ(SelectDevice(), 1);
+        const std::uint64_t start = OsMilliseconds();
+        ASSERT_EQ(TemperatureStartConversion(), 1);
+        float celsius = 0.0f;
+        EXPECT_EQ(ReadBelievedTemperature(&celsius), c.outcome);
+        const std::uint64_t took = OsMilliseconds() - start;
+        EXPECT_GE(took, c.leastMs);
+        EXPECT_LE(took, c.mostMs);
+        if (c.outcome == ThermometerRead::Good) {
+            EXPECT_FLOAT_EQ(celsius, 21.5f);
+        }
+    }
+}
+
+TEST_F(BelievedTemperature, AResolutionOnceReadShortensTheNextWait) {
+    LoadNetwork("[[device]]\nrom = \"00000000000003A8\"\nkind = \"temperature16\"\n"
+                "resolution = 9\ncelsius = 21.5\n");
+    SetDevice("00000000000003A8");
+    ASSERT_EQ(SelectDevice(), 1);
+    float celsius = 0.0f;
+    ASSERT_EQ(TemperatureStartConversion(), 1);
+    ASSERT_EQ(ReadBelievedTemperature(&celsius), ThermometerRead::Good);
+    const std::uint64_t start = OsMilliseconds();
+    ASSERT_EQ(TemperatureStartConversion(), 1);
+    ASSERT_EQ(ReadBelievedTemperature(&celsius), ThermometerRead::Good);
+    EXPECT_LT(OsMilliseconds() - start, 120u); // 94 ms at 9 bits, and the bus's own time
+    EXPECT_FLOAT_EQ(celsius, 21.5f);
+}
+
 TEST(ThermometerReadReason, SaysWhyOnlyWhereTheMessageDoesNot) {
     EXPECT_EQ(ThermometerReadReason(ThermometerRead::Good), nullptr);
     EXPECT_EQ(ThermometerReadReason(ThermometerRead::Failed), nullptr);

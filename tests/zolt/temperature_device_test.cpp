@@ -307,3 +307,32 @@ TEST_F(TemperatureDevice, PowerOnResetsAreSeededAndNeverDrawnWithoutTheFault) {
     EXPECT_NE(first.find('.'), std::string::npos);
     EXPECT_EQ(run(""), std::string(40, '.'));
 }
+
+// After a convert command a device on its own supply answers read slots with 0 until its
+// conversion ends on the bus clock; the power supply read tells the two supplies apart.
+TEST_F(TemperatureDevice, ReadSlotsSayWhileItConvertsAndHowItIsPowered) {
+    Load(R"(
+[[device]]
+rom = "D6000000004711A2"
+kind = "temperature"
+celsius = 21.5
+external_supply = true
+conversion_ms = 300
+
+[[device]]
+rom = "AF000000009B24A2"
+kind = "temperature"
+)");
+    ASSERT_EQ(Select(kOffice), 1);
+    EXPECT_EQ(Block({0xB4, 0xFF})[1], 0xFF); // its own supply
+    ASSERT_EQ(Select(kCycle), 1);
+    EXPECT_EQ(Block({0xB4, 0xFF})[1], 0x00); // bus-powered
+
+    ASSERT_EQ(Select(kOffice), 1);
+    EXPECT_EQ(Block({0x44, 0xFF})[1], 0x00);
+    OsSleep(250);
+    EXPECT_EQ(ZTTouchByte(session_, 0xFF), 0x00);
+    OsSleep(50);
+    EXPECT_EQ(ZTTouchByte(session_, 0xFF), 0xFF);
+    EXPECT_DOUBLE_EQ(Decode(ReadScratchpad(kOffice)), 21.5);
+}

@@ -5,30 +5,12 @@
 #include "bus/bus_globals.h"
 #include "bus/device_transactions.h"
 #include "bus/thermometer_reading.h"
-#include "platform/os/os_clock.h"
 #include "platform/zolt/zolt.h"
 #include "registry/variable_registry.h"
 
 #include <cstdio>
 
 namespace {
-
-constexpr std::int16_t kConvertCommand = 0x44;
-// The longest conversion a temperature device of either kind takes by its datasheet.
-constexpr std::uint32_t kConversionMs = kLongestConversionMs;
-
-int ReadTemperatureAfterConversion(ScratchpadTemperature* reading) {
-    if (ZTAccess(BusSession, DriverStateBuffer) != 1) {
-        return 0;
-    }
-    // A bus-powered device draws the conversion's power from the bus: hold the conversion level
-    // from the command byte until the conversion is over, as the temperature script does.
-    ZTTresselLevel(BusSession, 0, 1, 2);
-    ZTTouchByte(BusSession, kConvertCommand);
-    OsSleep(kConversionMs);
-    ZTTresselLevel(BusSession, 0, 0, 0);
-    return ReadThermometer(reading);
-}
 
 double InUnit(float celsius, TemperatureUnit unit) {
     switch (unit) {
@@ -96,12 +78,14 @@ std::string Bools(bool first, bool second) {
 }
 
 int ReadTemperatureValue(DeviceReading* reading, const std::string& device, std::string* why) {
+    // The conversion first, given the time the device needs: a bus-powered device has the
+    // conversion level for it, one on its own supply is asked when it is done.
     ScratchpadTemperature thermometer;
-    ThermometerRead outcome = ThermometerRead::Failed;
-    if (ReadTemperatureAfterConversion(&thermometer)) {
-        outcome = ConfirmThermometerReading(thermometer, &reading->celsius);
-    }
+    const ThermometerRead outcome = TemperatureStartConversion() == 1
+                                        ? ReadBelievedThermometer(&thermometer)
+                                        : ThermometerRead::Failed;
     if (outcome == ThermometerRead::Good) {
+        reading->celsius = thermometer.celsius;
         reading->resolutionBits = thermometer.resolutionBits;
         return 1;
     }

@@ -10,11 +10,19 @@ namespace zolt {
 
 namespace {
 
-enum Phase { kCommand = kPhaseCommand, kAnswering = kPhaseAnswering, kSilent = kPhaseSilent };
+// kConverting: after a convert command, each read slot says whether the conversion still runs.
+enum Phase {
+    kCommand = kPhaseCommand,
+    kConverting = 1,
+    kAnswering = kPhaseAnswering,
+    kSilent = kPhaseSilent
+};
 
 constexpr std::uint8_t kStartConversion = 0x44;
 constexpr std::uint8_t kRecallCalibration = 0xB8;
 constexpr std::uint8_t kReadScratchpad = 0xBE;
+constexpr std::uint8_t kReadPowerSupply = 0xB4;
+constexpr std::uint8_t kReadSlots = 0xFF;
 constexpr std::uint8_t kAlarmHigh = 75;
 constexpr std::uint8_t kAlarmLow = 70;
 
@@ -137,6 +145,12 @@ int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint
         transaction.phase = kSilent;
         if (master == kStartConversion) {
             StartConversion(device, context);
+            transaction.phase = kConverting;
+        } else if (master == kReadPowerSupply) {
+            // Read slots: a bus-powered device holds them at 0, one with its own supply leaves
+            // them at 1.
+            QueueAnswer(transaction, state.externalSupply ? 0xFF : 0x00);
+            transaction.phase = kAnswering;
         } else if (master == kReadScratchpad) {
             FinishSelfPoweredConversion(state, context.now);
             std::uint8_t scratchpad[kScratchpadSize];
@@ -153,6 +167,15 @@ int TemperatureByte(SimDevice& device, DeviceTransaction& transaction, std::uint
             // The alarm bytes are fixed here, so there is nothing to reload.
         }
         return kDeviceListens;
+    case kConverting:
+        // A device on its own supply answers read slots with 0 until its conversion ends on
+        // the bus clock. A bus-powered one cannot: the slot ended the conversion level.
+        if (master != kReadSlots) {
+            transaction.phase = kSilent;
+            return kDeviceListens;
+        }
+        FinishSelfPoweredConversion(state, context.now);
+        return state.selfConverting ? 0x00 : kDeviceListens;
     default:
         return kDeviceListens;
     }

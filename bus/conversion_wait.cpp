@@ -1,0 +1,119 @@
+#include "bus/conversion_wait.h"
+
+#include "bus/bus_globals.h"
+#include "bus/device_transactions.h"
+#include "bus/scratchpad_layouts.h"
+#include "platform/os/os_clock.h"
+#include "platform/zolt/zolt.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::int16_t kReadSlots = 0xFF;
+// Between two read slots while a device on its own supply converts.
+constexpr std::uint32_t kPollMs = 10;
+
+struct Pending {
+    bool waiting = false;
+    bool ownSupply = false;
+    std::uint8_t rom[8] = {};
+    std::uint64_t startMs = 0;
+};
+
+Pending Conversion;
+
+// The conversion time each thermometer's scratchpad gave, by ROM; a full table takes the next
+// entry in turn, so it stays bounded whatever the network.
+struct KnownTime {
+    std::uint8_t rom[8];
+    std::uint32_t ms;
+};
+constexpr int kKnownTimes = 512;
+KnownTime Known[kKnownTimes];
+int KnownCount = 0;
+int NextReplaced = 0;
+
+KnownTime* FindKnown(const std::uint8_t rom[8]) {
+    for (int i = 0; i < KnownCount; ++i) {
+        if (std::memcmp(Known[i].rom, rom, 8) == 0)
+            return &Known[i];
+    }
+    return nullptr;
+}
+
+bool IsCurrent(const std::uint8_t rom[8]) {
+    std::uint8_t current[8];
+    ReadCurrentRom(current);
+    return std::memcmp(current, rom, 8) == 0;
+}
+
+} // namespace
+
+void NoteConversionStarted(bool ownSupply) {
+    Conversion.waiting = true;
+    Conversion.ownSupply = ownSupply;
+    ReadCurrentRom(Conversion.rom);
+    Conversion.startMs = OsMilliseconds();
+}
+
+ConversionWait AwaitConversion(bool mustSeeBusy) {
+    if (!Conversion.waiting || !IsCurrent(Conversion.rom)) {
+        BusNormalLevel();
+        return ConversionWait::Done;
+    }
+    Conversion.waiting = false;
+    const std::uint64_t due = Conversion.startMs + ConversionMsOf(Conversion.rom);
+    if (!Conversion.ownSupply) {
+        // The level holds from the command byte on; only the rest of the time is left.
+        const std::uint64_t now = OsMilliseconds();
+        if (now < due)
+            OsSleep(static_cast<std::uint32_t>(due - now));
+        BusNormalLevel();
+        return ConversionWait::Done;
+    }
+    BusNormalLevel();
+    for (bool first = true;; first = false) {
+        if (ZTTouchByte(BusSession, kReadSlots) != 0x00)
+            return first && mustSeeBusy ? ConversionWait::NotRun : ConversionWait::Done;
+        const std::uint64_t now = OsMilliseconds();
+        if (now >= due) {
+            // Perhaps its resolution went up since the time was learnt: the next wait is the
+            // longest again.
+            NoteConversionMs(Conversion.rom, kLongestConversionMs);
+            return ConversionWait::NotFinished;
+        }
+        const std::uint64_t left = due - now;
+        OsSleep(static_cast<std::uint32_t>(left < kPollMs ? left : kPollMs));
+    }
+}
+
+std::uint32_t ConversionMsOf(const std::uint8_t rom[8]) {
+    const KnownTime* known = FindKnown(rom);
+    return known != nullptr ? known->ms : kLongestConversionMs;
+}
+
+void NoteConversionMs(const std::uint8_t rom[8], std::uint32_t ms) {
+    KnownTime* known = FindKnown(rom);
+    if (known == nullptr) {
+        if (KnownCount < kKnownTimes) {
+            known = &Known[KnownCount++];
+        } else {
+            known = &Known[NextReplaced];
+            NextReplaced = (NextReplaced + 1) % kKnownTimes;
+        }
+        std::memcpy(known->rom, rom, 8);
+    }
+    known->ms = ms;
+}
+
+std::uint32_t SlowestConversionMs() {
+    if (KnownCount == 0)
+        return kLongestConversionMs;
+    std::uint32_t slowest = 0;
+    for (int i = 0; i < KnownCount; ++i) {
+        if (Known[i].ms > slowest)
+            slowest = Known[i].ms;
+    }
+    return slowest;
+}
