@@ -22,6 +22,8 @@ struct Pending {
 };
 
 Pending Conversion;
+// What the last wait gave a bus-powered device at conversion level; 0 when it was not held.
+std::uint32_t HeldMs = 0;
 
 // The conversion time each thermometer's scratchpad gave, by ROM; a full table takes the next
 // entry in turn, so it stays bounded whatever the network.
@@ -58,13 +60,16 @@ void NoteConversionStarted(bool ownSupply) {
 }
 
 ConversionWait AwaitConversion(bool mustSeeBusy) {
+    HeldMs = 0;
     if (!Conversion.waiting || !IsCurrent(Conversion.rom)) {
         BusNormalLevel();
         return ConversionWait::Done;
     }
     Conversion.waiting = false;
-    const std::uint64_t due = Conversion.startMs + ConversionMsOf(Conversion.rom);
+    const std::uint32_t timeMs = ConversionMsOf(Conversion.rom);
+    const std::uint64_t due = Conversion.startMs + timeMs;
     if (!Conversion.ownSupply) {
+        HeldMs = timeMs;
         // The level holds from the command byte on; only the rest of the time is left.
         const std::uint64_t now = OsMilliseconds();
         if (now < due)
@@ -86,6 +91,10 @@ ConversionWait AwaitConversion(bool mustSeeBusy) {
         const std::uint64_t left = due - now;
         OsSleep(static_cast<std::uint32_t>(left < kPollMs ? left : kPollMs));
     }
+}
+
+bool ConversionGivenLessThan(std::uint32_t ms) {
+    return HeldMs != 0 && HeldMs < ms;
 }
 
 std::uint32_t ConversionMsOf(const std::uint8_t rom[8]) {

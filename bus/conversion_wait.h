@@ -22,6 +22,10 @@ void NoteConversionStarted(bool ownSupply);
 // have run.
 ConversionWait AwaitConversion(bool mustSeeBusy);
 
+// Whether the conversion AwaitConversion waited for last was given less than `ms` at conversion
+// level: a bus-powered device whose time was taken as shorter than its scratchpad now says.
+bool ConversionGivenLessThan(std::uint32_t ms);
+
 // The datasheet conversion time of the thermometer `rom` as its last reading gave it, or the
 // longest any thermometer takes while it has given none.
 std::uint32_t ConversionMsOf(const std::uint8_t rom[8]);

@@ -64,6 +64,15 @@ ThermometerRead ReadBelievedThermometer(ScratchpadTemperature* reading) {
     ScratchpadTemperature first;
     if (ReadAndNote(&first) != 1)
         return ThermometerRead::Failed;
+    if (ConversionGivenLessThan(first.conversionMs)) {
+        // Bus-powered and held for a time its scratchpad now says is too short (its resolution
+        // went up): its conversion did not have its power to the end. Once more, with its time.
+        if (TemperatureStartConversion() != 1)
+            return ThermometerRead::Failed;
+        AwaitConversion(false);
+        if (ReadAndNote(&first) != 1)
+            return ThermometerRead::Failed;
+    }
     return ConfirmThermometerReading(first, reading);
 }
 

@@ -131,6 +131,8 @@ int SelectByReadingStep(const StepContext& ctx) {
             Held.held = true;
             ReadCurrentRom(Held.rom);
             Held.reading = reading;
+            // The segment's next conversion waits for the slowest of those it read.
+            NoteConversionMs(Held.rom, reading.conversionMs);
         }
     }
     return SelectOutcome(ctx, found, rom);

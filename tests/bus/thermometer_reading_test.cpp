@@ -130,6 +130,26 @@ TEST_F(BelievedTemperature, AResolutionOnceReadShortensTheNextWait) {
     EXPECT_FLOAT_EQ(celsius, 21.5f);
 }
 
+// A bus-powered device whose resolution went up since its time was learnt: the wait held for the
+// old time is too short, and the reading converts once more with the time its scratchpad gives.
+TEST_F(BelievedTemperature, AResolutionGoneUpIsGivenItsNewTime) {
+    const std::string device = "[[device]]\nrom = \"00000000000004A8\"\nkind = \"temperature16\"\n"
+                               "celsius = 21.5625\nresolution = ";
+    LoadNetwork(device + "9\n");
+    SetDevice("00000000000004A8");
+    ASSERT_EQ(SelectDevice(), 1);
+    float celsius = 0.0f;
+    ASSERT_EQ(TemperatureStartConversion(), 1);
+    ASSERT_EQ(ReadBelievedTemperature(&celsius), ThermometerRead::Good);
+    EXPECT_FLOAT_EQ(celsius, 21.5f); // 9 bits
+    LoadNetwork(device + "12\n");
+    SetDevice("00000000000004A8");
+    ASSERT_EQ(SelectDevice(), 1);
+    ASSERT_EQ(TemperatureStartConversion(), 1);
+    ASSERT_EQ(ReadBelievedTemperature(&celsius), ThermometerRead::Good);
+    EXPECT_FLOAT_EQ(celsius, 21.5625f); // 12 bits, converted to the end
+}
+
 TEST(ThermometerReadReason, SaysWhyOnlyWhereTheMessageDoesNot) {
     EXPECT_EQ(ThermometerReadReason(ThermometerRead::Good), nullptr);
     EXPECT_EQ(ThermometerReadReason(ThermometerRead::Failed), nullptr);

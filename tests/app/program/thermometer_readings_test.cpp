@@ -62,6 +62,9 @@ class ThermometerReadings : public ::testing::Test {
         const std::size_t at = text.rfind(celsius);
         EXPECT_NE(at, std::string::npos);
         text.replace(at, celsius.size(), last);
+        return LoadText(text);
+    }
+    std::string LoadText(const std::string& text) {
         OsUseVirtualClock(0);
         SimSetLockDirectory(folder_.Path().c_str());
         char error[256] = "";
@@ -164,6 +167,45 @@ TEST_F(ThermometerReadings, ASevenHundredMillisecondConversionGivesItsNewValueIn
             ASSERT_EQ(readings[pass]->status, ReadingStatus::Ok) << readings[pass]->reason;
             EXPECT_EQ(readings[pass]->values[0].value, 10.5 + static_cast<double>(pass))
                 << "pass " << pass + 1;
+        }
+    }
+}
+
+// Converting together, the segment waits for the slowest thermometer it holds: 1/16-degree ones
+// at 9 bits need 94 ms, not the 750 ms of the half-degree one.
+TEST_F(ThermometerReadings, TogetherTheSegmentWaitsForItsSlowestResolution) {
+    struct Case {
+        const char* what;
+        const char* kind;
+        std::int64_t leastMs, mostMs; // from a reading to the next pass's, the wait in between
+    };
+    const Case cases[] = {
+        {"9 bits", "kind = \"temperature16\"\nresolution = 9\n", 94, 400},
+        {"half-degree", "kind = \"temperature\"\n", 750, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = ThermometerNetworkText({.thermometers = 2});
+        const std::string half = "kind = \"temperature\"\n";
+        for (std::size_t at = text.find(half); at != std::string::npos;
+             at = text.find(half, at + 1)) {
+            text.replace(at, half.size(), c.kind);
+        }
+        const std::string rom = LoadText(text);
+        SetConvertMode(ConvertMode::Together);
+        Recorder sink;
+        Scan(sink, 3);
+        const std::vector<const Reading*> readings = Of(sink, rom);
+        ASSERT_EQ(readings.size(), 3u);
+        for (const Reading* reading : readings) {
+            ASSERT_EQ(reading->status, ReadingStatus::Ok) << reading->reason;
+        }
+        // Pass 1 knows no thermometer yet and waits 750 ms; the passes after it wait for what
+        // the pass before read.
+        for (std::size_t pass = 1; pass < readings.size(); ++pass) {
+            const std::int64_t apart = readings[pass]->timeMs - readings[pass - 1]->timeMs;
+            EXPECT_GE(apart, c.leastMs) << "pass " << pass + 1;
+            EXPECT_LE(apart, c.mostMs) << "pass " << pass + 1;
         }
     }
 }
