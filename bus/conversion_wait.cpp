@@ -116,6 +116,11 @@ void NoteConversionMs(const std::uint8_t rom[8], std::uint32_t ms) {
     known->ms = ms;
 }
 
+void ForgetConversionTimes() {
+    KnownCount = 0;
+    NextReplaced = 0;
+}
+
 std::uint32_t SlowestConversionMs() {
     if (KnownCount == 0)
         return kLongestConversionMs;

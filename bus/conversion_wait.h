@@ -30,6 +30,9 @@ bool ConversionGivenLessThan(std::uint32_t ms);
 // longest any thermometer takes while it has given none.
 std::uint32_t ConversionMsOf(const std::uint8_t rom[8]);
 void NoteConversionMs(const std::uint8_t rom[8], std::uint32_t ms);
+// Forgets every conversion time learnt: another network (tests load many in one process).
+void ForgetConversionTimes();
 // The slowest of every thermometer read so far (the longest of all before the first): what a
-// conversion of a whole segment at once is given.
+// conversion of a whole segment at once is given. Every thermometer of the network counts, not
+// only the segment's: a segment may wait longer than it needs, never shorter than one it read.
 std::uint32_t SlowestConversionMs();

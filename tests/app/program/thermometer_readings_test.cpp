@@ -5,6 +5,7 @@
 #include "app/program/scan_driver.h"
 #include "app/program/tag_table.h"
 #include "bus/bus_globals.h"
+#include "bus/conversion_wait.h"
 #include "bus/segment_conversion.h"
 #include "bus/tag_file_search.h"
 #include "cluster/handler_binding.h"
@@ -65,6 +66,7 @@ class ThermometerReadings : public ::testing::Test {
         return LoadText(text);
     }
     std::string LoadText(const std::string& text) {
+        ForgetConversionTimes(); // what earlier networks' thermometers took
         OsUseVirtualClock(0);
         SimSetLockDirectory(folder_.Path().c_str());
         char error[256] = "";
