@@ -1,7 +1,9 @@
 #include "bus/device_transactions.h"
 
 #include "bus/bus_globals.h"
+#include "bus/conversion_wait.h"
 #include "bus/crc.h"
+#include "bus/scratchpad_layouts.h"
 #include "bus/segment_conversion.h"
 #include "core/byte_order.h"
 #include "core/descriptor_code.h"
@@ -40,19 +42,6 @@ int ReadOneByte(DescriptorCode code, std::uint8_t* byte) {
     return ReadVariable(code, byte, 1) == 1;
 }
 
-// The temperature device measures from -55 to +125 degrees.
-constexpr float kLowestCelsius = -55.0f;
-constexpr float kHighestCelsius = 125.0f;
-
-// A scratchpad the device can send: r1 only extends the sign of the half-degree count (all
-// zeros or all ones), the count remain (r6) is at most the count per degree (r7), and the
-// temperature is within the device's range. Anything else was corrupted on its way in a way
-// the CRC-8 happened not to catch, and is a failed read like a CRC mismatch.
-bool DeviceCouldSend(const std::uint8_t r[9], float celsius) {
-    return (r[1] == 0x00 || r[1] == 0xFF) && r[6] <= r[7] && celsius >= kLowestCelsius &&
-           celsius <= kHighestCelsius;
-}
-
 } // namespace
 
 int SelectDevice() {
@@ -63,17 +52,25 @@ int SelectDevice() {
     return ZTStrongAccess(BusSession, DriverStateBuffer) == 1;
 }
 
-int SelectDeviceByReading(float* celsius, int* read) {
+int SelectThermometerByReading(ScratchpadTemperature* reading, int* read) {
     *read = 0;
     std::uint8_t rom[8];
     if (ReadVariable(TsNetAddress, rom, 8) != 8)
         return 0;
     SetCurrentRom(rom);
-    if (ReadTemperature(celsius)) {
+    if (ReadThermometer(reading)) {
         *read = 1;
         return 1;
     }
     return ZTStrongAccess(BusSession, DriverStateBuffer) == 1;
+}
+
+int SelectDeviceByReading(float* celsius, int* read) {
+    ScratchpadTemperature reading;
+    const int found = SelectThermometerByReading(&reading, read);
+    if (*read)
+        *celsius = reading.celsius;
+    return found;
 }
 
 int CheckRomPresent(const std::uint8_t rom[8]) {
@@ -194,6 +191,7 @@ namespace {
 constexpr std::uint8_t kRecallCalibration = 0xB8;
 constexpr std::uint8_t kConvert = 0x44;
 constexpr std::uint8_t kSkipRom = 0xCC;
+constexpr std::uint8_t kReadPowerSupply = 0xB4;
 constexpr int kSetupDone = 1;
 
 // The conversion level follows the next byte sent.
@@ -210,11 +208,29 @@ int TemperatureRecallCalibration() {
     return 1;
 }
 
+int ThermometerOwnSupply(int* ownSupply) {
+    if (!Access())
+        return 0;
+    std::uint8_t block[2] = {kReadPowerSupply, kReadSlot};
+    if (!Transfer(block, 2))
+        return 0;
+    // A bus-powered device holds the slots at 0; anything short of all ones (noise) counts as
+    // bus-powered, whose wait suits both.
+    *ownSupply = block[1] == 0xFF;
+    return 1;
+}
+
 int TemperatureStartConversion() {
+    // How the device is powered says how its conversion is waited for; one that does not say
+    // is treated as bus-powered, which waits the longest and powers it either way.
+    int ownSupply = 0;
+    if (!ThermometerOwnSupply(&ownSupply))
+        ownSupply = 0;
     if (!Access())
         return 0;
     ArmConversionLevel();
     ZTTouchByte(BusSession, kConvert);
+    NoteConversionStarted(ownSupply != 0);
     return 1;
 }
 
@@ -232,7 +248,7 @@ void BusNormalLevel() {
     ZTTresselLevel(BusSession, 0, 0, 0);
 }
 
-int ReadTemperature(float* celsius) {
+int ReadThermometer(ScratchpadTemperature* reading) {
     if (!Access())
         return 0;
     std::uint8_t block[10] = {0xBE}; // read scratchpad, then 9 read slots
@@ -248,25 +264,26 @@ int ReadTemperature(float* celsius) {
     if (Crc8State != 0)
         return 0;
 
-    float measured = 0.0f;
-    if (!TemperatureFromScratchpad(r, &measured) || !DeviceCouldSend(r, measured))
+    ScratchpadTemperature decoded;
+    if (!DecodeScratchpad(r, &decoded) || !ScratchpadPlausible(r, decoded))
         return 0;
-    *celsius = measured;
+    *reading = decoded;
+    return 1;
+}
+
+int ReadTemperature(float* celsius) {
+    ScratchpadTemperature reading;
+    if (!ReadThermometer(&reading))
+        return 0;
+    *celsius = reading.celsius;
     return 1;
 }
 
 int TemperatureFromScratchpad(const std::uint8_t r[9], float* celsius) {
-    // r0 is the low byte of a signed 9-bit count of half degrees; bit 0 of r1 is its sign.
-    const int raw = (r[1] & 1) ? r[0] - 256 : r[0];
-    // Floor, not truncation: a raw of -3 (-1.5 degrees) must give -2 for the formula below,
-    // or every odd negative raw value would read one degree too warm.
-    const int whole = raw >> 1;
-    const int remain = r[6];
-    const int perDegree = r[7];
-    if (perDegree == 0)
+    ScratchpadTemperature decoded;
+    if (!DecodeScratchpad(r, &decoded))
         return 0;
-    const double t = (whole - 0.25) + static_cast<double>(perDegree - remain) / perDegree;
-    *celsius = static_cast<float>(t);
+    *celsius = decoded.celsius;
     return 1;
 }
 

@@ -5,6 +5,8 @@
 // success.
 #pragma once
 
+#include "bus/scratchpad_layouts.h"
+
 #include <cstdint>
 
 // Makes the device named by `TsNetAddress` current and confirms it is there.
@@ -16,6 +18,8 @@ int SelectDevice();
 // tell a device that is not there (its slots stay 0xFF, which no CRC passes) from one whose
 // answer was corrupted; `*read` is 0 then. 1 when the device is there, as SelectDevice gives.
 int SelectDeviceByReading(float* celsius, int* read);
+// The same, with the whole reading that confirmed the device (for its power-on value).
+int SelectThermometerByReading(ScratchpadTemperature* reading, int* read);
 
 // Makes `rom` current and returns what the strong access gives (non-zero = present).
 int CheckRomPresent(const std::uint8_t rom[8]);
@@ -38,8 +42,13 @@ int CouplerSetBranch();
 // Temperature device, recall the calibration (alarm bytes) into the scratchpad.
 int TemperatureRecallCalibration();
 
+// Temperature device, read power supply: `*ownSupply` 1 when it has a supply of its own, 0 when
+// it is bus-powered.
+int ThermometerOwnSupply(int* ownSupply);
+
 // Temperature device, start a conversion with the conversion level armed to follow the command,
 // so a bus-powered device has its power; the level holds until BusNormalLevel or other traffic.
+// The device's power supply is read first, so that AwaitConversion knows how to wait for it.
 int TemperatureStartConversion();
 
 // Every temperature device the bus reaches now (the main bus and the branches that are on)
@@ -50,13 +59,18 @@ int ConvertAllTemperatures();
 // The bus back to normal level, ending a held conversion level.
 void BusNormalLevel();
 
-// Temperature device, read scratchpad; `celsius` in degrees Celsius. A scratchpad the device
-// cannot send fails like a CRC mismatch: a sign byte (r1) other than 0x00 or 0xFF, a count remain
-// above the count per degree, or a temperature outside -55 to +125 degrees.
+// Temperature device, read scratchpad; `celsius` in degrees Celsius, by the rule of the
+// scratchpad's layout (scratchpad_layouts.h). A scratchpad the device cannot send fails like a
+// CRC mismatch: a byte 4 of neither layout, bits its layout fixes set otherwise, or a temperature
+// outside -55 to +125 degrees.
 int ReadTemperature(float* celsius);
 
-// The temperature in the nine scratchpad bytes r0..r8 (CRC already checked); 0 when the count
-// per degree (r7) is 0.
+// The same read, with what the scratchpad says beside the temperature: its layout, resolution,
+// the device's conversion time and whether it holds the power-on value.
+int ReadThermometer(ScratchpadTemperature* reading);
+
+// The temperature in the nine scratchpad bytes r0..r8 (CRC already checked) by its layout; 0
+// when byte 4 is of neither layout or the half-degree count per degree (r7) is 0.
 int TemperatureFromScratchpad(const std::uint8_t r[9], float* celsius);
 
 // Counter device, read memory with counter for the page in `InitState`.

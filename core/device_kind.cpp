@@ -8,12 +8,31 @@ namespace core {
 namespace {
 
 constexpr DeviceKindRow kRows[] = {
-    {.kind = DeviceKind::None, .name = "other", .title = "device"},
-    {.kind = DeviceKind::Memory, .name = "memory", .title = "memory device"},
-    {.kind = DeviceKind::Temperature, .name = "temperature", .title = "temperature device"},
-    {.kind = DeviceKind::Switch, .name = "switch", .title = "dual-channel switch"},
-    {.kind = DeviceKind::Coupler, .name = "coupler", .title = "branch coupler"},
-    {.kind = DeviceKind::Counter, .name = "counter", .title = "counter"},
+    {.kind = DeviceKind::None, .name = "other", .title = "device", .readAs = DeviceKind::None},
+    {.kind = DeviceKind::Memory,
+     .name = "memory",
+     .title = "memory device",
+     .readAs = DeviceKind::Memory},
+    {.kind = DeviceKind::Temperature,
+     .name = "temperature",
+     .title = "temperature device",
+     .readAs = DeviceKind::Temperature},
+    {.kind = DeviceKind::Switch,
+     .name = "switch",
+     .title = "dual-channel switch",
+     .readAs = DeviceKind::Switch},
+    {.kind = DeviceKind::Coupler,
+     .name = "coupler",
+     .title = "branch coupler",
+     .readAs = DeviceKind::Coupler},
+    {.kind = DeviceKind::Counter,
+     .name = "counter",
+     .title = "counter",
+     .readAs = DeviceKind::Counter},
+    {.kind = DeviceKind::FineTemperature,
+     .name = "temperature16",
+     .title = "1/16-degree temperature device",
+     .readAs = DeviceKind::Temperature},
 };
 
 // A row's place is its kind's value, so a lookup is an index.

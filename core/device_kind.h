@@ -17,9 +17,11 @@ enum class DeviceKind {
     Switch,
     Coupler,
     Counter,
+    // A thermometer whose scratchpad holds 1/16 degrees and a configuration byte.
+    FineTemperature,
 };
 // A new kind goes last, and this with it: the build checks the table has a row for each.
-inline constexpr DeviceKind kLastDeviceKind = DeviceKind::Counter;
+inline constexpr DeviceKind kLastDeviceKind = DeviceKind::FineTemperature;
 
 struct DeviceKindRow {
     DeviceKind kind;
@@ -27,6 +29,9 @@ struct DeviceKindRow {
     const char* name;
     // What a person reads in a finding: "temperature device", "branch coupler".
     const char* title;
+    // The kind whose access methods read it: itself, or the kind it answers like (a thermometer
+    // of another layout is read by the temperature access method).
+    DeviceKind readAs;
 };
 
 // Every row, in the order of DeviceKind, None first.
@@ -37,6 +42,10 @@ inline const char* DeviceKindName(DeviceKind kind) {
 }
 inline const char* DeviceKindTitle(DeviceKind kind) {
     return DeviceKindOf(kind).title;
+}
+// Whether a device of kind `actual` serves where a `needed` one is asked for.
+inline bool DeviceKindServes(DeviceKind actual, DeviceKind needed) {
+    return DeviceKindOf(actual).readAs == needed;
 }
 // The kind of a device named `name` (None never: it names no device); false for any other text.
 bool DeviceKindFromName(std::string_view name, DeviceKind* kind);

@@ -1,7 +1,9 @@
 // The steps of a temperature reading: recall the calibration, start a conversion, read; and for
 // thermometers converted together, the select that converts the segment and reads.
+#include "bus/conversion_wait.h"
 #include "bus/device_transactions.h"
 #include "bus/segment_conversion.h"
+#include "bus/thermometer_reading.h"
 #include "core/rom.h"
 #include "platform/os/os_clock.h"
 #include "registry/variable_registry.h"
@@ -14,22 +16,22 @@ namespace {
 
 constexpr int kTemperatureBytes = 4;
 
-// The wait of a conversion: as long as the five 100 ms delays of a sensor converting on its own.
-constexpr std::uint32_t kConversionWaitMs = 500;
+// How long the segment's last conversion was given: the slowest thermometer known then.
+std::uint32_t SegmentWaitMs = 0;
 
 // The reading that confirmed the device in SelectByReadingStep, for the read step right after
 // it; it belongs to the device current then.
 struct HeldReading {
     bool held = false;
     std::uint8_t rom[core::kRomSize] = {};
-    float celsius = 0.0f;
+    ScratchpadTemperature reading;
 };
 
 HeldReading Held;
 
 // The held reading when it is of the current device; it is taken only once, and only by the
 // script that converts together (the one whose select holds it).
-bool TakeHeldReading(float* celsius) {
+bool TakeHeldReading(ScratchpadTemperature* reading) {
     if (!Held.held || CurrentConvertMode() != ConvertMode::Together)
         return false;
     Held.held = false;
@@ -37,7 +39,7 @@ bool TakeHeldReading(float* celsius) {
     ReadCurrentRom(rom);
     if (std::memcmp(rom, Held.rom, sizeof rom) != 0)
         return false;
-    *celsius = Held.celsius;
+    *reading = Held.reading;
     return true;
 }
 
@@ -64,12 +66,31 @@ int StartConversionStep(const StepContext& ctx) {
 }
 
 int ReadTemperatureStep(const StepContext& ctx) {
-    BusNormalLevel(); // whatever comes next
-    float celsius = 0.0f;
-    if (!TakeHeldReading(&celsius) && !ReadTemperature(&celsius)) {
+    ScratchpadTemperature reading;
+    ScratchpadTemperature held;
+    ThermometerRead outcome = ThermometerRead::Failed;
+    if (!TakeHeldReading(&held)) {
+        // The conversion this script started is waited for first; the level is normal after.
+        outcome = ReadBelievedThermometer(&reading);
+    } else if (held.conversionMs > SegmentWaitMs) {
+        // Slower than any thermometer known when the segment converted: it converts alone.
+        BusNormalLevel();
+        outcome = TemperatureStartConversion() == 1 ? ReadBelievedThermometer(&reading)
+                                                    : ThermometerRead::Failed;
+    } else {
+        BusNormalLevel();
+        outcome = ConfirmThermometerReading(held, &reading);
+    }
+    if (outcome != ThermometerRead::Good) {
         SetStepMessage(ctx, "Error, could not read temperature");
+        // Why, where the scratchpad itself was sound: it goes with the failed reading.
+        if (const char* reason = ThermometerReadReason(outcome)) {
+            AppendStepMessage(ctx, ": ");
+            AppendStepMessage(ctx, reason);
+        }
         return StepAbort;
     }
+    const float celsius = reading.celsius;
     if (!ResultHolds(ctx, kTemperatureBytes)) {
         return StepAbort;
     }
@@ -96,18 +117,22 @@ int SelectByReadingStep(const StepContext& ctx) {
     if (addressBytes == core::kRomSize) {
         bool converted = SegmentConverted();
         if (!converted && ConvertAllTemperatures() == 1) {
-            OsSleep(kConversionWaitMs);
+            // Once for the segment, as long as its slowest thermometer needs.
+            SegmentWaitMs = SlowestConversionMs();
+            OsSleep(SegmentWaitMs);
             BusNormalLevel();
             MarkSegmentConverted();
             converted = true;
         }
-        float celsius = 0.0f;
+        ScratchpadTemperature reading;
         int read = 0;
-        found = converted ? SelectDeviceByReading(&celsius, &read) : 0;
+        found = converted ? SelectThermometerByReading(&reading, &read) : 0;
         if (read) {
             Held.held = true;
             ReadCurrentRom(Held.rom);
-            Held.celsius = celsius;
+            Held.reading = reading;
+            // The segment's next conversion waits for the slowest of those it read.
+            NoteConversionMs(Held.rom, reading.conversionMs);
         }
     }
     return SelectOutcome(ctx, found, rom);

@@ -35,12 +35,13 @@ std::string CurrentRom() {
     return text;
 }
 
-// A conversion as the temperature steps make it: arm the level, 0x44, wait, level back.
+// A conversion as the temperature steps make it: arm the level, 0x44, wait the datasheet's
+// conversion time, level back.
 void Convert() {
     ASSERT_EQ(ZTAccess(BusSession, DriverStateBuffer), 1);
     ZTTresselLevel(BusSession, 0, 1, 2);
     ZTTouchByte(BusSession, 0x44);
-    OsSleep(500);
+    OsSleep(750);
     ZTTresselLevel(BusSession, 0, 0, 0);
 }
 

@@ -1,7 +1,7 @@
 // Thermometers converted together read what each converting on its own reads: the same RESULT
 // and abort lines in the same order, also for a thermometer that is gone and for one slower than
-// the program's wait (it shows its power-on value either way), and for one whose every answer
-// is corrupted. The mode comes from the [scan] table of the configuration file.
+// the delay steps (it reads its temperature either way, never its power-on value), and for one
+// whose every answer is corrupted. The mode comes from the [scan] table of the configuration file.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,8 +72,8 @@ TEST(ConvertTogether, ReadsWhatEachThermometerConvertingOnItsOwnReads) {
         {"all there", "", "RESULT: (temperature)  12.5 Celcius"},
         {"the last one gone", "absent = true\n", "Aborting script"},
         {"the last one answering noise", "noise = 1.0\n", "Aborting script"},
-        {"the last one slower than the wait", "conversion_ms = 750\n",
-         "RESULT: (temperature)  85.0 Celcius"},
+        {"the last one slower than the delay steps", "conversion_ms = 750\n",
+         "RESULT: (temperature)  12.5 Celcius"},
     };
     for (const LastThermometer& c : cases) {
         ScratchFolder dir;

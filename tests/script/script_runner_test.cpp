@@ -113,9 +113,10 @@ TEST_F(ScriptRunner, KeyPressAbortsBetweenStepsAndLeavesTheSessionOpen) {
               (Lines({"status: Delay 100ms --> ", "status: Session valid, delay 100ms complete\n",
                       "text: Aborting script due to key press"})))
         << "the step under way finishes; the next does not start";
-    // One delay step of 100 ms, after 28 ms of bus time: the confirmed select 14.96 ms, the
-    // recall and the convert 6.56 ms each (before the bus took time: 100 ms in all).
-    EXPECT_EQ(OsTickCount() - before, 128u) << "one delay step ran";
+    // One delay step of 100 ms, after 35 ms of bus time: the confirmed select 14.96 ms, the
+    // recall and the convert 6.56 ms each, the power supply read before the convert 7.12 ms
+    // (before the bus took time: 100 ms in all).
+    EXPECT_EQ(OsTickCount() - before, 135u) << "one delay step ran";
     EXPECT_EQ(SessionOpen(), 1);
     EXPECT_FALSE(OsKeyPending()) << "the press was consumed";
 

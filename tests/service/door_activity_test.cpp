@@ -69,6 +69,9 @@ TEST(DemoDoor, ActivityShowsYesWithinAPassOfEachDoorChangeAndNoOtherwise) {
         bool door;
     };
     std::vector<Activity> readings;
+    // The level readings of the same switch: a level read clears the latches too, so a change
+    // between an activity reading and the level reading after it is never shown as activity.
+    std::vector<long long> levelReads;
     for (const std::string& line : Lines(run.out)) {
         std::istringstream fields(line);
         std::string time, key, kind, value;
@@ -76,8 +79,20 @@ TEST(DemoDoor, ActivityShowsYesWithinAPassOfEachDoorChangeAndNoOtherwise) {
         if (kind == "activity" && key.find(kDoorSwitch) != std::string::npos) {
             ASSERT_EQ(value.rfind("channel0=", 0), 0u) << line;
             readings.push_back({NetworkMs(time), value[9] == '1'});
+        } else if (kind == "level" && key.find(kDoorSwitch) != std::string::npos) {
+            levelReads.push_back(NetworkMs(time));
         }
     }
+    const auto clearedByALevelRead = [&](long long change) {
+        for (const Activity& activity : readings) {
+            for (const long long level : levelReads) {
+                if (activity.ms < change && change <= level && level - activity.ms < 1000) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
     ASSERT_EQ(readings.size(), 200u);
     const long long end = readings.back().ms;
     ASSERT_GT(end, 3 * door.periodMs) << "the run sees several openings";
@@ -94,7 +109,7 @@ TEST(DemoDoor, ActivityShowsYesWithinAPassOfEachDoorChangeAndNoOtherwise) {
     // YES in the first or second activity reading after each change that has two after it...
     const long long lastChecked = readings[readings.size() - 2].ms;
     for (const long long change : changes) {
-        if (change >= lastChecked) {
+        if (change >= lastChecked || clearedByALevelRead(change)) {
             continue;
         }
         SCOPED_TRACE("door change at " + std::to_string(change) + " ms");

@@ -156,8 +156,9 @@ TEST(HeadlessReadings, DemoPassesGiveTheGoldensResultsValuesUnitsAndKeys) {
     }
     EXPECT_EQ(Split(lines[0]).unit, "°C");
     // After the start-up, the discovery and the office's script with their bus time (08:00:00.900
-    // before the bus took time).
-    EXPECT_EQ(Split(lines[0]).time, "2024-03-01T08:00:01.664Z");
+    // before the bus took time; 01.664 before the power supply read and the read slot that asks
+    // whether the conversion is done).
+    EXPECT_EQ(Split(lines[0]).time, "2024-03-01T08:00:01.672Z");
     std::set<std::string> keysOfPass;
     for (int i = 0; i < kDemoSensors; ++i) {
         keysOfPass.insert(Split(lines[i]).key);
@@ -278,8 +279,8 @@ TEST(HistoryTool, ExportGivesBackExactlyTheReadingsTheRunPrinted) {
     EXPECT_NE(sensors.out.find("44454D4F01-D6000000004711A2-temperature\tOffice\ttemperature\t"),
               std::string::npos)
         << sensors.out;
-    // The last value at its resolution too (the store keeps 612.84046692607).
-    EXPECT_NE(sensors.out.find("\t3\t612.84 rpm\n"), std::string::npos) << sensors.out;
+    // The last value at its resolution too (the store keeps all its digits).
+    EXPECT_NE(sensors.out.find("\t3\t583.66 rpm\n"), std::string::npos) << sensors.out;
 
     const Finished one = RunToEnd(
         kHistoryTool,
@@ -297,10 +298,11 @@ TEST(HistoryTool, ExportGivesBackExactlyTheReadingsTheRunPrinted) {
         kHistoryTool, {"--history", history, "stats", "44454D4F01-68000000007033A5-velocity-p14"},
         folder);
     EXPECT_EQ(stats.status, 0) << stats.err;
-    // The pump's 600 rpm as 20 or 21 whole counts in the 513 to 514 ms the bus puts between the
-    // velocity's two readings (600 every time before the bus took time).
+    // The pump's 600 rpm as 20 whole counts in the 513 to 514 ms the bus puts between the
+    // velocity's two readings, at this pass timing every time (600 every time before the bus
+    // took time; 21 counts in one pass before the thermometers were given their datasheet time).
     // At the velocity's resolution, as the readings' own lines give them.
-    EXPECT_EQ(stats.out, "count\t3\nfailed\t0\nmin\t583.66\nmax\t612.84\nmean\t593.76\n");
+    EXPECT_EQ(stats.out, "count\t3\nfailed\t0\nmin\t583.66\nmax\t583.66\nmean\t583.66\n");
 }
 
 TEST(HistoryTool, UsageMistakesAndMissingThingsHaveTheirExitStatus) {

@@ -138,6 +138,48 @@ TEST_F(TresselBusRead, JsonHoldsTheWholeReading) {
                       "\"external_supply\":false}\n");
 }
 
+// 1/16-degree thermometers: 12 bits bus-powered, 9 bits on their own supply; each value is
+// written to its resolution.
+const char* const kFineNetwork = R"(
+[[device]]
+rom = "10000000000001A8"
+kind = "temperature16"
+celsius = -10.0625
+
+[[device]]
+rom = "10000000000002A8"
+kind = "temperature16"
+resolution = 9
+celsius = 21.8125
+external_supply = true
+)";
+
+TEST_F(TresselBusRead, TheSixteenthDegreeThermometerAtItsResolution) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"10000000000001A8"}, "-10.0625\n"},
+        {{"10000000000002A8"}, "21.5\n"},
+        {{"10000000000001A8", "--json"},
+         "{\"rom\":\"10000000000001A8\",\"path\":[],\"kind\":\"temperature16\","
+         "\"value\":-10.0625,\"unit\":\"C\",\"celsius\":-10.0625,\"resolution_bits\":12}\n"},
+        {{"10000000000002A8", "--json", "--unit", "F"},
+         "{\"rom\":\"10000000000002A8\",\"path\":[],\"kind\":\"temperature16\","
+         "\"value\":70.7,\"unit\":\"F\",\"celsius\":21.5,\"resolution_bits\":9}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::vector<std::string> args = {"read"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Finished run = Run(kFineNetwork, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 TEST_F(TresselBusRead, SaysWhyWhenTheDeviceDoesNotAnswer) {
     struct Case {
         std::vector<std::string> args;

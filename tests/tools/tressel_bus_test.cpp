@@ -101,7 +101,7 @@ TEST_F(TresselBus, SearchWithoutASessionSaysWhy) {
 }
 
 TEST_F(TresselBus, RawReadsAScratchpadAfterAConversion) {
-    const Finished run = Run(kNetwork, {"raw", Block(kThermometer, "44"), "wait:500",
+    const Finished run = Run(kNetwork, {"raw", Block(kThermometer, "44"), "wait:750",
                                         Block(kThermometer, kReadScratchpad)});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto lines = Lines(run.out);
@@ -137,7 +137,7 @@ TEST_F(TresselBus, RawSwitchesACouplerBranchOnForTheStepsAfterIt) {
     EXPECT_EQ(Lines(off.out).at(0), "BE FF FF FF FF FF FF FF FF FF");
 
     const Finished on = Run(kNetwork, {"raw", Block(kCoupler, "33FFFFFF"), Block(kHidden, "44"),
-                                       "wait:500", Block(kHidden, kReadScratchpad)});
+                                       "wait:750", Block(kHidden, kReadScratchpad)});
     ASSERT_EQ(on.status, 0) << on.err;
     const auto lines = Lines(on.out);
     ASSERT_EQ(lines.size(), 3u) << on.out;

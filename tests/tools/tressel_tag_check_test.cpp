@@ -131,6 +131,20 @@ TEST(TresselTagCheck, ABranchSwitchedOnReachesItsDevicesCleanly) {
     EXPECT_EQ(run.out, "no findings\n");
 }
 
+// The 1/16-degree thermometer is read by the temperature access method as the tag is.
+TEST(TresselTagCheck, EitherThermometerKindServesTheTemperatureMethod) {
+    ScratchFolder dir;
+    const std::string tag = dir.WriteBytes(
+        "TAGD.0", Build("ParseData {\n    ClusterNum 01\n    ClusterRev 1\n"
+                        "    TsCluster {\n" +
+                        Sensor("AccessMethod 1\nTsNetAddress D6000000004711A8\n") + "    }\n}\n"));
+    const std::string fine = "[[device]]\nrom = \"D6000000004711A8\"\nkind = \"temperature16\"\n";
+    const std::string network = dir.WriteBytes("net.toml", {fine.begin(), fine.end()});
+    const Finished run = RunChild(kTool, {"check", tag, "--network", network});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "no findings\n");
+}
+
 TEST(TresselTagCheck, UnreadableInputIsStatus2) {
     ScratchFolder dir;
     const std::string tag = dir.WriteBytes("TAGD.0", Build("ParseData {\n}\n"));

@@ -18,6 +18,7 @@ const char* const kDevices = R"(
 rom = "D6000000004711A2"
 kind = "temperature"
 celsius = 21.5
+conversion_ms = 400
 
 [[device]]
 rom = "AF000000009B24A2"
@@ -33,6 +34,7 @@ kind = "coupler"
 rom = "AE000000000D52A2"
 kind = "temperature"
 celsius = -18.0
+conversion_ms = 400
 parent = "30000000003A07A4"
 branch = "main"
 )";

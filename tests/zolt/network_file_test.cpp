@@ -43,7 +43,8 @@ const BadFile kBadFiles[] = {
      "unknown device kind 'thermometer'"},
     // The device kinds' word for a device of none of them names no kind a file may hold.
     {"the word for no kind", "[[device]]\nrom = \"CF00000000C419A3\"\nkind = \"other\"\n", "3:8",
-     "unknown device kind 'other' (memory, temperature, switch, coupler or counter)"},
+     "unknown device kind 'other' (memory, temperature, switch, coupler, counter or "
+     "temperature16)"},
     {"missing kind", "[[device]]\nrom = \"CF00000000C419A3\"\n", "1:1", "needs a 'kind'"},
     {"missing ROM", "[[device]]\nkind = \"switch\"\n", "1:1", "needs a 'rom'"},
     {"short ROM", "[[device]]\nrom = \"CF00000000C419A\"\nkind = \"switch\"\n", "2:7",
@@ -78,6 +79,15 @@ const BadFile kBadFiles[] = {
     {"conversion too long",
      "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\nconversion_ms = 1200\n",
      "4:17", "'conversion_ms' must be a whole number from 1 to 1000"},
+    {"resolution out of range",
+     "[[device]]\nrom = \"D6000000004711A8\"\nkind = \"temperature16\"\nresolution = 8\n", "4:14",
+     "'resolution' must be a whole number from 9 to 12"},
+    {"resolution on the half-degree kind",
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\nresolution = 12\n", "4:1",
+     "unknown key 'resolution' in a temperature device"},
+    {"power-on reset beyond certainty",
+     "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\npower_on_reset = 1.5\n",
+     "4:18", "'power_on_reset' must be a number from 0 to 1"},
     {"schedule times not rising",
      "[[device]]\nrom = \"D6000000004711A2\"\nkind = \"temperature\"\n"
      "celsius = { points = [[0, 1.0], [10, 2.0], [5, 3.0]] }\n",

@@ -45,8 +45,9 @@ class SimTest : public ::testing::Test {
     // The current ROM (ZTRom with word 0 of 0) as its text.
     std::string CurrentRomText();
 
-    // A full conversion as the program makes it: arm the level, 0x44, wait, level back.
-    void Convert(const char* rom, std::uint32_t waitMs = 500);
+    // A full conversion as the program makes it: arm the level, 0x44, wait (by default the
+    // datasheet's conversion time), level back.
+    void Convert(const char* rom, std::uint32_t waitMs = 750);
     // Reads the nine scratchpad bytes of `rom`.
     std::vector<std::uint8_t> ReadScratchpad(const char* rom);
 

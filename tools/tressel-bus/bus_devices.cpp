@@ -76,9 +76,11 @@ int SelectRom(const RomBytes& rom) {
 }
 
 core::DeviceKind ProbeDeviceKind() {
-    float celsius = 0.0f;
-    if (ReadTemperature(&celsius)) {
-        return core::DeviceKind::Temperature;
+    ScratchpadTemperature thermometer;
+    if (ReadThermometer(&thermometer)) {
+        // Both thermometers take the same commands; the scratchpad's layout tells them apart.
+        return thermometer.layout == ScratchpadLayout::Sixteenth ? core::DeviceKind::FineTemperature
+                                                                 : core::DeviceKind::Temperature;
     }
     std::uint8_t info = 0;
     if (SwitchChannelAccess(0, &info)) {

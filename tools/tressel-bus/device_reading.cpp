@@ -4,30 +4,13 @@
 
 #include "bus/bus_globals.h"
 #include "bus/device_transactions.h"
-#include "platform/os/os_clock.h"
+#include "bus/thermometer_reading.h"
 #include "platform/zolt/zolt.h"
 #include "registry/variable_registry.h"
 
 #include <cstdio>
 
 namespace {
-
-constexpr std::int16_t kConvertCommand = 0x44;
-// The longest conversion a temperature device takes; the program's script waits as long.
-constexpr std::uint32_t kConversionMs = 500;
-
-int ReadTemperatureAfterConversion(float* celsius) {
-    if (ZTAccess(BusSession, DriverStateBuffer) != 1) {
-        return 0;
-    }
-    // A bus-powered device draws the conversion's power from the bus: hold the conversion level
-    // from the command byte until the conversion is over, as the temperature script does.
-    ZTTresselLevel(BusSession, 0, 1, 2);
-    ZTTouchByte(BusSession, kConvertCommand);
-    OsSleep(kConversionMs);
-    ZTTresselLevel(BusSession, 0, 0, 0);
-    return ReadTemperature(celsius);
-}
 
 double InUnit(float celsius, TemperatureUnit unit) {
     switch (unit) {
@@ -53,10 +36,10 @@ const char* UnitLetter(TemperatureUnit unit) {
     return "C";
 }
 
-// At most two decimals (the device resolves 1/16 degree), no trailing zeros: 21.5, -18.25, 48.
-std::string Decimal(double value) {
+// At most `places` decimals (two by default), no trailing zeros: 21.5, -18.25, 48.
+std::string Decimal(double value, int places = 2) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
+    std::snprintf(text, sizeof text, "%.*f", places, value);
     std::string number = text;
     while (number.back() == '0') {
         number.pop_back();
@@ -95,10 +78,21 @@ std::string Bools(bool first, bool second) {
 }
 
 int ReadTemperatureValue(DeviceReading* reading, const std::string& device, std::string* why) {
-    if (ReadTemperatureAfterConversion(&reading->celsius)) {
+    // The conversion first, given the time the device needs: a bus-powered device has the
+    // conversion level for it, one on its own supply is asked when it is done.
+    ScratchpadTemperature thermometer;
+    const ThermometerRead outcome = TemperatureStartConversion() == 1
+                                        ? ReadBelievedThermometer(&thermometer)
+                                        : ThermometerRead::Failed;
+    if (outcome == ThermometerRead::Good) {
+        reading->celsius = thermometer.celsius;
+        reading->resolutionBits = thermometer.resolutionBits;
         return 1;
     }
     *why = device + " did not give its temperature after the conversion";
+    if (const char* reason = ThermometerReadReason(outcome)) {
+        *why += std::string(": ") + reason;
+    }
     return 0;
 }
 
@@ -133,6 +127,15 @@ std::string TemperatureLine(const DeviceReading& reading, TemperatureUnit unit) 
     return Decimal(InUnit(reading.celsius, unit));
 }
 
+// A 1/16-degree device's value to its resolution: 9 bits one decimal, 12 bits four.
+int FinePlaces(const DeviceReading& reading) {
+    return reading.resolutionBits > 8 ? reading.resolutionBits - 8 : 4;
+}
+
+std::string FineTemperatureLine(const DeviceReading& reading, TemperatureUnit unit) {
+    return Decimal(InUnit(reading.celsius, unit), FinePlaces(reading));
+}
+
 std::string LevelsLine(const DeviceReading& reading, TemperatureUnit) {
     const auto [first, second] = Levels(reading);
     return std::to_string(first) + " " + std::to_string(second);
@@ -145,6 +148,13 @@ std::string CounterLine(const DeviceReading& reading, TemperatureUnit) {
 std::string TemperatureFields(const DeviceReading& reading, TemperatureUnit unit) {
     return ",\"value\":" + Decimal(InUnit(reading.celsius, unit)) + ",\"unit\":\"" +
            UnitLetter(unit) + "\",\"celsius\":" + Decimal(reading.celsius);
+}
+
+std::string FineTemperatureFields(const DeviceReading& reading, TemperatureUnit unit) {
+    const int places = FinePlaces(reading);
+    return ",\"value\":" + Decimal(InUnit(reading.celsius, unit), places) + ",\"unit\":\"" +
+           UnitLetter(unit) + "\",\"celsius\":" + Decimal(reading.celsius, places) +
+           ",\"resolution_bits\":" + std::to_string(reading.resolutionBits);
 }
 
 std::string SwitchFields(const DeviceReading& reading, TemperatureUnit) {
@@ -182,6 +192,10 @@ constexpr KindReading kKindReadings[] = {
      .read = ReadTemperatureValue,
      .line = TemperatureLine,
      .fields = TemperatureFields},
+    {.kind = core::DeviceKind::FineTemperature,
+     .read = ReadTemperatureValue,
+     .line = FineTemperatureLine,
+     .fields = FineTemperatureFields},
     {.kind = core::DeviceKind::Switch,
      .read = ReadSwitchValue,
      .line = LevelsLine,

@@ -12,6 +12,7 @@ struct DeviceReading {
     std::vector<BranchStep> path; // the branches switched on to reach it, from the main bus out
     core::DeviceKind kind = core::DeviceKind::None;
     float celsius = 0.0f;    // temperature device
+    int resolutionBits = 0;  // 1/16-degree temperature device: 9 to 12
     std::uint8_t status = 0; // switch: channel info byte; coupler: status byte
     int page = 0;            // counter device: the page read ...
     std::uint32_t count = 0; // ... and its counter

@@ -342,7 +342,7 @@ class Checker : public WalkObserver {
             return -1;
         }
         const core::DeviceKind actual = (*network_)[static_cast<std::size_t>(index)].kind;
-        if (actual != kind) {
+        if (!core::DeviceKindServes(actual, kind)) {
             Find(address.offset, address.place,
                  "AccessMethod " + std::to_string(method) + " (" + what + ") needs a " +
                      core::DeviceKindTitle(kind) + ", but " + rom + " is a " +

@@ -34,6 +34,13 @@ constexpr KindExchange kExchanges[] = {
             const ByteContext& context) {
              return TemperatureByte(Self(network, self), transaction, master, context);
          }},
+    // The 1/16-degree thermometer takes the same commands; its scratchpad is its own.
+    {.kind = DeviceKind::FineTemperature,
+     .answer =
+         [](SimNetwork& network, int self, DeviceTransaction& transaction, std::uint8_t master,
+            const ByteContext& context) {
+             return TemperatureByte(Self(network, self), transaction, master, context);
+         }},
     {.kind = DeviceKind::Switch,
      .answer =
          [](SimNetwork& network, int self, DeviceTransaction& transaction, std::uint8_t master,

@@ -1,6 +1,7 @@
 #include "platform/zolt/sim/device_params.h"
 
 #include "platform/zolt/sim/rom.h"
+#include "platform/zolt/sim/temperature_device.h"
 
 #include <cstring>
 
@@ -9,9 +10,12 @@ namespace zolt {
 namespace {
 
 // Each list: the keys every device takes, then the kind's own.
-const char* const kTemperatureKeys[] = {"rom",     "kind",          "parent",          "branch",
-                                        "channel", "absent",        "noise",           "flap",
-                                        "celsius", "conversion_ms", "external_supply", nullptr};
+const char* const kTemperatureKeys[] = {
+    "rom",  "kind",    "parent",        "branch",          "channel",        "absent", "noise",
+    "flap", "celsius", "conversion_ms", "external_supply", "power_on_reset", nullptr};
+const char* const kFineTemperatureKeys[] = {
+    "rom",  "kind",    "parent",     "branch",        "channel",         "absent", "noise",
+    "flap", "celsius", "resolution", "conversion_ms", "external_supply", nullptr};
 const char* const kSwitchKeys[] = {"rom",   "kind", "parent", "branch", "channel",         "absent",
                                    "noise", "flap", "input0", "input1", "external_supply", nullptr};
 const char* const kCouplerKeys[] = {"rom",          "kind",        "parent", "branch", "channel",
@@ -44,7 +48,28 @@ bool ReadTemperature(LoadContext& context, const toml::table& table, SimDevice* 
             return false;
         }
     }
+    if (const toml::node* reset = table.get("power_on_reset")) {
+        if (!context.ReadNumber(*reset, "power_on_reset", 0.0, 1.0, &device->faults.powerOnReset)) {
+            return false;
+        }
+    }
     return true;
+}
+
+// The 1/16-degree thermometer: the half-degree one's keys and its resolution, whose conversion
+// time is its default conversion_ms.
+bool ReadFineTemperature(LoadContext& context, const toml::table& table, SimDevice* device) {
+    TemperatureState& state = device->temperature;
+    if (const toml::node* resolution = table.get("resolution")) {
+        std::int64_t bits = 0;
+        if (!context.ReadInteger(*resolution, "resolution", kLowestResolutionBits,
+                                 kHighestResolutionBits, &bits)) {
+            return false;
+        }
+        state.resolutionBits = static_cast<int>(bits);
+    }
+    state.conversionMs = ConversionMsAtBits(state.resolutionBits);
+    return ReadTemperature(context, table, device);
 }
 
 bool ReadInputs(LoadContext& context, const toml::table& table, ChannelState* channels) {
@@ -309,6 +334,10 @@ constexpr KindParameters kKindParameters[] = {
      .keys = kTemperatureKeys,
      .read = [](LoadContext& context, const toml::table& table, const FileSource&,
                 SimDevice* device) { return ReadTemperature(context, table, device); }},
+    {.kind = DeviceKind::FineTemperature,
+     .keys = kFineTemperatureKeys,
+     .read = [](LoadContext& context, const toml::table& table, const FileSource&,
+                SimDevice* device) { return ReadFineTemperature(context, table, device); }},
     {.kind = DeviceKind::Switch,
      .keys = kSwitchKeys,
      .read = [](LoadContext& context, const toml::table& table, const FileSource&,

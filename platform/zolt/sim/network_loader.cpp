@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::size_t kMaxNetworkFileBytes = 1 << 20;
 
-// "memory, temperature, switch, coupler or counter": the kinds a network file may name.
+// "memory, temperature, switch, coupler, counter or temperature16": the kinds a network file may
+// name.
 std::string KindNames() {
     std::string names;
     std::string last;

@@ -16,13 +16,22 @@ double Draw(std::uint64_t* state) {
     return static_cast<double>(NextRandom(state) >> 11) * (1.0 / 9007199254740992.0);
 }
 
+// True with `probability`, drawn from the device's noise stream; no draw at 0.
+bool Strikes(SimDevice& device, double probability) {
+    if (probability <= 0.0) {
+        return false;
+    }
+    return Draw(&device.noiseState) < probability;
+}
+
 } // namespace
 
 bool NoiseStrikes(SimDevice& device) {
-    if (device.faults.noise <= 0.0) {
-        return false;
-    }
-    return Draw(&device.noiseState) < device.faults.noise;
+    return Strikes(device, device.faults.noise);
+}
+
+bool PowerOnResetStrikes(SimDevice& device) {
+    return Strikes(device, device.faults.powerOnReset);
 }
 
 bool FlapStrikes(SimDevice& device) {

@@ -17,6 +17,10 @@ bool NoiseStrikes(SimDevice& device);
 // True with the device's flap probability, drawn from its own flap stream.
 bool FlapStrikes(SimDevice& device);
 
+// True with the device's power-on reset probability (never draws when it is 0), from the same
+// stream.
+bool PowerOnResetStrikes(SimDevice& device);
+
 // The byte the device sends, corrupted when the noise strikes.
 std::uint8_t NoisyByte(SimDevice& device, std::uint8_t byte);
 

@@ -25,8 +25,7 @@ std::uint8_t SimulatedBackend::SegmentByte(std::uint8_t master, bool armed) {
         const ByteContext context{NetworkTime(*network_), armed};
         for (std::size_t i = 0; i < network_->devices.size(); ++i) {
             SimDevice& device = network_->devices[i];
-            if (device.kind == DeviceKind::Temperature &&
-                DeviceAnswers(*network_, static_cast<int>(i))) {
+            if (IsThermometer(device.kind) && DeviceAnswers(*network_, static_cast<int>(i))) {
                 StartConversion(device, context);
             }
         }

@@ -46,6 +46,12 @@ SimDevice* DeviceOfKind(const char* rom, DeviceKind kind, SimNetwork** network =
     return device != nullptr && device->kind == kind ? device : nullptr;
 }
 
+// A thermometer of either kind.
+SimDevice* ThermometerFor(const char* rom) {
+    SimDevice* device = DeviceFor(rom, nullptr);
+    return device != nullptr && zolt::IsThermometer(device->kind) ? device : nullptr;
+}
+
 zolt::ChannelState* ChannelsOf(SimDevice& device) {
     if (device.kind == DeviceKind::Switch) {
         return device.switcher.channels;
@@ -195,7 +201,7 @@ int SimSetSeed(std::uint64_t seed) {
 }
 
 int SimSetTemperature(const char* rom, double celsius) {
-    SimDevice* device = DeviceOfKind(rom, DeviceKind::Temperature);
+    SimDevice* device = ThermometerFor(rom);
     if (device == nullptr || !(celsius >= -55.0 && celsius <= 125.0)) {
         return 0;
     }
@@ -204,7 +210,7 @@ int SimSetTemperature(const char* rom, double celsius) {
 }
 
 int SimSetScratchpad(const char* rom, const std::uint8_t* bytes) {
-    SimDevice* device = DeviceOfKind(rom, DeviceKind::Temperature);
+    SimDevice* device = ThermometerFor(rom);
     if (device == nullptr) {
         return 0;
     }
@@ -270,7 +276,7 @@ int SimReadCounter(const char* rom, int page, std::uint32_t* value) {
 }
 
 int SimReadConvertedTemperature(const char* rom, double* celsius) {
-    SimDevice* device = DeviceOfKind(rom, DeviceKind::Temperature);
+    SimDevice* device = ThermometerFor(rom);
     if (device == nullptr || celsius == nullptr) {
         return 0;
     }

@@ -18,11 +18,10 @@ enum class FileFault { None, OpenFails, ReadFails };
 inline constexpr int kPowerOnSixteenths = 85 * 16;
 inline constexpr int kMinSixteenths = -55 * 16;
 inline constexpr int kMaxSixteenths = 125 * 16;
-// A typical conversion at full resolution; the program waits five 100 ms delays between the
-// conversion command and the read, which covers it. Such devices are specified at up to 750 ms:
-// a network file may set a slower device (up to kMaxConversionMs), whose reading then shows the
-// value it held before.
-inline constexpr std::uint32_t kDefaultConversionMs = 400;
+// The half-degree thermometer's datasheet conversion time: a simulated pass takes what a real
+// one would. A network file may set another (up to kMaxConversionMs); the 1/16-degree one's
+// follows from its resolution.
+inline constexpr std::uint32_t kDefaultConversionMs = 750;
 inline constexpr std::uint32_t kMaxConversionMs = 1000;
 inline constexpr int kCounterPageSize = 32;
 inline constexpr int kMaxCounterPages = 256;
@@ -37,11 +36,20 @@ struct DeviceFaults {
     // next one starts: a bad joint or a long cable that comes and goes between searches.
     double flap = 0.0;
     bool flappedOut = false;
+    // Thermometers: probability that a conversion command finds the device just back from a
+    // loss of its supply: it does not convert and holds its power-on scratchpad.
+    double powerOnReset = 0.0;
     FileFault files = FileFault::None;
 };
 
+// Bits of resolution of a 1/16-degree thermometer (its configuration byte), 9 to 12.
+inline constexpr int kLowestResolutionBits = 9;
+inline constexpr int kHighestResolutionBits = 12;
+
+// The state of both thermometer kinds; the kind says which scratchpad layout it answers with.
 struct TemperatureState {
     ValueSchedule celsius = FixedSchedule(20.0);
+    int resolutionBits = kHighestResolutionBits; // 1/16-degree kind only
     std::uint32_t conversionMs = kDefaultConversionMs;
     int scratchSixteenths = kPowerOnSixteenths; // last completed conversion
     bool converting = false;                    // powered conversion under way
