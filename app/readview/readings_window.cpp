@@ -6,6 +6,7 @@
 #include "app/readview/sparkline_delegate.h"
 #include "app/windows/app_settings.h"
 #include "app/windows/frame_keeper.h"
+#include "app/windows/window_menu.h"
 #include "readings/reading_kinds.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -116,7 +118,11 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     notice_->setTextFormat(Qt::PlainText);
     notice_->setStyleSheet(QStringLiteral("color: #b00000"));
     notice_->hide();
+    auto* menus = new QMenuBar(this);
+    menus->setObjectName(QStringLiteral("ReadingsMenuBar"));
+    AddWindowMenu(menus);
     auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menus);
     layout->addWidget(notice_);
     layout->addLayout(bar);
     layout->addWidget(view_, 1);

@@ -1,6 +1,7 @@
 #include "app/windows/window_placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 int FittedWindowHeight(int grownHeight, int availableHeight, int frameHeight) {
@@ -60,4 +61,51 @@ QPoint TiledTagWindowPlace(const QRect& available, int besideRight, const QRect&
                           available.bottom() + 1 - lowest);
     place.ry() = std::max(place.y(), available.top());
     return place;
+}
+
+std::vector<QRect> TiledFrames(const QRect& available, int count) {
+    std::vector<QRect> frames;
+    if (count <= 0 || available.isEmpty()) {
+        return frames;
+    }
+    // About as many columns to rows as the screen is wide to high, and no column left empty.
+    const double aspect = double(available.width()) / available.height();
+    const int wanted = static_cast<int>(std::ceil(std::sqrt(count * aspect)));
+    const int byRows = (count + std::clamp(wanted, 1, count) - 1) / std::clamp(wanted, 1, count);
+    const int columns = (count + byRows - 1) / byRows;
+    const int rows = (count + columns - 1) / columns;
+    for (int i = 0; i < count; ++i) {
+        const int column = i % columns;
+        const int row = i / columns;
+        const int left = available.left() + available.width() * column / columns;
+        const int right = available.left() + available.width() * (column + 1) / columns;
+        const int top = available.top() + available.height() * row / rows;
+        const int bottom = available.top() + available.height() * (row + 1) / rows;
+        const int gap = column + 1 < columns ? kWindowGap : 0;
+        const int under = row + 1 < rows ? kWindowGap : 0;
+        frames.emplace_back(left, top, std::max(1, right - left - gap),
+                            std::max(1, bottom - top - under));
+    }
+    return frames;
+}
+
+std::vector<QRect> CascadedFrames(const QRect& available, const std::vector<QSize>& sizes,
+                                  int titleHeight) {
+    std::vector<QRect> frames;
+    const int step = std::max(titleHeight, 1);
+    // A window keeps at least its title and a few lines in view below the last step.
+    const int lowest = std::min(available.height(), 8 * step);
+    const int steps = std::max(1, (available.height() - lowest) / step + 1);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const int round = index / steps;
+        const int down = index % steps;
+        const int x = std::min(available.left() + (down + round) * step,
+                               available.right() + 1 - std::min(available.width(), 8 * step));
+        const int y = available.top() + down * step;
+        const int width = std::max(1, std::min(sizes[i].width(), available.right() + 1 - x));
+        const int height = std::max(1, std::min(sizes[i].height(), available.bottom() + 1 - y));
+        frames.emplace_back(x, y, width, height);
+    }
+    return frames;
 }

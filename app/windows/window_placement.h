@@ -2,9 +2,12 @@
 // arithmetic on rectangles, so that it can be tried on any screen size without one.
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+
+#include <vector>
 
 // Space left between two windows placed side by side.
 inline constexpr int kWindowGap = 4;
@@ -33,3 +36,14 @@ QPoint TiledTagWindowPlace(const QRect& available, int besideRight, const QRect&
 // `window` moved (and where it is larger, shrunk) so that it lies wholly on `available`: a place
 // saved on a larger screen, or one a restore shifted by a frame the window no longer has.
 QRect KeptOnScreen(const QRect& window, const QRect& available);
+
+// The frames of `count` windows tiled on `available`: a grid of about as many columns to rows as
+// the screen is wide to high, each frame a cell less the gap, filled row by row.
+std::vector<QRect> TiledFrames(const QRect& available, int count);
+
+// The frames of windows of frame sizes `sizes` cascaded on `available`: each next one a title bar
+// (`titleHeight`) lower and to the right, so that, raised in this order, no window covers a title
+// bar of one before it; each shrunk to fit the screen from there. When the screen's height has no
+// room for another step the cascade starts again at the top, one title bar's width further right.
+std::vector<QRect> CascadedFrames(const QRect& available, const std::vector<QSize>& sizes,
+                                  int titleHeight);

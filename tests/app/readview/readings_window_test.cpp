@@ -27,6 +27,9 @@
 #include <QTableWidget>
 #include <QValueAxis>
 
+#include <QAction>
+#include <QMenu>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -322,6 +325,20 @@ TEST(ReadingsModel, APassReportsTheBlockOfCellsItChanged) {
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(right, c.right);
     }
+}
+
+TEST(ReadingsWindow, HasTheWindowMenu) {
+    ReadingsWindow window;
+    window.show();
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("WindowMenu"));
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList entries;
+    for (const QAction* action : menu->actions()) {
+        entries << action->text();
+    }
+    EXPECT_TRUE(entries.contains(QStringLiteral("&Tile")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Tressel readings")));
 }
 
 TEST(ReadingsWindow, SortAndFilterByText) {

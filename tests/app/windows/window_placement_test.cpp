@@ -119,4 +119,61 @@ TEST(WindowPlacement, SixTagWindowsCoverNeitherTheMainNorTheReadingsWindowAndSho
     }
 }
 
+TEST(WindowPlacement, TiledFramesFillTheScreenApart) {
+    const struct {
+        QRect screen;
+        int count, columns;
+    } cases[] = {
+        {{0, 0, 1366, 768}, 1, 1}, // one window: the whole screen
+        {{0, 0, 1366, 768}, 3, 3}, // a wide screen: side by side
+        {{0, 0, 1366, 768}, 7, 4}, // main, readings, five tags
+        {{0, 0, 1920, 1080}, 8, 4},
+        {{0, 0, 768, 1366}, 3, 2},   // a screen turned upright: more rows than columns
+        {{60, 30, 1306, 738}, 5, 3}, // panels at the left and top
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const std::vector<QRect> frames = TiledFrames(c.screen, c.count);
+        ASSERT_EQ(frames.size(), std::size_t(c.count));
+        EXPECT_EQ(frames.front().topLeft(), c.screen.topLeft());
+        int columns = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_TRUE(c.screen.contains(frames[i])) << i;
+            columns += frames[i].top() == c.screen.top() ? 1 : 0;
+            for (std::size_t j = 0; j < i; ++j) {
+                EXPECT_FALSE(frames[i].intersects(frames[j])) << i << " and " << j;
+            }
+        }
+        EXPECT_EQ(columns, c.columns);
+        // The first row's right edge reaches the screen's: no strip left unused.
+        EXPECT_EQ(frames[std::size_t(c.columns - 1)].right(), c.screen.right());
+    }
+    EXPECT_TRUE(TiledFrames({0, 0, 1366, 768}, 0).empty());
+}
+
+TEST(WindowPlacement, CascadedFramesShowEveryTitleAndStayOnTheScreen) {
+    const QRect laptop(0, 0, 1366, 768);
+    // Main, readings and five tag windows; the readings window wider than the screen allows
+    // from its step.
+    const std::vector<QSize> sizes = {{441, 380}, {1300, 400}, {344, 700}, {344, 700},
+                                      {344, 700}, {344, 700},  {344, 700}};
+    const std::vector<QRect> frames = CascadedFrames(laptop, sizes, 30);
+    ASSERT_EQ(frames.size(), sizes.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_TRUE(laptop.contains(frames[i])) << i;
+        EXPECT_LE(frames[i].width(), sizes[i].width());
+        const QRect title(frames[i].topLeft(), QSize(frames[i].width(), 30));
+        for (std::size_t later = i + 1; later < frames.size(); ++later) {
+            EXPECT_FALSE(frames[later].intersects(title)) << later << " covers the title of " << i;
+        }
+    }
+    // More windows than steps on a low screen: every frame still on it, with some of its lines.
+    const QRect low(0, 0, 1366, 300);
+    const std::vector<QRect> many = CascadedFrames(low, std::vector<QSize>(20, {344, 700}), 30);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        EXPECT_TRUE(low.contains(many[i])) << i;
+        EXPECT_GE(many[i].height(), 60) << i;
+    }
+}
+
 } // namespace
