@@ -31,11 +31,18 @@ QRect KeptOnScreen(const QRect& window, const QRect& available) {
     return {x, y, width, height};
 }
 
-QPoint TiledTagWindowPlace(const QRect& available, int besideRight, const QRect& mainFrame,
-                           int frameWidth, int titleHeight, int index) {
+namespace {
+
+// Room for a window's title and a few of its lines, at the least.
+int LowestRoom(int titleHeight) {
+    return 4 * std::max(titleHeight, 16);
+}
+
+// The slots of tag windows: the columns right of `besideRight`, then those below `mainFrame`.
+std::vector<QPoint> TagWindowSlots(const QRect& available, int besideRight, const QRect& mainFrame,
+                                   int frameWidth, int titleHeight) {
     const int width = std::max(1, frameWidth);
-    // Room for a window's title and a few of its lines, at the least.
-    const int lowest = 4 * std::max(titleHeight, 16);
+    const int lowest = LowestRoom(titleHeight);
     std::vector<QPoint> places;
     const auto addColumns = [&](int left, int right, int top) {
         if (available.bottom() + 1 - top < lowest) {
@@ -53,6 +60,16 @@ QPoint TiledTagWindowPlace(const QRect& available, int besideRight, const QRect&
         places.emplace_back(std::max(available.left(), available.right() + 1 - width),
                             available.top());
     }
+    return places;
+}
+
+} // namespace
+
+QPoint TiledTagWindowPlace(const QRect& available, int besideRight, const QRect& mainFrame,
+                           int frameWidth, int titleHeight, int index) {
+    const int lowest = LowestRoom(titleHeight);
+    const std::vector<QPoint> places =
+        TagWindowSlots(available, besideRight, mainFrame, frameWidth, titleHeight);
     const int count = static_cast<int>(places.size());
     const int at = std::max(index, 0);
     QPoint place = places[static_cast<std::size_t>(at % count)];
@@ -61,6 +78,23 @@ QPoint TiledTagWindowPlace(const QRect& available, int besideRight, const QRect&
                           available.bottom() + 1 - lowest);
     place.ry() = std::max(place.y(), available.top());
     return place;
+}
+
+int TagWindowSlotCount(const QRect& available, int besideRight, const QRect& mainFrame,
+                       int frameWidth, int titleHeight) {
+    return static_cast<int>(
+        TagWindowSlots(available, besideRight, mainFrame, frameWidth, titleHeight).size());
+}
+
+int TagWindowBottom(const QRect& available, int besideRight, const QRect& mainFrame, int frameWidth,
+                    int titleHeight, int statusHeight, int index) {
+    const int count =
+        TagWindowSlotCount(available, besideRight, mainFrame, frameWidth, titleHeight);
+    const int round = std::max(index, 0) / count;
+    const QPoint top =
+        TiledTagWindowPlace(available, besideRight, mainFrame, frameWidth, titleHeight, index);
+    const int bottom = available.bottom() + 1 - round * std::max(statusHeight, 1);
+    return std::max(bottom, top.y() + LowestRoom(titleHeight));
 }
 
 std::vector<QRect> TiledFrames(const QRect& available, int count) {

@@ -33,6 +33,18 @@ QRect ReadingsWindowPlace(const QRect& available, const QRect& mainFrame, const 
 QPoint TiledTagWindowPlace(const QRect& available, int besideRight, const QRect& mainFrame,
                            int frameWidth, int titleHeight, int index);
 
+// How many tag windows TiledTagWindowPlace puts side by side before it stacks them.
+int TagWindowSlotCount(const QRect& available, int besideRight, const QRect& mainFrame,
+                       int frameWidth, int titleHeight);
+
+// How far down (y past the frame's bottom) the `index`-th tag window of TiledTagWindowPlace may
+// grow: the screen's bottom for the first round of slots, and each later round `statusHeight`
+// (a status bar and the frame's bottom edge) higher than the one before, so that a window
+// stacked over others leaves their status bars in view as well as their titles. Never less than
+// a few lines below the window's top.
+int TagWindowBottom(const QRect& available, int besideRight, const QRect& mainFrame, int frameWidth,
+                    int titleHeight, int statusHeight, int index);
+
 // `window` moved (and where it is larger, shrunk) so that it lies wholly on `available`: a place
 // saved on a larger screen, or one a restore shifted by a frame the window no longer has.
 QRect KeptOnScreen(const QRect& window, const QRect& available);

@@ -176,4 +176,35 @@ TEST(WindowPlacement, CascadedFramesShowEveryTitleAndStayOnTheScreen) {
     }
 }
 
+TEST(WindowPlacement, StackedTagWindowsLeaveTheTitlesAndStatusBarsBelowThemInView) {
+    // Tag windows beside a readings window that leaves no column: all under the main window, in
+    // one slot; five on a laptop, two in the lower room of a 1920x1080 screen at scale 2.
+    for (const auto& [screen, count] :
+         {std::pair{QRect(0, 0, 1366, 768), 5}, std::pair{QRect(0, 0, 960, 540), 2}}) {
+        SCOPED_TRACE(screen.width());
+        const QRect mainFrame(0, 0, 443, 377);
+        const int title = 25;
+        const int status = 24;
+        ASSERT_EQ(TagWindowSlotCount(screen, screen.right(), mainFrame, 346, title), 1);
+        std::vector<QRect> frames;
+        for (int index = 0; index < count; ++index) {
+            const QPoint top =
+                TiledTagWindowPlace(screen, screen.right(), mainFrame, 346, title, index);
+            const int bottom =
+                TagWindowBottom(screen, screen.right(), mainFrame, 346, title, status, index);
+            const QRect frame(top, QPoint(top.x() + 345, bottom - 1));
+            EXPECT_TRUE(screen.contains(frame)) << index;
+            EXPECT_FALSE(frame.intersects(mainFrame)) << index;
+            for (const QRect& below : frames) {
+                const QRect itsTitle(below.topLeft(), QSize(below.width(), title));
+                const QRect itsStatus(QPoint(below.left(), below.bottom() + 1 - status),
+                                      below.bottomRight());
+                EXPECT_FALSE(frame.intersects(itsTitle)) << index;
+                EXPECT_FALSE(frame.intersects(itsStatus)) << index;
+            }
+            frames.push_back(frame);
+        }
+    }
+}
+
 } // namespace
