@@ -67,8 +67,16 @@ void WindowTargets::PlaceTagWindow(TClusterForm& window) {
         window.StatusBarHeight() + std::max(0, mainFrame.bottom() - mainForm_->geometry().bottom());
     const QRect available = screen->availableGeometry();
     const int frameWidth = window.frameGeometry().width();
-    window.move(
-        TiledTagWindowPlace(available, besideRight, mainFrame, frameWidth, title, placedWindows_));
+    const QPoint place =
+        TiledTagWindowPlace(available, besideRight, mainFrame, frameWidth, title, placedWindows_);
+    window.move(place);
+    // Below the main window, in a column with room for one window only: the window takes all of
+    // it, so that fewer of its lines are cut.
+    const int room = mainFrame.right() + 1 - place.x();
+    if (place.y() > mainFrame.bottom() && room > frameWidth && room < 2 * frameWidth + kWindowGap) {
+        const int sides = std::max(0, mainFrame.width() - mainForm_->width());
+        window.resize(room - sides, window.height());
+    }
     window.SetLowestBottom(TagWindowBottom(available, besideRight, mainFrame, frameWidth, title,
                                            status, placedWindows_),
                            mainFrame.height() - mainForm_->height());

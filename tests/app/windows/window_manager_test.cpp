@@ -257,7 +257,7 @@ TEST_F(WindowManagerTest, FramesLieOnTheScreenApartAndADoubleClickedPlotIsActive
 
 // Five tags on a laptop screen, and the demo on a large screen at scale 2: every tag window is
 // mapped, every frame lies on the screen, and no window covers a title bar or a status bar of a
-// window below it.
+// window below it; a tag window below the main window is as wide as the main window.
 TEST_F(WindowManagerTest, EveryWindowIsMappedAndNoneCoversATitleOrStatusBar) {
     const struct {
         const char* size;
@@ -350,6 +350,15 @@ TEST_F(WindowManagerTest, EveryWindowIsMappedAndNoneCoversATitleOrStatusBar) {
                         problems.push_back(upper.title + " covers the status bar of " +
                                            lower.title);
                     }
+                }
+            }
+            // A tag window alone in the room below the main window takes its whole width.
+            for (const Shown& window : shown) {
+                if (window.title.rfind("Tressel Tag", 0) == 0 && !shown.empty() &&
+                    window.frame.top() > shown.front().frame.bottom() &&
+                    window.frame.right() + 4 < shown.front().frame.right()) {
+                    problems.push_back(window.title +
+                                       " leaves room beside it below the main window");
                 }
             }
             if (problems.empty()) {
