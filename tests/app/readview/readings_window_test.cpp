@@ -673,6 +673,22 @@ std::string Slurp(const std::string& path) {
 }
 } // namespace
 
+TEST(AlarmSettingsDialog, EveryColumnIsWholeWithLongSensorNamesAndKeys) {
+    const std::string path = std::string(getenv("XDG_CONFIG_HOME")) + "/whole/alarms.toml";
+    AlarmSettingsDialog dialog(
+        {{"D6000000004711A2-temperature", QStringLiteral("Outdoor (a day per hour), north wall")},
+         {"b", QStringLiteral("Hall")}},
+        {}, path);
+    dialog.show();
+    QApplication::processEvents();
+    const QTableWidget* table = dialog.Table();
+    const int last = table->columnCount() - 1;
+    EXPECT_EQ(table->horizontalHeaderItem(last)->text(), QStringLiteral("No reading for (s)"));
+    EXPECT_LE(table->columnViewportPosition(last) + table->columnWidth(last),
+              table->viewport()->width());
+    EXPECT_GE(table->columnWidth(last), table->horizontalHeader()->sectionSizeHint(last));
+}
+
 TEST(AlarmSettingsDialog, SavesTheTableAndRefusesBadCellsAndBrokenFiles) {
     const std::string folder = std::string(getenv("XDG_CONFIG_HOME")) + "/dialog";
     std::filesystem::create_directories(folder);
