@@ -13,8 +13,15 @@ int FittedWindowHeight(int grownHeight, int availableHeight, int frameHeight) {
 }
 
 QRect ReadingsWindowPlace(const QRect& available, const QRect& mainFrame, const QSize& wanted,
-                          int reserveWidth) {
+                          int reserveWidth, int titleHeight) {
     const int left = mainFrame.right() + 1 + kWindowGap;
+    if (titleHeight > 0 && available.right() + 1 - left < kReadingsMinWidth) {
+        // No room beside the main window: a title bar lower and to the right of it, on the
+        // screen, so that its title stays in view.
+        const QPoint corner(available.left() + titleHeight, available.top() + titleHeight);
+        return {corner, QSize(std::min(wanted.width(), available.right() + 1 - corner.x()),
+                              std::min(wanted.height(), available.bottom() + 1 - corner.y()))};
+    }
     const int room = available.right() + 1 - left - std::max(0, reserveWidth) - kWindowGap;
     const int width = std::max(kReadingsMinWidth, std::min(wanted.width(), room));
     const int height = std::min(wanted.height(), available.height());
@@ -57,8 +64,12 @@ std::vector<QPoint> TagWindowSlots(const QRect& available, int besideRight, cons
     addColumns(available.left(), std::min(available.right(), mainFrame.right()),
                std::max(available.top(), mainFrame.bottom() + 1 + kWindowGap));
     if (places.empty()) {
-        places.emplace_back(std::max(available.left(), available.right() + 1 - width),
-                            available.top());
+        // No room beside or below: on with the cascade the main and readings windows began, two
+        // title bars in, so that neither title is covered.
+        const int step = std::max(titleHeight, 1);
+        places.emplace_back(std::min(available.left() + 2 * step,
+                                     std::max(available.left(), available.right() + 1 - width)),
+                            std::min(available.top() + 2 * step, available.bottom() + 1 - lowest));
     }
     return places;
 }

@@ -21,15 +21,18 @@ int FittedWindowHeight(int grownHeight, int availableHeight, int frameHeight);
 
 // The frame rectangle of the readings window, top-aligned to the right of `mainFrame`: as wide as
 // `wanted` but leaving `reserveWidth` (a tag window) free at the screen's right, and never
-// narrower than kReadingsMinWidth nor past the screen's bottom.
+// narrower than kReadingsMinWidth nor past the screen's bottom. Where the screen has no room for
+// that beside the main window and `titleHeight` (the main window's title bar) is given, a title
+// bar lower and to the right of the main window's corner instead, wholly on the screen.
 QRect ReadingsWindowPlace(const QRect& available, const QRect& mainFrame, const QSize& wanted,
-                          int reserveWidth);
+                          int reserveWidth, int titleHeight = 0);
 
 // The top-left frame corner of the `index`-th tag window of frame width `frameWidth` in the room
 // the other windows leave: the columns right of x = `besideRight` (the readings window's frame)
 // and then the columns below `mainFrame`, each a slot. Once every slot holds a window the next
 // ones go into the slots again, each `titleHeight` lower than the one before in its slot, so
-// that every window's title bar stays in view. Without any room, one slot at the screen's right.
+// that every window's title bar stays in view. Without any room, one slot two title bars in from
+// the screen's corner, below the cascaded main and readings windows' titles.
 QPoint TiledTagWindowPlace(const QRect& available, int besideRight, const QRect& mainFrame,
                            int frameWidth, int titleHeight, int index);
 

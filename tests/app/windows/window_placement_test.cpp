@@ -51,6 +51,19 @@ TEST(WindowPlacement, ReadingsWindowSitsRightOfTheMainWindowLeavingRoomForATagWi
     }
 }
 
+TEST(WindowPlacement, ReadingsWindowWithoutRoomBesideTheMainWindowIsCascadedOnTheScreen) {
+    // A laptop at scale 2 (683x384 pixels) and a main window as wide as its header lines.
+    const QRect small(0, 0, 683, 384);
+    const QRect mainFrame(0, 0, 443, 377);
+    const QRect place = ReadingsWindowPlace(small, mainFrame, {1000, 384}, 0, 12);
+    EXPECT_EQ(place, QRect(12, 12, 671, 372));
+    EXPECT_TRUE(small.contains(place));
+    // With room beside it, the title changes nothing.
+    const QRect laptop(0, 0, 1366, 768);
+    EXPECT_EQ(ReadingsWindowPlace(laptop, mainFrame, {900, 768}, 0, 12),
+              ReadingsWindowPlace(laptop, mainFrame, {900, 768}, 0));
+}
+
 TEST(WindowPlacement, TagWindowsAreTiledInTheFreeRoomThenStackedWithTheirTitlesInView) {
     const QRect wide(0, 0, 1920, 1080);
     const QRect laptop(0, 0, 1366, 768);
@@ -61,15 +74,16 @@ TEST(WindowPlacement, TagWindowsAreTiledInTheFreeRoomThenStackedWithTheirTitlesI
         QPoint expected;
     };
     const Case cases[] = {
-        {wide, 1399, 0, {1404, 0}},           // right of the readings window
-        {wide, 1399, 1, {0, 384}},            // then below the main window
-        {wide, 1399, 2, {1404, 30}},          // then again, a title bar lower
-        {wide, 999, 1, {1352, 0}},            // two columns at the right
-        {laptop, 1361, 0, {0, 384}},          // the laptop: only below the main window
-        {laptop, 1361, 5, {0, 384 + 150}},    // the sixth, five title bars lower
-        {laptop, 1361, 40, {0, 768 - 120}},   // never with its title off the screen
-        {{0, 0, 600, 600}, 700, 0, {0, 384}}, // below, where right of everything is off it
-        {{0, 0, 600, 300}, 700, 0, {256, 0}}, // no room at all: at the screen's right
+        {wide, 1399, 0, {1404, 0}},            // right of the readings window
+        {wide, 1399, 1, {0, 384}},             // then below the main window
+        {wide, 1399, 2, {1404, 30}},           // then again, a title bar lower
+        {wide, 999, 1, {1352, 0}},             // two columns at the right
+        {laptop, 1361, 0, {0, 384}},           // the laptop: only below the main window
+        {laptop, 1361, 5, {0, 384 + 150}},     // the sixth, five title bars lower
+        {laptop, 1361, 40, {0, 768 - 120}},    // never with its title off the screen
+        {{0, 0, 600, 600}, 700, 0, {0, 384}},  // below, where right of everything is off it
+        {{0, 0, 600, 300}, 700, 0, {60, 60}},  // no room at all: on with the cascade
+        {{0, 0, 600, 300}, 700, 2, {60, 120}}, // and each next one a title bar lower
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TiledTagWindowPlace(c.available, c.besideRight, mainFrame, 344, 30, c.index),
