@@ -94,10 +94,10 @@ wait_for_span() {
 }
 wait_for_span 3300
 # Only the outdoor row left by the filter, then a double-click on it.
-xdotool mousemove --window "$readings" 200 21 click 1
+xdotool mousemove --window "$readings" 200 41 click 1
 xdotool type --delay 20 "Outdoor"
 sleep 0.3
-xdotool mousemove --window "$readings" 200 68 click --repeat 2 --delay 100 1
+xdotool mousemove --window "$readings" 100 88 click --repeat 2 --delay 100 1
 plot=$(window_of "Tressel plot" 10)
 # It opens on the shortest range that holds the data (here the last hour) and follows it.
 wait_for_span 3600
@@ -112,14 +112,14 @@ kill -CONT "$pid"
 # The plot is the active window: Esc closes it.
 xdotool key Escape
 sleep 0.5
-xdotool mousemove --window "$readings" 200 21 click 1
+xdotool mousemove --window "$readings" 200 41 click 1
 xdotool key ctrl+a
 xdotool type --delay 20 "temperature"
 sleep 0.3
-xdotool mousemove --window "$readings" 200 68 click 1
+xdotool mousemove --window "$readings" 100 88 click 1
 xdotool key --delay 100 shift+Down shift+Down
 sleep 0.3
-xdotool mousemove --window "$readings" 200 68 click 3
+xdotool mousemove --window "$readings" 100 88 click 3
 sleep 0.5
 xdotool key --delay 100 Down Return
 several=$(window_of "Tressel plot: .*, .*, " 10)

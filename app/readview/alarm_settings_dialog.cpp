@@ -5,6 +5,8 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -89,7 +91,18 @@ AlarmSettingsDialog::AlarmSettingsDialog(std::vector<std::pair<std::string, QStr
     layout->addWidget(table_, 1);
     layout->addWidget(error_);
     layout->addWidget(buttons);
-    resize(720, 360);
+    // As wide as every column needs (the last one's heading is the longest), up to the screen's.
+    table_->resizeColumnsToContents();
+    const QMargins margins = layout->contentsMargins();
+    const int needed = table_->verticalHeader()->sizeHint().width() +
+                       table_->horizontalHeader()->length() + 2 * table_->frameWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_) +
+                       margins.left() + margins.right();
+    int width = std::max(720, needed);
+    if (const QScreen* shownOn = screen()) {
+        width = std::min(width, shownOn->availableGeometry().width());
+    }
+    resize(width, 360);
 }
 
 bool AlarmSettingsDialog::ReadTable(std::vector<AlarmRule>* rules, QString* error) const {

@@ -1,6 +1,7 @@
 #include "app/readview/plot_window.h"
 
 #include "app/windows/frame_keeper.h"
+#include "readings/export_format.h"
 #include "readings/plot_series.h"
 
 #include <QChart>
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -343,14 +346,14 @@ PlotWindow::Shown PlotWindow::ShownOf(const std::vector<SeriesColumn>& columns,
     return shown;
 }
 
-std::vector<SeriesPoint> PlotWindow::ShownPoints() const {
+std::vector<SeriesPoint> PlotWindow::ShownPoints(const std::string& key,
+                                                 const std::vector<SeriesPoint>& loaded) const {
     std::vector<SeriesPoint> points;
     if (shownFromMs_ < loadedFromMs_) {
-        points =
-            source_.PointsBetween(sensorKey_, shownFromMs_, std::min(shownToMs_, loadedFromMs_));
+        points = source_.PointsBetween(key, shownFromMs_, std::min(shownToMs_, loadedFromMs_));
     }
-    const std::vector<SeriesPoint> loaded = PointsIn(loaded_);
-    points.insert(points.end(), loaded.begin(), loaded.end());
+    const std::vector<SeriesPoint> recent = PointsIn(loaded);
+    points.insert(points.end(), recent.begin(), recent.end());
     return points;
 }
 
@@ -394,6 +397,7 @@ bool PlotWindow::AddSensor(std::string sensorKey, QString name, QString unit, bo
     ExtraSensor extra;
     extra.key = std::move(sensorKey);
     extra.name = std::move(name);
+    extra.unit = std::move(unit);
     extra.steps = steps;
     extra.axis = axis;
     extra.colour = kSeriesColours[(extras_.size() + 1) % std::size(kSeriesColours)];
@@ -507,10 +511,15 @@ void PlotWindow::Redraw() {
     double low[2] = {figures.min, 0};
     double high[2] = {figures.max, 0};
     bool any[2] = {figures.good > 0, false};
+    // With several sensors each line of figures says whose they are.
+    QStringList figureLines{extras_.empty()
+                                ? FiguresLine(figures, unit_)
+                                : name_ + QStringLiteral(": ") + FiguresLine(figures, unit_)};
     for (ExtraSensor& extra : extras_) {
         const Shown extraShown = ShownOf(extra.columns, extra.loaded);
         DrawExtra(extra, PlotSegments(extraShown.points, shownFromMs_, shownToMs_, columns));
         const RangeFigures& its = extraShown.figures;
+        figureLines << extra.name + QStringLiteral(": ") + FiguresLine(its, extra.unit);
         const int side = extra.axis == valueAxis_ ? 0 : 1;
         if (its.good > 0) {
             low[side] = any[side] ? std::min(low[side], its.min) : its.min;
@@ -518,9 +527,7 @@ void PlotWindow::Redraw() {
             any[side] = true;
         }
     }
-    const std::int64_t span = shownToMs_ - shownFromMs_;
-    timeAxis_->setFormat(span <= 2 * 24 * kHourMs ? QStringLiteral("HH:mm")
-                                                  : QStringLiteral("ddd dd.MM. HH:mm"));
+    FitTimeAxis();
     timeAxis_->setRange(LocalTime(shownFromMs_), LocalTime(shownToMs_));
     QValueAxis* axes[2] = {valueAxis_, secondAxis_};
     for (int side = 0; side < 2; ++side) {
@@ -531,8 +538,44 @@ void PlotWindow::Redraw() {
         axes[side]->setRange(low[side] - pad, high[side] + pad);
         axes[side]->applyNiceNumbers();
     }
-    figures_->setText(FiguresLine(figures));
+    figures_->setText(figureLines.join(QLatin1Char('\n')));
     redrawing_ = false;
+}
+
+QString TimeAxisFormat(std::int64_t spanMs, int ticks) {
+    const std::int64_t stepMs = spanMs / std::max(1, ticks - 1);
+    if (stepMs < 1000) {
+        return QStringLiteral("HH:mm:ss.zzz");
+    }
+    if (stepMs < 60 * 1000) {
+        return QStringLiteral("HH:mm:ss");
+    }
+    // Short of a day no clock time comes twice.
+    if (spanMs <= 20 * kHourMs) {
+        return QStringLiteral("HH:mm");
+    }
+    return QStringLiteral("ddd dd.MM. HH:mm");
+}
+
+void PlotWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool was = redrawing_;
+    redrawing_ = true; // a new format is no zoom
+    FitTimeAxis();
+    redrawing_ = was;
+}
+
+void PlotWindow::FitTimeAxis() {
+    const std::int64_t span = std::max<std::int64_t>(1, shownToMs_ - shownFromMs_);
+    // As many labels as fit the plot's width side by side, with room between them; fewer labels
+    // only ever ask for a coarser format, which is still distinct.
+    constexpr int kMostTicks = 7;
+    const QString widest = LocalTime(shownFromMs_).toString(TimeAxisFormat(span, kMostTicks));
+    const int labelWidth = QFontMetrics(timeAxis_->labelsFont()).horizontalAdvance(widest) + 24;
+    const int plotWidth = std::max(static_cast<int>(chart_->plotArea().width()), width() - 120);
+    const int ticks = std::clamp(plotWidth / std::max(labelWidth, 1) + 1, 2, kMostTicks);
+    timeAxis_->setTickCount(ticks);
+    timeAxis_->setFormat(TimeAxisFormat(span, ticks));
 }
 
 void PlotWindow::AxisChanged() {
@@ -589,12 +632,13 @@ void PlotWindow::AddLivePoint(const SeriesPoint& point) {
     // Axes and figures follow; the lines themselves are not drawn again.
     const RangeFigures figures = ShownOf(columns_, loaded_).figures;
     redrawing_ = true;
+    FitTimeAxis();
     timeAxis_->setRange(LocalTime(shownFromMs_), LocalTime(shownToMs_));
     const double pad = figures.max > figures.min ? (figures.max - figures.min) * 0.05 : 1;
     valueAxis_->setRange(figures.min - pad, figures.max + pad);
     valueAxis_->applyNiceNumbers();
     redrawing_ = false;
-    figures_->setText(FiguresLine(figures));
+    figures_->setText(FiguresLine(figures, unit_));
 }
 
 bool PlotWindow::ExportCsv(const QString& path) const {
@@ -602,12 +646,42 @@ bool PlotWindow::ExportCsv(const QString& path) const {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         return false;
     }
+    struct Row {
+        SeriesPoint point;
+        std::size_t sensor;
+    };
+    struct Sensor {
+        const std::string* key;
+        const QString* name;
+        const QString* unit;
+    };
+    std::vector<Sensor> sensors{{&sensorKey_, &name_, &unit_}};
+    std::vector<Row> rows;
+    const auto addRows = [&](const std::vector<SeriesPoint>& points) {
+        for (const SeriesPoint& point : points) {
+            rows.push_back({point, sensors.size() - 1});
+        }
+    };
+    addRows(ShownPoints(sensorKey_, loaded_));
+    for (const ExtraSensor& extra : extras_) {
+        sensors.push_back({&extra.key, &extra.name, &extra.unit});
+        addRows(ShownPoints(extra.key, extra.loaded));
+    }
+    // One time line to read down, each sensor's rows in their place in it.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.point.timeMs < b.point.timeMs; });
+    const auto field = [](const QString& text) {
+        return QString::fromStdString(CsvField(text.toStdString()));
+    };
     QTextStream out(&file);
-    out << "time,value,status\n";
-    for (const SeriesPoint& point : ShownPoints()) {
+    out << "time,sensor,name,value,unit,status\n";
+    for (const Row& row : rows) {
+        const Sensor& sensor = sensors[row.sensor];
+        const SeriesPoint& point = row.point;
         out << QDateTime::fromMSecsSinceEpoch(point.timeMs, Qt::UTC).toString(Qt::ISODateWithMs)
+            << ',' << field(QString::fromStdString(*sensor.key)) << ',' << field(*sensor.name)
             << ',' << (point.good ? QString::number(point.value, 'g', 10) : QString()) << ','
-            << (point.good ? "ok" : "failed") << '\n';
+            << field(*sensor.unit) << ',' << (point.good ? "ok" : "failed") << '\n';
     }
     out.flush();
     return file.error() == QFileDevice::NoError;
@@ -615,6 +689,18 @@ bool PlotWindow::ExportCsv(const QString& path) const {
 
 bool PlotWindow::ExportPng(const QString& path) {
     return view_->grab().save(path, "PNG");
+}
+
+QString ExportFileName(const std::string& sensorKey, std::int64_t fromMs, const QString& suffix) {
+    QString key;
+    for (const char c : sensorKey) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_';
+        key += plain ? QLatin1Char(c) : QLatin1Char('_');
+    }
+    return QStringLiteral("tressel-%1-%2.%3")
+        .arg(key.isEmpty() ? QStringLiteral("plot") : key,
+             LocalTime(fromMs).toString(QStringLiteral("yyyyMMdd-HHmm")), suffix);
 }
 
 QString WithSuffix(const QString& path, const QString& suffix) {
@@ -628,23 +714,25 @@ QString WithSuffix(const QString& path, const QString& suffix) {
 // the name has none; `save` writes it there.
 void PlotWindow::AskExport(const QString& kind, const std::function<bool(const QString&)>& save) {
     const QString suffix = kind.toLower();
-    const QString path = WithSuffix(
-        QFileDialog::getSaveFileName(this, QStringLiteral("Export ") + kind, QString(),
-                                     kind + QStringLiteral(" (*.") + suffix + QLatin1Char(')')),
-        suffix);
+    const QString path =
+        WithSuffix(QFileDialog::getSaveFileName(
+                       this, QStringLiteral("Export ") + kind,
+                       QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                           .filePath(ExportFileName(sensorKey_, shownFromMs_, suffix)),
+                       kind + QStringLiteral(" (*.") + suffix + QLatin1Char(')')),
+                   suffix);
     if (!path.isEmpty() && !save(path)) {
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Cannot write ") + path);
     }
 }
 
-QString PlotWindow::FiguresLine(const RangeFigures& figures) const {
+QString PlotWindow::FiguresLine(const RangeFigures& figures, const QString& unit) const {
     if (figures.good == 0) {
         return QStringLiteral("no good readings in this range (%1 failed)").arg(figures.failed);
     }
     // A mean lies between readings: one digit finer than they are.
     return QStringLiteral("min %1  max %2  mean %3 %4   %5 readings, %6 failed")
-        .arg(ValueText(figures.min, 0), ValueText(figures.max, 0), ValueText(figures.mean, 1),
-             unit_)
+        .arg(ValueText(figures.min, 0), ValueText(figures.max, 0), ValueText(figures.mean, 1), unit)
         .arg(figures.good)
         .arg(figures.failed);
 }

@@ -49,8 +49,10 @@ class PlotWindow : public QWidget {
     // back so far or their columns are too coarse for it, from the span's columns read anew.
     void ShowSpan(std::int64_t fromMs, std::int64_t toMs);
 
-    // The shown range's points as CSV: a header, then "time,value,status", times ISO 8601 UTC,
-    // an empty value for failed readings. False when the file cannot be written.
+    // The shown range's points of every plotted sensor as CSV: a header, then
+    // "time,sensor,name,value,unit,status" in time order (the sensors in plot order at one time),
+    // times ISO 8601 UTC, an empty value for failed readings. False when the file cannot be
+    // written.
     bool ExportCsv(const QString& path) const;
     bool ExportPng(const QString& path);
 
@@ -68,6 +70,7 @@ class PlotWindow : public QWidget {
     const std::string& SensorKey() const { return sensorKey_; }
     // What is drawn: the points of every line, in order (tests and benchmarks).
     std::vector<std::vector<QPointF>> DrawnLines() const;
+    // The range's min/max/mean line; with several sensors one line each, named.
     QString FiguresText() const;
     std::int64_t ShownFromMs() const { return shownFromMs_; }
     std::int64_t ShownToMs() const { return shownToMs_; }
@@ -76,10 +79,14 @@ class PlotWindow : public QWidget {
     std::size_t LoadedCount() const { return loaded_.size(); }
     std::size_t LoadedColumns() const { return columns_.size(); }
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     struct ExtraSensor {
         std::string key;
         QString name;
+        QString unit;
         bool steps = false;
         QColor colour;
         QValueAxis* axis = nullptr;
@@ -111,12 +118,16 @@ class PlotWindow : public QWidget {
     void OpenOnData();
     void Redraw();
     QString ValueText(double value, int extraDigits) const;
-    QString FiguresLine(const RangeFigures& figures) const;
+    QString FiguresLine(const RangeFigures& figures, const QString& unit) const;
     void ChooseRange(int index);
     void AskExport(const QString& kind, const std::function<bool(const QString&)>& save);
     void AxisChanged();
-    // Every point of the shown range (for the export: not the columns' sums).
-    std::vector<SeriesPoint> ShownPoints() const;
+    // The time axis's format and label count for the shown span and the plot's width.
+    void FitTimeAxis();
+    // Every point of the shown range of the sensor `key` whose points from loadedFromMs_ on are
+    // `loaded` (for the export: not the columns' sums).
+    std::vector<SeriesPoint> ShownPoints(const std::string& key,
+                                         const std::vector<SeriesPoint>& loaded) const;
 
     const ReadingHistorySource& source_;
     std::string sensorKey_;
@@ -148,8 +159,16 @@ class PlotWindow : public QWidget {
     std::vector<QLineSeries*> lines_;
 };
 
+// A file name for an export of the sensor `sensorKey`'s plot from `fromMs` on: only letters,
+// digits, '-' and '_' of the key, so that no sensor makes it a path elsewhere.
+QString ExportFileName(const std::string& sensorKey, std::int64_t fromMs, const QString& suffix);
+
 // `path` as a save dialog gave it, with `.suffix` added when its file name has no suffix.
 QString WithSuffix(const QString& path, const QString& suffix);
+
+// The time axis's label format for `ticks` labels over `spanMs`: fine enough that no two labels
+// read the same (seconds when they are less than a minute apart, the date past most of a day).
+QString TimeAxisFormat(std::int64_t spanMs, int ticks);
 
 // How far back each range reaches; All: everything.
 std::int64_t RangeSpanMs(PlotWindow::Range range);

@@ -259,6 +259,7 @@ void ReadingsModel::TakeReading(const Reading& reading, std::vector<Row>* added)
 
 void ReadingsModel::PassEnded(const ReadingPass& pass) {
     const std::int64_t timeMs = pass.endedMs;
+    lastPassMs_ = std::max(lastPassMs_, timeMs);
     bool anyReading = false;
     bool anyAlarm = false;
     std::int64_t passFirstMs = timeMs;
@@ -362,16 +363,18 @@ void ReadingsModel::RefreshRow(Row& row, std::int64_t nowMs) {
     row.shownValue = last.values.empty() ? 0.0 : last.values.front().value;
     const QString revision = QStringLiteral(" rev ") + QString::number(last.clusterRev);
     const QString tagNumber = QStringLiteral("tag ") + Utf8(last.clusterId) + revision;
-    row.texts[TagColumn] = last.clusterDescription.empty()
-                               ? Utf8(last.clusterId) + revision
-                               : Utf8(last.clusterDescription) + revision;
+    // A tag with neither a description nor a number is still named as one.
+    const QString tagName = !last.clusterDescription.empty() ? Utf8(last.clusterDescription)
+                            : !last.clusterId.empty()        ? Utf8(last.clusterId)
+                                                             : QStringLiteral("tag");
+    row.texts[TagColumn] = tagName + revision;
     row.tips[TagColumn] =
         last.clusterDescription.empty()
             ? tagNumber
             : Utf8(last.clusterDescription) + QStringLiteral(" (") + tagNumber + QLatin1Char(')');
-    row.texts[SensorColumn] = Utf8(last.description);
+    row.texts[SensorColumn] = SensorName(last);
     row.tips[SensorColumn] =
-        Utf8(last.description) + QStringLiteral("\nkey ") + Utf8(last.sensorKey) +
+        SensorName(last) + QStringLiteral("\nkey ") + Utf8(last.sensorKey) +
         (last.rom.empty() ? QString() : QStringLiteral("\nROM ") + Utf8(last.rom));
     row.texts[KindColumn] = KindText(last.kind);
     row.texts[ValueColumn] = ValueText(last);
@@ -415,6 +418,31 @@ void ReadingsModel::RefreshRow(Row& row, std::int64_t nowMs) {
                                     : QStringLiteral("last hour: %1 readings, min %2, max %3")
                                           .arg(figures.good)
                                           .arg(Number(figures.min), Number(figures.max));
+}
+
+QString SensorName(const Reading& reading) {
+    if (!reading.description.empty()) {
+        return Utf8(reading.description);
+    }
+    return KindText(reading.kind) + QLatin1Char(' ') +
+           Utf8(reading.rom.empty() ? reading.sensorKey : reading.rom);
+}
+
+void ReadingsModel::TickAges(std::int64_t nowMs) {
+    int first = -1;
+    int last = -1;
+    for (std::size_t at = 0; at < rows_.size(); ++at) {
+        Row& row = rows_[at];
+        const QString age = AgeText(nowMs - row.last.timeMs);
+        if (age != row.texts[TimeColumn]) {
+            row.texts[TimeColumn] = age;
+            first = first < 0 ? static_cast<int>(at) : first;
+            last = static_cast<int>(at);
+        }
+    }
+    if (first >= 0) {
+        emit dataChanged(index(first, TimeColumn), index(last, TimeColumn));
+    }
 }
 
 int ReadingsModel::RowOf(const std::string& sensorKey) const {

@@ -56,6 +56,12 @@ class ReadingsModel : public QAbstractTableModel, public ReadingSink {
     void PassEnded(const ReadingPass& pass) override;
     void AlarmChanged(const AlarmEvent& event) override;
 
+    // The Time column's ages again as at `nowMs` (between passes: they tick every second); only
+    // the cells that changed are reported.
+    void TickAges(std::int64_t nowMs);
+    // The time the last pass ended at, on the program's clock; 0 before the first.
+    std::int64_t LastPassMs() const { return lastPassMs_; }
+
     // The row of `sensorKey`, or -1.
     int RowOf(const std::string& sensorKey) const;
     const Reading* LastReading(int row) const;
@@ -110,6 +116,7 @@ class ReadingsModel : public QAbstractTableModel, public ReadingSink {
     std::vector<AlarmEvent> pendingAlarms_;
     RecentReadings recent_;
     std::function<void(const std::vector<Reading>&)> passListener_;
+    std::int64_t lastPassMs_ = 0;
     // Made once, on the first paint that asks: a style's standard icon is decoded anew each time.
     mutable std::vector<QIcon> icons_;
 };
@@ -117,6 +124,9 @@ class ReadingsModel : public QAbstractTableModel, public ReadingSink {
 // A reading's value as a person reads it, with its unit: "21.5 °C", "ch0 HIGH  ch1 LOW",
 // "3 answering", "0 rpm". Empty for a failed reading.
 QString ValueText(const Reading& reading);
+// What the Sensor column calls a sensor: its description, or, when the tag gave it none, its kind
+// and ROM ("temperature D6000000004711A2"; the sensor key when it has no ROM).
+QString SensorName(const Reading& reading);
 // How long ago a reading was, as the time column gives it: "12 s ago", "5 min ago", "3 h ago",
 // "2 d ago"; "now" under a second.
 QString AgeText(std::int64_t ageMs);

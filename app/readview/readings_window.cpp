@@ -6,6 +6,7 @@
 #include "app/readview/sparkline_delegate.h"
 #include "app/windows/app_settings.h"
 #include "app/windows/frame_keeper.h"
+#include "app/windows/window_menu.h"
 #include "readings/reading_kinds.h"
 
 #include <QApplication>
@@ -19,12 +20,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,10 +35,17 @@
 namespace {
 const QString kGeometryKey = QStringLiteral("readingsWindow/geometry");
 // The column layout as the header saves it. Layouts of older runs (other columns, widths that
-// cut their texts) are under older keys and left unread.
-const QString kColumnsKey = QStringLiteral("readingsWindow/columns3");
+// cut their texts, another order) are under older keys and left unread.
+const QString kColumnsKey = QStringLiteral("readingsWindow/columns4");
 const QString kOlderColumnsKeys[] = {QStringLiteral("readingsWindow/columns"),
-                                     QStringLiteral("readingsWindow/columns2")};
+                                     QStringLiteral("readingsWindow/columns2"),
+                                     QStringLiteral("readingsWindow/columns3")};
+// The columns in the order they are shown at first.
+// The status, which may be long and is cut, last of the four that matter.
+constexpr ReadingsModel::Column kFirstColumns[] = {
+    ReadingsModel::SensorColumn,    ReadingsModel::ValueColumn, ReadingsModel::TimeColumn,
+    ReadingsModel::StatusColumn,    ReadingsModel::KindColumn,  ReadingsModel::TagColumn,
+    ReadingsModel::SparklineColumn, ReadingsModel::KeyColumn};
 // The smallest step between two values of a kind, to which a plot gives its figures.
 double ResolutionOf(ReadingKind kind) {
     return ReadingKindOf(kind).resolution;
@@ -56,9 +66,12 @@ QString UnitOf(const Reading& reading) {
 
 // Room for a sparkline that shows its shape.
 constexpr int kSparklineWidth = 90;
-// No column is widened past this: a longer text (a failure's reason, a long description) wraps
-// in a taller row instead of pushing the other columns out of the window.
+// No column is widened past this: a longer text (a failure's reason, a long description) is cut
+// instead of pushing the other columns out of the window.
 constexpr int kWidestColumn = 200;
+// The status column stops a little earlier: beside the main window at scale 2 the first four
+// columns still fit.
+constexpr int kWidestStatusColumn = 180;
 } // namespace
 
 ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -83,18 +96,24 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     view_->setItemDelegateForColumn(ReadingsModel::SparklineColumn, new SparklineDelegate(view_));
     view_->setItemDelegateForColumn(ReadingsModel::TagColumn,
                                     new ElidedTextDelegate(Qt::ElideMiddle, view_));
-    // Columns as wide as their texts; only a text longer than the widest column wraps, and its
-    // row grows to hold it.
-    view_->setWordWrap(true);
-    view_->setTextElideMode(Qt::ElideNone);
+    // Columns as wide as their texts; a text longer than the widest column (a failure's reason,
+    // an alarm) stays on one line, cut at its end, and is whole in its tooltip.
+    view_->setWordWrap(false);
+    view_->setTextElideMode(Qt::ElideRight);
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     QHeaderView* header = view_->horizontalHeader();
     header->setStretchLastSection(true); // a wider window gives the sparkline the room
     header->setSectionsMovable(true);
     header->setMinimumSectionSize(40);
+    // Columns start narrow and are widened to their texts: none takes room it does not use.
+    header->setDefaultSectionSize(40);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     view_->setColumnWidth(ReadingsModel::SparklineColumn, kSparklineWidth);
+    // What matters first from the left, so that a narrow window (a large scale) still shows it.
+    for (int visual = 0; visual < int(std::size(kFirstColumns)); ++visual) {
+        header->moveSection(header->visualIndex(kFirstColumns[visual]), visual);
+    }
     view_->setColumnHidden(ReadingsModel::KeyColumn, true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -116,7 +135,11 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     notice_->setTextFormat(Qt::PlainText);
     notice_->setStyleSheet(QStringLiteral("color: #b00000"));
     notice_->hide();
+    auto* menus = new QMenuBar(this);
+    menus->setObjectName(QStringLiteral("ReadingsMenuBar"));
+    AddWindowMenu(menus);
     auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menus);
     layout->addWidget(notice_);
     layout->addLayout(bar);
     layout->addWidget(view_, 1);
@@ -130,7 +153,19 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
             [this](const QModelIndex& index) { OpenPlot(index.row()); });
     auto* copyKey = new QShortcut(QKeySequence::Copy, view_);
     connect(copyKey, &QShortcut::activated, this, &ReadingsWindow::CopySelectedRows);
-    model_->SetPassListener([this](const std::vector<Reading>& pass) { FeedPlots(pass); });
+    model_->SetPassListener([this](const std::vector<Reading>& pass) {
+        sincePass_.start();
+        FeedPlots(pass);
+    });
+    // Ages go on between passes, on the program's clock from the last pass's end.
+    auto* ages = new QTimer(this);
+    ages->setObjectName(QStringLiteral("AgeTimer"));
+    connect(ages, &QTimer::timeout, this, [this] {
+        if (sincePass_.isValid()) {
+            model_->TickAges(model_->LastPassMs() + sincePass_.elapsed());
+        }
+    });
+    ages->start(1000);
     connect(model_, &QAbstractItemModel::dataChanged, this, &ReadingsWindow::FitChangedCells);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &ReadingsWindow::FitColumns);
     // Rows the filter lets through again may have widened while they were hidden.
@@ -292,8 +327,9 @@ bool ReadingsWindow::FittedColumn(int column) const {
 
 void ReadingsWindow::WidenColumn(int column, int textWidth) {
     // Widened to the longest text, never narrowed: a column that jumps each pass is hard to read.
-    const int wanted = std::min(
-        std::max(textWidth, view_->horizontalHeader()->sectionSizeHint(column)), kWidestColumn);
+    const int widest = column == ReadingsModel::StatusColumn ? kWidestStatusColumn : kWidestColumn;
+    const int wanted =
+        std::min(std::max(textWidth, view_->horizontalHeader()->sectionSizeHint(column)), widest);
     if (wanted > view_->columnWidth(column)) {
         fitting_ = true;
         view_->setColumnWidth(column, wanted);

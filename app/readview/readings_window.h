@@ -10,6 +10,7 @@
 #include "readings/alarm_rule.h"
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -101,6 +102,7 @@ class ReadingsWindow : public QWidget {
     std::vector<AlarmRule> rules_;
     std::string alarmsPath_;
     std::function<void(const std::vector<AlarmRule>&)> applyRules_;
+    QElapsedTimer sincePass_; // since the last pass with readings
     bool restoredGeometry_ = false;
     bool fitting_ = false;
     std::array<bool, ReadingsModel::ColumnCount> sizedByHand_{};

@@ -15,6 +15,7 @@
 #include "app/windows/status_text.h"
 #include "app/windows/terminate_request.h"
 #include "app/windows/window_fonts.h"
+#include "app/windows/window_menu.h"
 #include "app/windows/window_placement.h"
 #include "app/windows/window_targets.h"
 #include "router/output_router.h"
@@ -97,6 +98,7 @@ TSensorMainForm::TSensorMainForm(TerminateRequest& terminate, QWidget* parent)
     ReadingsMenu = ViewMenu->addAction(QStringLiteral("&Readings"));
     ReadingsMenu->setObjectName(QStringLiteral("ReadingsMenu"));
     connect(ReadingsMenu, &QAction::triggered, this, &TSensorMainForm::ReadingsMenuClick);
+    WindowMenu = AddWindowMenu(MainMenu);
     AboutMenu = MainMenu->addAction(QStringLiteral("&About"));
     AboutMenu->setObjectName(QStringLiteral("AboutMenu"));
     connect(ExitMenu, &QAction::triggered, this, &TSensorMainForm::ExitMenuClick);

@@ -39,8 +39,8 @@ class TSensorMainForm : public QMainWindow {
     // Installs the windows as the output router's target (no tag windows yet) and the router's
     // message handling. Every request to end the program goes to `terminate`. Its parts carry
     // their role names as object names (ScanTimer, ShowMemo, TopPanel, StatusBar and its
-    // StatusText, MainMenu, FileMenu, ExitMenu, ViewMenu, ReadingsMenu, AboutMenu), by which a test
-    // can look at them.
+    // StatusText, MainMenu, FileMenu, ExitMenu, ViewMenu, ReadingsMenu, WindowMenu, AboutMenu), by
+    // which a test can look at them.
     explicit TSensorMainForm(TerminateRequest& terminate, QWidget* parent = nullptr);
     ~TSensorMainForm() override;
 
@@ -109,6 +109,7 @@ class TSensorMainForm : public QMainWindow {
     QAction* AboutMenu;
     QMenu* ViewMenu;
     QAction* ReadingsMenu;
+    QMenu* WindowMenu;
     QWidget* readingsWindow_ = nullptr;
 
     TerminateRequest& terminate_;

@@ -162,8 +162,35 @@ int TClusterForm::AvailableHeight() const {
     // the tag windows stacked above it; only a window left with less than half the screen's
     // height below its top takes the screen's height (and is moved up).
     const QRect available = shownOn->availableGeometry();
-    const int below = available.bottom() + 1 - std::max(frameGeometry().top(), available.top());
+    const int top = std::max(frameGeometry().top(), available.top());
+    if (lowestBottom_ > 0) {
+        // Placed among other windows: grown down only, to the bottom it was given.
+        // Less the part of the frame not added yet, which FittedWindowHeight does not count.
+        const int unframed = FrameExtra() - (frameGeometry().height() - height());
+        return std::max(1, std::min(lowestBottom_, available.bottom() + 1) - top - unframed);
+    }
+    const int below = available.bottom() + 1 - top;
     return below >= available.height() / 2 ? below : available.height();
+}
+
+void TClusterForm::FillToLowestBottom() {
+    if (lowestBottom_ <= 0) {
+        return;
+    }
+    const int wanted = lowestBottom_ - frameGeometry().top() - FrameExtra();
+    if (wanted > height()) {
+        MemoA->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        MemoB->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        resize(width(), wanted);
+    }
+}
+
+int TClusterForm::FrameExtra() const {
+    return std::max(frameGeometry().height() - height(), frameGuess_);
+}
+
+int TClusterForm::StatusBarHeight() const {
+    return StatusBar->height();
 }
 
 void TClusterForm::KeepOnScreen() {

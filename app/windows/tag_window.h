@@ -48,9 +48,23 @@ class TClusterForm : public QWidget {
     // The height the window may grow to, title bar and borders included, instead of its screen's
     // available height (a test's small screen); 0 goes back to the screen's.
     void SetAvailableHeight(int height);
+    // The y its frame's bottom grows to at the most, where it was placed over other tag windows
+    // whose status bars must stay in view; 0 (at first): the screen's bottom.
+    // `frameHeight` is the title bar and borders a window manager will add (the window is placed
+    // before it is framed).
+    void SetLowestBottom(int frameBottom, int frameHeight) {
+        lowestBottom_ = frameBottom;
+        frameGuess_ = frameHeight;
+    }
+    // Makes the window as tall as its lowest bottom allows (a stacked window: so that the window
+    // over it, which ends a status bar higher, never covers its status bar).
+    void FillToLowestBottom();
+    int StatusBarHeight() const;
 
   private:
     int AvailableHeight() const;
+    // The frame's height beyond the inside: as framed, or as guessed until then.
+    int FrameExtra() const;
     // Moves the window up where its grown frame would end below the screen's bottom.
     void KeepOnScreen();
     LineMemo* WorkingMemo() const { return WorkingPaneIsB(panes_) != 0 ? MemoB : MemoA; }
@@ -68,4 +82,6 @@ class TClusterForm : public QWidget {
     QWidget* memoArea_;
     QStackedLayout* memos_;
     int availableHeight_ = 0;
+    int lowestBottom_ = 0;
+    int frameGuess_ = 0;
 };

@@ -62,9 +62,34 @@ void WindowTargets::PlaceTagWindow(TClusterForm& window) {
     // A window manager's title bar, as it framed the main window; a bare window's own height
     // otherwise, so stacked ones still show a strip each.
     const int title = std::max(mainFrame.height() - mainForm_->height(), kUnframedTitleStep);
-    window.move(TiledTagWindowPlace(screen->availableGeometry(), besideRight, mainFrame,
-                                    window.frameGeometry().width(), title, placedWindows_));
+    // A status bar and the frame's bottom edge, as the main window's frame has it.
+    const int status =
+        window.StatusBarHeight() + std::max(0, mainFrame.bottom() - mainForm_->geometry().bottom());
+    const QRect available = screen->availableGeometry();
+    const int frameWidth = window.frameGeometry().width();
+    const QPoint place =
+        TiledTagWindowPlace(available, besideRight, mainFrame, frameWidth, title, placedWindows_);
+    window.move(place);
+    // Below the main window, in a column with room for one window only: the window takes all of
+    // it, so that fewer of its lines are cut.
+    const int room = mainFrame.right() + 1 - place.x();
+    if (place.y() > mainFrame.bottom() && room > frameWidth && room < 2 * frameWidth + kWindowGap) {
+        const int sides = std::max(0, mainFrame.width() - mainForm_->width());
+        window.resize(room - sides, window.height());
+    }
+    window.SetLowestBottom(TagWindowBottom(available, besideRight, mainFrame, frameWidth, title,
+                                           status, placedWindows_),
+                           mainFrame.height() - mainForm_->height());
     ++placedWindows_;
+    // Once windows are stacked, each fills down to its bottom, so that every status bar shows.
+    if (placedWindows_ > TagWindowSlotCount(available, besideRight, mainFrame, frameWidth, title)) {
+        for (const auto& placed : tagWindows_) {
+            if (placed != nullptr) {
+                placed->FillToLowestBottom();
+            }
+        }
+        window.FillToLowestBottom();
+    }
 }
 
 bool WindowTargets::RestoreTagWindowGeometry(int tag, TClusterForm& window) const {

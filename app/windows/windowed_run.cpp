@@ -54,8 +54,13 @@ void PlaceReadingsWindow(ReadingsWindow& readingsWindow, const TSensorMainForm& 
         return;
     }
     const QRect available = screen->availableGeometry();
-    const QRect place = ReadingsWindowPlace(available, mainForm.frameGeometry(),
-                                            QSize(readingsWindow.width(), available.height()), 0);
+    // The main window's title bar, or a step as tall where it is not framed yet.
+    constexpr int kLeastTitleStep = 24;
+    const int title =
+        std::max(mainForm.frameGeometry().height() - mainForm.height(), kLeastTitleStep);
+    const QRect place =
+        ReadingsWindowPlace(available, mainForm.frameGeometry(),
+                            QSize(readingsWindow.width(), available.height()), 0, title);
     readingsWindow.resize(place.size());
     readingsWindow.move(place.topLeft());
 }

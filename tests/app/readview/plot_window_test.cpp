@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QLineSeries>
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -97,15 +99,96 @@ TEST(PlotWindow, ExportsTheShownRangeAsCsv) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()),
-              QStringLiteral("time,value,status\n"
-                             "2024-03-01T07:59:50.000Z,1.5,ok\n"
-                             "2024-03-01T07:59:55.000Z,,failed\n"
-                             "2024-03-01T08:00:00.000Z,-2,ok\n"));
+              QStringLiteral("time,sensor,name,value,unit,status\n"
+                             "2024-03-01T07:59:50.000Z,k,Office,1.5,°C,ok\n"
+                             "2024-03-01T07:59:55.000Z,k,Office,,°C,failed\n"
+                             "2024-03-01T08:00:00.000Z,k,Office,-2,°C,ok\n"));
     EXPECT_FALSE(plot.ExportCsv(QStringLiteral("/nonexistent-folder/x.csv")));
     const QString png =
         QString::fromLocal8Bit(getenv("XDG_CONFIG_HOME")) + QStringLiteral("/plot.png");
     EXPECT_TRUE(plot.ExportPng(png));
     EXPECT_TRUE(QFile::exists(png));
+}
+
+namespace {
+
+// Points of several sensors, by key.
+class KeyedSource : public ReadingHistorySource {
+  public:
+    std::vector<SeriesPoint> PointsBetween(const std::string& key, std::int64_t fromMs,
+                                           std::int64_t toMs) const override {
+        std::vector<SeriesPoint> shown;
+        const auto found = points.find(key);
+        if (found != points.end()) {
+            for (const SeriesPoint& point : found->second) {
+                if (point.timeMs >= fromMs && point.timeMs < toMs) {
+                    shown.push_back(point);
+                }
+            }
+        }
+        return shown;
+    }
+    std::map<std::string, std::vector<SeriesPoint>> points;
+};
+
+} // namespace
+
+TEST(PlotWindow, APlotOfSeveralSensorsExportsAndNamesEachOfThem) {
+    KeyedSource source;
+    source.points["in"] = {{kNowMs - 10'000, 20.5, true}, {kNowMs, 21, true}};
+    source.points["out"] = {{kNowMs - 10'000, -3, true}, {kNowMs - 5000, 0, false}};
+    source.points["hum"] = {{kNowMs - 5000, 55, true}};
+    PlotWindow plot(source, "in", QStringLiteral("Indoor"), QStringLiteral("°C"), kNowMs);
+    ASSERT_TRUE(
+        plot.AddSensor("out", QStringLiteral("Outdoor, north"), QStringLiteral("°C"), false));
+    ASSERT_TRUE(plot.AddSensor("hum", QStringLiteral("Humidity"), QStringLiteral("%"), false));
+    plot.ShowRange(PlotWindow::Range::Hour);
+
+    const QString path =
+        QString::fromLocal8Bit(getenv("XDG_CONFIG_HOME")) + QStringLiteral("/several.csv");
+    ASSERT_TRUE(plot.ExportCsv(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // One time line; a name with a comma quoted.
+    EXPECT_EQ(QString::fromUtf8(file.readAll()),
+              QStringLiteral("time,sensor,name,value,unit,status\n"
+                             "2024-03-01T07:59:50.000Z,in,Indoor,20.5,°C,ok\n"
+                             "2024-03-01T07:59:50.000Z,out,\"Outdoor, north\",-3,°C,ok\n"
+                             "2024-03-01T07:59:55.000Z,out,\"Outdoor, north\",,°C,failed\n"
+                             "2024-03-01T07:59:55.000Z,hum,Humidity,55,%,ok\n"
+                             "2024-03-01T08:00:00.000Z,in,Indoor,21,°C,ok\n"));
+
+    const QStringList figures = plot.FiguresText().split(QLatin1Char('\n'));
+    ASSERT_EQ(figures.size(), 3) << plot.FiguresText().toStdString();
+    EXPECT_TRUE(figures[0].startsWith(QStringLiteral("Indoor: min 20.5  max 21")))
+        << figures[0].toStdString();
+    EXPECT_TRUE(figures[1].startsWith(QStringLiteral("Outdoor, north: min -3  max -3")))
+        << figures[1].toStdString();
+    EXPECT_TRUE(figures[1].endsWith(QStringLiteral("1 failed"))) << figures[1].toStdString();
+    EXPECT_TRUE(figures[2].contains(QStringLiteral("55 %"))) << figures[2].toStdString();
+}
+
+TEST(PlotWindow, TimeAxisLabelsNeverReadTheSame) {
+    // Labels spread evenly over the span, in the format chosen for it, are all different.
+    const std::int64_t spans[] = {
+        3'000,          60'000,           4 * 60'000,       3'600'000,
+        86'400'000 + 1, 2 * 86'400'000LL, 7 * 86'400'000LL, 90 * 86'400'000LL};
+    // Starts on and off a whole minute.
+    const std::int64_t starts[] = {kNowMs, kNowMs + 37'123};
+    for (const std::int64_t span : spans) {
+        for (const int ticks : {2, 5, 7}) {
+            for (const std::int64_t start : starts) {
+                const QString format = TimeAxisFormat(span, ticks);
+                QStringList labels;
+                for (int i = 0; i < ticks; ++i) {
+                    labels << QDateTime::fromMSecsSinceEpoch(start + span * i / (ticks - 1))
+                                  .toString(format);
+                }
+                EXPECT_EQ(labels.removeDuplicates(), 0)
+                    << span << " ms, " << ticks << " labels: " << labels.join(' ').toStdString();
+            }
+        }
+    }
 }
 
 TEST(PlotWindow, OpensOnTheShortestRangeThatHoldsTheDataWithTheAxisOnTheData) {
@@ -176,6 +259,24 @@ TEST(PlotWindow, ExportNamesGetTheirSuffix) {
     for (const auto& c : cases) {
         EXPECT_EQ(WithSuffix(QString::fromUtf8(c.given), QStringLiteral("csv")),
                   QString::fromUtf8(c.saved));
+    }
+}
+
+TEST(PlotWindow, ExportProposesAFileNameOfTheSensorAndTheSpan) {
+    const QString when =
+        QDateTime::fromMSecsSinceEpoch(kNowMs).toString(QStringLiteral("yyyyMMdd-HHmm"));
+    const struct {
+        const char* key;
+        const char* name; // with the time put in for %1
+    } cases[] = {
+        {"0A1B-temp_2", "tressel-0A1B-temp_2-%1.csv"},
+        {"../../etc/x y", "tressel-______etc_x_y-%1.csv"}, // never a path elsewhere
+        {"", "tressel-plot-%1.csv"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExportFileName(c.key, kNowMs, QStringLiteral("csv")),
+                  QString::fromUtf8(c.name).arg(when))
+            << c.key;
     }
 }
 

@@ -27,6 +27,9 @@
 #include <QTableWidget>
 #include <QValueAxis>
 
+#include <QAction>
+#include <QMenu>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -209,6 +212,47 @@ TEST(ReadingsModel, TagCellsNameTheClusterAndAgesReadAsAPersonSaysThem) {
     }
 }
 
+TEST(ReadingsModel, SensorsAndTagsWithoutNamesAreNamedByWhatTheyAre) {
+    ReadingsModel model;
+    Reading bare = Temperature("bare-key", "", 20);
+    bare.rom = "D6000000004711A2";
+    Reading keyOnly = Levels("latch-key", {1});
+    keyOnly.description.clear();
+    Reading noTag = Temperature("c", "Hall", 19);
+    noTag.clusterId.clear();
+    noTag.clusterRev = 0;
+    Pass(model, 0, {bare, keyOnly, noTag});
+    EXPECT_EQ(Cell(model, 0, ReadingsModel::SensorColumn),
+              QStringLiteral("temperature D6000000004711A2"));
+    EXPECT_TRUE(Cell(model, 0, ReadingsModel::SensorColumn, Qt::ToolTipRole)
+                    .startsWith(QStringLiteral("temperature D6000000004711A2\nkey bare-key")));
+    EXPECT_TRUE(Cell(model, 1, ReadingsModel::SensorColumn).endsWith(QStringLiteral(" latch-key")))
+        << Cell(model, 1, ReadingsModel::SensorColumn).toStdString();
+    EXPECT_EQ(Cell(model, 2, ReadingsModel::TagColumn), QStringLiteral("tag rev 0"));
+}
+
+TEST(ReadingsModel, AgesTickBetweenPassesReportingOnlyTheTimeColumn) {
+    ReadingsModel model;
+    Pass(model, 0, {Temperature("a", "Office", 20)});
+    Pass(model, 1, {Temperature("b", "Hall", 19)}); // a is a pass older
+    ASSERT_EQ(model.LastPassMs(), kStartMs + 5000);
+    EXPECT_EQ(Cell(model, 0, ReadingsModel::TimeColumn), QStringLiteral("5 s ago"));
+    EXPECT_EQ(Cell(model, 1, ReadingsModel::TimeColumn), QStringLiteral("now"));
+    std::vector<std::pair<QModelIndex, QModelIndex>> changes;
+    QObject::connect(
+        &model, &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex& from, const QModelIndex& to) { changes.emplace_back(from, to); });
+    model.TickAges(model.LastPassMs() + 2000);
+    EXPECT_EQ(Cell(model, 0, ReadingsModel::TimeColumn), QStringLiteral("7 s ago"));
+    EXPECT_EQ(Cell(model, 1, ReadingsModel::TimeColumn), QStringLiteral("2 s ago"));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].first.column(), ReadingsModel::TimeColumn);
+    EXPECT_EQ(changes[0].second.column(), ReadingsModel::TimeColumn);
+    EXPECT_EQ(changes[0].second.row(), 1);
+    model.TickAges(model.LastPassMs() + 2400); // the same seconds: nothing to redraw
+    EXPECT_EQ(changes.size(), 1u);
+}
+
 // Every cell as the views show, sort and copy it, in the roles they ask each cell for.
 std::map<std::pair<int, int>, QVariantList> CellsShown(const QAbstractItemModel& model) {
     static const int kRoles[] = {
@@ -324,6 +368,20 @@ TEST(ReadingsModel, APassReportsTheBlockOfCellsItChanged) {
     }
 }
 
+TEST(ReadingsWindow, HasTheWindowMenu) {
+    ReadingsWindow window;
+    window.show();
+    auto* menu = window.findChild<QMenu*>(QStringLiteral("WindowMenu"));
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList entries;
+    for (const QAction* action : menu->actions()) {
+        entries << action->text();
+    }
+    EXPECT_TRUE(entries.contains(QStringLiteral("&Tile")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Tressel readings")));
+}
+
 TEST(ReadingsWindow, SortAndFilterByText) {
     ReadingsWindow window;
     Pass(window.Model(), 0,
@@ -385,22 +443,24 @@ TEST(ReadingsWindow, SelectionAndScrollSurvivePassesAndRowsCopyAsText) {
     const QStringList lines = window.SelectedRowsText().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     const QStringList cells = lines[0].split('\t');
-    ASSERT_EQ(cells.size(), 6);                       // no sparkline column
-    EXPECT_EQ(cells[1], QStringLiteral("Sensor 33")); // view order: 67 above 66
-    EXPECT_EQ(cells[3], QStringLiteral("67 °C"));
-    EXPECT_EQ(cells[5], QStringLiteral("ok"));
+    ASSERT_EQ(cells.size(), 6); // no sparkline column
+    // What matters first: sensor, value, time, status, then kind and tag.
+    EXPECT_EQ(cells[0], QStringLiteral("Sensor 33")); // view order: 67 above 66
+    EXPECT_EQ(cells[1], QStringLiteral("67 °C"));
+    EXPECT_EQ(cells[3], QStringLiteral("ok"));
 }
 
 TEST(ReadingsWindow, ColumnLayoutIsRememberedBetweenRuns) {
     {
         ReadingsWindow window;
         window.show();
-        window.View()->horizontalHeader()->moveSection(ReadingsModel::StatusColumn, 0);
+        QHeaderView* header = window.View()->horizontalHeader();
+        header->moveSection(header->visualIndex(ReadingsModel::KindColumn), 0);
         window.View()->setColumnWidth(ReadingsModel::ValueColumn, 133);
         window.close();
     }
     ReadingsWindow again;
-    EXPECT_EQ(again.View()->horizontalHeader()->visualIndex(ReadingsModel::StatusColumn), 0);
+    EXPECT_EQ(again.View()->horizontalHeader()->visualIndex(ReadingsModel::KindColumn), 0);
     EXPECT_EQ(again.View()->columnWidth(ReadingsModel::ValueColumn), 133);
     again.View()->horizontalHeader()->reset();
     again.close();
@@ -473,12 +533,16 @@ TEST(ReadingsWindow, EveryColumnIsWholeBesideTheMainWindowOnALaptopScreenWithSix
                 static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column)) {
                 continue; // whole on one line
             }
-            // Too long for any column: wrapped in a row tall enough for all its lines.
+            // Too long for any column: one line, cut, whole in the tooltip.
             for (int row = 0; row < window.Proxy()->rowCount(); ++row) {
                 const QString text = Cell(*window.Proxy(), row, column);
-                const QRect needed = view->fontMetrics().boundingRect(
-                    QRect(0, 0, view->columnWidth(column) - 32, 10000), Qt::TextWordWrap, text);
-                EXPECT_GE(view->rowHeight(row), needed.height()) << text.toStdString();
+                EXPECT_LT(view->rowHeight(row), 2 * view->fontMetrics().lineSpacing())
+                    << text.toStdString();
+                if (column != ReadingsModel::StatusColumn) {
+                    EXPECT_TRUE(
+                        Cell(*window.Proxy(), row, column, Qt::ToolTipRole).startsWith(text))
+                        << text.toStdString();
+                }
             }
         }
         QSet<QString> tags;
@@ -494,6 +558,41 @@ TEST(ReadingsWindow, EveryColumnIsWholeBesideTheMainWindowOnALaptopScreenWithSix
     OpenAppSettings()->clear();
 }
 
+TEST(ReadingsWindow, ANarrowWindowShowsSensorValueStatusAndTimeOfEveryRowFirst) {
+    OpenAppSettings()->clear();
+    // The width the window gets beside the main window on a 1920x1080 screen at scale 2 (960
+    // logical pixels), a failed sensor and an alarm among the rows.
+    ReadingsWindow window;
+    std::vector<Reading> readings;
+    for (int i = 0; i < 8; ++i) {
+        Reading reading = Temperature("t" + std::to_string(i), "Outdoor (a day per hour)", 8.0625);
+        reading.clusterDescription = "Demo plant room";
+        readings.push_back(reading);
+    }
+    readings[2] = Failed(readings[2], "non-recoverable error in 'Select and verify device': "
+                                      "5B00000000C0FFA2 Error, could not find device");
+    Pass(window.Model(), 0, readings);
+    Pass(window.Model(), 1, {}, {HighAlarm("t0", true, 31.25)});
+    delete window.findChild<QObject*>(QStringLiteral("FrameKeeper"), Qt::FindDirectChildrenOnly);
+    window.resize(510, 500);
+    window.show();
+    QApplication::processEvents();
+    const QTableView* view = window.View();
+    const int width = view->viewport()->width();
+    for (const int column : {ReadingsModel::SensorColumn, ReadingsModel::ValueColumn,
+                             ReadingsModel::StatusColumn, ReadingsModel::TimeColumn}) {
+        SCOPED_TRACE(column);
+        for (int row = 0; row < window.Proxy()->rowCount(); ++row) {
+            const QRect cell = view->visualRect(window.Proxy()->index(row, column));
+            EXPECT_GE(cell.left(), 0) << row;
+            EXPECT_LE(cell.right(), width) << row;
+            EXPECT_LT(cell.height(), 2 * view->fontMetrics().lineSpacing()) << row;
+        }
+    }
+    window.close();
+    OpenAppSettings()->clear();
+}
+
 TEST(ReadingsWindow, SensorKeysAreShownOnRequestAndCopied) {
     ReadingsWindow window;
     Pass(window.Model(), 0, {Temperature("k-one", "Office", 20), Temperature("k-two", "Hall", 19)});
@@ -503,8 +602,8 @@ TEST(ReadingsWindow, SensorKeysAreShownOnRequestAndCopied) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("k-one\nk-two"));
     EXPECT_TRUE(window.View()->isColumnHidden(ReadingsModel::KeyColumn));
     window.View()->setColumnHidden(ReadingsModel::KeyColumn, false);
-    EXPECT_TRUE(window.SelectedRowsText().startsWith(QStringLiteral("0A1B rev 2\tOffice\t")));
-    EXPECT_TRUE(window.SelectedRowsText().contains(QStringLiteral("\tk-one\n")));
+    EXPECT_TRUE(window.SelectedRowsText().startsWith(QStringLiteral("Office\t")));
+    EXPECT_TRUE(window.SelectedRowsText().contains(QStringLiteral("\t0A1B rev 2\tk-one\n")));
 }
 
 TEST(ReadingsWindow, ActivatingARowOpensItsPlotWhichFollowsNewReadings) {
@@ -573,6 +672,22 @@ std::string Slurp(const std::string& path) {
     return text.str();
 }
 } // namespace
+
+TEST(AlarmSettingsDialog, EveryColumnIsWholeWithLongSensorNamesAndKeys) {
+    const std::string path = std::string(getenv("XDG_CONFIG_HOME")) + "/whole/alarms.toml";
+    AlarmSettingsDialog dialog(
+        {{"D6000000004711A2-temperature", QStringLiteral("Outdoor (a day per hour), north wall")},
+         {"b", QStringLiteral("Hall")}},
+        {}, path);
+    dialog.show();
+    QApplication::processEvents();
+    const QTableWidget* table = dialog.Table();
+    const int last = table->columnCount() - 1;
+    EXPECT_EQ(table->horizontalHeaderItem(last)->text(), QStringLiteral("No reading for (s)"));
+    EXPECT_LE(table->columnViewportPosition(last) + table->columnWidth(last),
+              table->viewport()->width());
+    EXPECT_GE(table->columnWidth(last), table->horizontalHeader()->sectionSizeHint(last));
+}
 
 TEST(AlarmSettingsDialog, SavesTheTableAndRefusesBadCellsAndBrokenFiles) {
     const std::string folder = std::string(getenv("XDG_CONFIG_HOME")) + "/dialog";

@@ -59,7 +59,7 @@ TEST_F(MainFormTest, WindowHasItsCaptionSizeFontMenuAndTextArea) {
     EXPECT_EQ(form.statusBar(), statusBar);
     EXPECT_EQ(form.menuBar(), mainMenu);
 
-    ASSERT_EQ(mainMenu->actions().size(), 3);
+    ASSERT_EQ(mainMenu->actions().size(), 4);
     EXPECT_EQ(mainMenu->actions()[0]->text(), "&File");
     EXPECT_EQ(mainMenu->actions()[0]->menu(), fileMenu);
     EXPECT_EQ(mainMenu->actions()[1]->text(), "&View");
@@ -68,7 +68,9 @@ TEST_F(MainFormTest, WindowHasItsCaptionSizeFontMenuAndTextArea) {
     EXPECT_EQ(mainMenu->actions()[1]->menu(), viewMenu);
     ASSERT_EQ(viewMenu->actions().size(), 1);
     EXPECT_EQ(viewMenu->actions()[0]->text(), "&Readings");
-    EXPECT_EQ(mainMenu->actions()[2], aboutMenu);
+    EXPECT_EQ(mainMenu->actions()[2]->text(), "&Window");
+    EXPECT_EQ(mainMenu->actions()[2]->menu(), form.findChild<QMenu*>("WindowMenu"));
+    EXPECT_EQ(mainMenu->actions()[3], aboutMenu);
     EXPECT_EQ(aboutMenu->text(), "&About");
     ASSERT_EQ(fileMenu->actions().size(), 1);
     EXPECT_EQ(fileMenu->actions()[0], exitMenu);
