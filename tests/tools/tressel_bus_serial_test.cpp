@@ -29,9 +29,16 @@ const std::string kNetwork = small_network::SmallNetworkToml({
     .hiddenCelsius = -10.5,
     .externalSupply = false,
     .moreDevices = "[[device]]\nrom = \"0000000000000628\"\nkind = \"temperature\"\n"
-                   "external_supply = true\ncelsius = 30.25\n",
+                   "external_supply = true\ncelsius = 30.25\n"
+                   // The 1/16-degree layout, at its finest and its coarsest resolution.
+                   "[[device]]\nrom = \"00000000000007A8\"\nkind = \"temperature16\"\n"
+                   "external_supply = true\nresolution = 12\ncelsius = -10.0625\n"
+                   "[[device]]\nrom = \"00000000000008A8\"\nkind = \"temperature16\"\n"
+                   "resolution = 9\ncelsius = 25.5\n",
 });
 constexpr const char* kOwnSupply = "0000000000000628";
+constexpr const char* kFine = "00000000000007A8";
+constexpr const char* kCoarse = "00000000000008A8";
 
 class TresselBusSerial : public ::testing::Test {
   protected:
@@ -92,6 +99,8 @@ TEST_F(TresselBusSerial, EveryCommandAnswersAsOnTheSimulatedPort) {
         {"read", kHidden, "--via", via, "--json"},
         {"read", kHidden}, // behind a branch that is off: the same refusal
         {"read", kSwitch, "--json"},
+        {"read", kFine, "--json"},
+        {"read", kCoarse},
         // A conversion without the level: the adapter's pull-up is strong after every byte,
         // so only a thermometer with its own supply reads alike (see --no-pullup below).
         {"raw", std::string(kOwnSupply) + ":44", "wait:500",
