@@ -20,8 +20,10 @@ std::string AlarmEventJson(const AlarmEvent& event) {
            ",\"sensor\":" + JsonString(event.sensorKey) +
            ",\"condition\":" + JsonString(AlarmConditionName(event.condition)) +
            ",\"raised\":" + (event.raised ? "true" : "false") +
+           ",\"event\":" + (event.raised ? "\"raised\"" : "\"cleared\"") +
            ",\"limit\":" + FormatReadingNumber(event.limit) +
-           ",\"value\":" + FormatReadingNumber(event.value) + "}";
+           ",\"value\":" + FormatReadingNumber(event.value) +
+           (event.reason.empty() ? std::string() : ",\"reason\":" + JsonString(event.reason)) + "}";
 }
 
 std::string PassJson(std::int64_t timeMs, std::int64_t passes) {

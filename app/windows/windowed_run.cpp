@@ -131,6 +131,7 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
                      [&](QSessionManager&) { saveWindows(); });
     terminate.RunMessageLoop();
+    readings.MonitorStopped(OsUtcMilliseconds());
     saveWindows();
     return StartupCheckFailed() ? kExitStartupFailed : 0;
 }
