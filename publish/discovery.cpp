@@ -76,6 +76,37 @@ const char* DeviceModel(ReadingKind kind) {
     return ReadingKindOf(kind).deviceModel;
 }
 
+// Home Assistant names every MQTT entity as its device's name followed by the entity's own
+// (has_entity_name), so the device carries the place (the sensor's description) and the entity
+// only what it reads. A sensor without a description names its device by model and ROM.
+std::string BusDeviceName(const Reading& reading) {
+    return reading.description.empty() ? std::string(DeviceModel(reading.kind)) + " " + reading.rom
+                                       : reading.description;
+}
+
+// What a value reads, as an entity's name: "Temperature", "Channel 0", "Count".
+std::string ValueTitle(const std::string& valueName) {
+    std::string title = valueName;
+    const std::string channel = "channel";
+    if (title.compare(0, channel.size(), channel) == 0 && title.size() > channel.size()) {
+        title.insert(channel.size(), " ");
+    }
+    if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') {
+        title[0] = static_cast<char>(title[0] - 'a' + 'A');
+    }
+    return title;
+}
+
+// The entity's name under its device. A sensor without a bus device (the on-list) sits on the
+// monitor's device, whose name says nothing of it: there its description is its name.
+std::string EntityName(const Reading& reading, const std::string& valueName) {
+    if (reading.rom.empty() && !reading.description.empty()) {
+        return reading.values.size() > 1 ? reading.description + " " + ValueTitle(valueName)
+                                         : reading.description;
+    }
+    return ValueTitle(valueName);
+}
+
 std::string BusDevice(const MqttSettings& settings, const Reading& reading) {
     if (reading.rom.empty()) {
         return MonitorDevice(settings);
@@ -83,7 +114,7 @@ std::string BusDevice(const MqttSettings& settings, const Reading& reading) {
     std::string device = "{";
     AppendRaw(&device, "identifiers",
               "[\"" + NodeId(settings) + "_" + DiscoveryId(reading.rom) + "\"]");
-    AppendField(&device, "name", std::string(DeviceModel(reading.kind)) + " " + reading.rom);
+    AppendField(&device, "name", BusDeviceName(reading));
     AppendField(&device, "model", DeviceModel(reading.kind));
     AppendField(&device, "serial_number", reading.rom);
     AppendField(&device, "via_device", NodeId(settings));
@@ -134,9 +165,7 @@ std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const R
         const std::string object = DiscoveryId(reading.sensorKey) + "_" + DiscoveryId(value.name);
         const std::string valueName = DiscoveryId(value.name);
         std::string json = "{";
-        const std::string name = reading.values.size() > 1 ? reading.description + " " + value.name
-                                                           : reading.description;
-        AppendField(&json, "name", name.empty() ? reading.sensorKey : name);
+        AppendField(&json, "name", EntityName(reading, value.name));
         AppendField(&json, "unique_id", node + "_" + object);
         AppendField(&json, "default_entity_id", component + "." + EntitySlug(node + "_" + object));
         AppendField(&json, "state_topic", StateTopic(settings, reading.sensorKey));
@@ -181,8 +210,9 @@ MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& r
     const std::string node = NodeId(settings);
     const std::string object = DiscoveryId(reading.sensorKey) + "_alarm";
     std::string json = "{";
-    AppendField(&json, "name",
-                (reading.description.empty() ? reading.sensorKey : reading.description) + " alarm");
+    const std::string reads =
+        reading.values.empty() ? ReadingKindOf(reading.kind).valueName : reading.values[0].name;
+    AppendField(&json, "name", EntityName(reading, reads) + " alarm");
     AppendField(&json, "unique_id", node + "_" + object);
     AppendField(&json, "default_entity_id", "binary_sensor." + EntitySlug(node + "_" + object));
     AppendField(&json, "state_topic", AlarmStateTopic(settings, reading.sensorKey));

@@ -168,6 +168,32 @@ def main():
                 except ValueError:
                     problems.append(f"{topic}: renders '{text}', not a number")
             rendered["value"] += 1
+    # Home Assistant names every MQTT entity "<device name> <entity name>": an entity's name that
+    # repeats its device's, or two entities one friendly name, is what a user reads twice.
+    devices = {}
+    for topic, payload in configs:
+        try:
+            device = json.loads(payload).get("device") or {}
+        except ValueError:
+            continue
+        if device.get("name"):
+            ids = device.get("identifiers", [])
+            devices[(ids if isinstance(ids, str) else ids[0]) if ids else ""] = device["name"]
+    friendly = {}
+    for topic, payload in configs:
+        try:
+            config = json.loads(payload)
+        except ValueError:
+            continue
+        ids = (config.get("device") or {}).get("identifiers", [])
+        device_name = devices.get((ids if isinstance(ids, str) else ids[0]) if ids else "", "")
+        name = config.get("name")
+        if isinstance(name, str) and device_name and name.startswith(device_name):
+            problems.append(f"{topic}: entity name '{name}' repeats its device's '{device_name}'")
+        shown = f"{device_name} {name}" if name else device_name
+        if shown in friendly:
+            problems.append(f"{topic}: shown as '{shown}' like {friendly[shown]}")
+        friendly[shown] = topic
     for topic, target in via:
         if target not in identifiers:
             problems.append(f"{topic}: via_device '{target}' names no announced device")

@@ -2,6 +2,7 @@
 #include "publish/discovery.h"
 #include "publish/payloads.h"
 #include "readings/json_text.h"
+#include "tests/publish/test_subscriber.h"
 
 #include <gtest/gtest.h>
 
@@ -108,21 +109,22 @@ TEST(MqttPayloads, DiscoveryAnnouncesEachValueOnItsBusDeviceWithItsUnitAndAvaila
     EXPECT_EQ(messages[0].topic,
               "homeassistant/sensor/tressel_hall_2/1A-D6-temperature_temperature/config");
     EXPECT_TRUE(messages[0].retain);
-    EXPECT_EQ(messages[0].payload,
-              "{\"name\":\"Office\",\"unique_id\":\"tressel_hall_2_1A-D6-temperature_temperature\","
-              "\"default_entity_id\":\"sensor.tressel_hall_2_1a_d6_temperature_temperature\","
-              "\"state_topic\":\"tressel/hall.2/1A-D6-temperature/state\","
-              "\"value_template\":\"{{ value_json['values']['temperature'] if "
-              "value_json['status'] == 'ok' else None }}\","
-              "\"unit_of_measurement\":\"\xC2\xB0"
-              "C\",\"device_class\":\"temperature\","
-              "\"state_class\":\"measurement\",\"expire_after\":60,"
-              "\"availability_topic\":\"tressel/hall.2/status\","
-              "\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
-              "\"device\":{\"identifiers\":[\"tressel_hall_2_D6\"],"
-              "\"name\":\"temperature device D6\",\"model\":\"temperature device\","
-              "\"serial_number\":\"D6\",\"via_device\":\"tressel_hall_2\"},"
-              "\"origin\":{\"name\":\"tressel-sensor\",\"sw_version\":\"" TRESSEL_VERSION "\"}}");
+    EXPECT_EQ(
+        messages[0].payload,
+        "{\"name\":\"Temperature\",\"unique_id\":\"tressel_hall_2_1A-D6-temperature_temperature\","
+        "\"default_entity_id\":\"sensor.tressel_hall_2_1a_d6_temperature_temperature\","
+        "\"state_topic\":\"tressel/hall.2/1A-D6-temperature/state\","
+        "\"value_template\":\"{{ value_json['values']['temperature'] if "
+        "value_json['status'] == 'ok' else None }}\","
+        "\"unit_of_measurement\":\"\xC2\xB0"
+        "C\",\"device_class\":\"temperature\","
+        "\"state_class\":\"measurement\",\"expire_after\":60,"
+        "\"availability_topic\":\"tressel/hall.2/status\","
+        "\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
+        "\"device\":{\"identifiers\":[\"tressel_hall_2_D6\"],"
+        "\"name\":\"Office\",\"model\":\"temperature device\","
+        "\"serial_number\":\"D6\",\"via_device\":\"tressel_hall_2\"},"
+        "\"origin\":{\"name\":\"tressel-sensor\",\"sw_version\":\"" TRESSEL_VERSION "\"}}");
 
     // Levels and latches are binary sensors, one per channel.
     reading.kind = ReadingKind::Level;
@@ -140,6 +142,69 @@ TEST(MqttPayloads, DiscoveryAnnouncesEachValueOnItsBusDeviceWithItsUnitAndAvaila
     EXPECT_TRUE(DiscoveryMessages(settings, reading, 60).empty());
     EXPECT_EQ(ExpireAfterSeconds(1500), 60);
     EXPECT_EQ(ExpireAfterSeconds(40000), 120);
+}
+
+// Home Assistant shows "<device name> <entity name>": the device is the place, the entity what
+// it reads, and no name says the device's twice.
+TEST(MqttPayloads, DiscoveryNamesTheDeviceOnceAndEachEntityByWhatItReads) {
+    struct Case {
+        const char* what;
+        std::string description, rom;
+        ReadingKind kind;
+        std::vector<std::string> values;
+        std::string device;
+        std::vector<std::string> entities; // the values', then the alarm entity's
+    };
+    const Case cases[] = {
+        {"a thermometer with a place",
+         "Office",
+         "D6",
+         ReadingKind::Temperature,
+         {"temperature"},
+         "Office",
+         {"Temperature", "Temperature alarm"}},
+        {"a thermometer without one",
+         "",
+         "D6",
+         ReadingKind::Temperature,
+         {"temperature"},
+         "temperature device D6",
+         {"Temperature", "Temperature alarm"}},
+        {"channels",
+         "Door",
+         "7C",
+         ReadingKind::Level,
+         {"channel0", "channel1"},
+         "Door",
+         {"Channel 0", "Channel 1", "Channel 0 alarm"}},
+        {"the on-list, on the monitor's device",
+         "Devices answering",
+         "",
+         ReadingKind::OnList,
+         {"answering"},
+         "Tressel monitor m",
+         {"Devices answering", "Devices answering alarm"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Reading reading;
+        reading.sensorKey = "1A-X-k";
+        reading.description = test.description;
+        reading.rom = test.rom;
+        reading.kind = test.kind;
+        for (const std::string& value : test.values) {
+            reading.values.push_back({value, 1, ""});
+        }
+        std::vector<MqttMessage> messages = DiscoveryMessages(Named(), reading, 60);
+        messages.push_back(AlarmDiscoveryMessage(Named(), reading));
+        ASSERT_EQ(messages.size(), test.entities.size());
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            EXPECT_EQ(TextField(messages[i].payload, "name"), test.entities[i]);
+            const std::string device =
+                messages[i].payload.substr(messages[i].payload.find("\"device\":"));
+            EXPECT_EQ(TextField(device, "name"), test.device);
+        }
+    }
 }
 
 TEST(MqttPayloads, FormerKeysStateAndConfigsAreClearedWithEmptyRetainedMessages) {
