@@ -78,18 +78,25 @@ const char* DeviceModel(ReadingKind kind) {
 
 // Home Assistant names every MQTT entity as its device's name followed by the entity's own
 // (has_entity_name), so the device carries the place (the sensor's description) and the entity
-// only what it reads. A sensor without a description names its device by model and ROM.
-std::string BusDeviceName(const Reading& reading) {
-    return reading.description.empty() ? std::string(DeviceModel(reading.kind)) + " " + reading.rom
-                                       : reading.description;
+// only what it reads. A device without a description, or one whose sensors are described
+// differently (DeviceNaming::Shared), is named by model and ROM, and then its entities carry
+// their sensor's description.
+std::string BusDeviceName(const Reading& reading, DeviceNaming naming) {
+    return reading.description.empty() || naming == DeviceNaming::Shared
+               ? std::string(DeviceModel(reading.kind)) + " " + reading.rom
+               : reading.description;
 }
 
-// What a value reads, as an entity's name: "Temperature", "Channel 0", "Count".
-std::string ValueTitle(const std::string& valueName) {
+// What a value reads, as an entity's name: "Temperature", "Count", "Level channel 0" (a device
+// may be read as levels and as latches, channel by channel).
+std::string ValueTitle(ReadingKind kind, const std::string& valueName) {
     std::string title = valueName;
     const std::string channel = "channel";
-    if (title.compare(0, channel.size(), channel) == 0 && title.size() > channel.size()) {
-        title.insert(channel.size(), " ");
+    if (ReadingKindOf(kind).perChannel && title.compare(0, channel.size(), channel) == 0) {
+        title = std::string(ReadingKindName(kind)) + " channel";
+        if (valueName.size() > channel.size()) {
+            title += " " + valueName.substr(channel.size());
+        }
     }
     if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') {
         title[0] = static_cast<char>(title[0] - 'a' + 'A');
@@ -99,22 +106,26 @@ std::string ValueTitle(const std::string& valueName) {
 
 // The entity's name under its device. A sensor without a bus device (the on-list) sits on the
 // monitor's device, whose name says nothing of it: there its description is its name.
-std::string EntityName(const Reading& reading, const std::string& valueName) {
+std::string EntityName(const Reading& reading, const std::string& valueName, DeviceNaming naming) {
     if (reading.rom.empty() && !reading.description.empty()) {
-        return reading.values.size() > 1 ? reading.description + " " + ValueTitle(valueName)
-                                         : reading.description;
+        return reading.values.size() > 1
+                   ? reading.description + " " + ValueTitle(reading.kind, valueName)
+                   : reading.description;
     }
-    return ValueTitle(valueName);
+    const std::string title = ValueTitle(reading.kind, valueName);
+    return naming == DeviceNaming::Shared && !reading.description.empty()
+               ? reading.description + " " + title
+               : title;
 }
 
-std::string BusDevice(const MqttSettings& settings, const Reading& reading) {
+std::string BusDevice(const MqttSettings& settings, const Reading& reading, DeviceNaming naming) {
     if (reading.rom.empty()) {
         return MonitorDevice(settings);
     }
     std::string device = "{";
     AppendRaw(&device, "identifiers",
               "[\"" + NodeId(settings) + "_" + DiscoveryId(reading.rom) + "\"]");
-    AppendField(&device, "name", BusDeviceName(reading));
+    AppendField(&device, "name", BusDeviceName(reading, naming));
     AppendField(&device, "model", DeviceModel(reading.kind));
     AppendField(&device, "serial_number", reading.rom);
     AppendField(&device, "via_device", NodeId(settings));
@@ -155,7 +166,7 @@ MqttMessage MonitorDiscoveryMessage(const MqttSettings& settings) {
 }
 
 std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const Reading& reading,
-                                           int expireAfterSeconds) {
+                                           int expireAfterSeconds, DeviceNaming naming) {
     std::vector<MqttMessage> messages;
     const std::string node = NodeId(settings);
     const ReadingKindRow& kind = ReadingKindOf(reading.kind);
@@ -165,7 +176,7 @@ std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const R
         const std::string object = DiscoveryId(reading.sensorKey) + "_" + DiscoveryId(value.name);
         const std::string valueName = DiscoveryId(value.name);
         std::string json = "{";
-        AppendField(&json, "name", EntityName(reading, value.name));
+        AppendField(&json, "name", EntityName(reading, value.name, naming));
         AppendField(&json, "unique_id", node + "_" + object);
         AppendField(&json, "default_entity_id", component + "." + EntitySlug(node + "_" + object));
         AppendField(&json, "state_topic", StateTopic(settings, reading.sensorKey));
@@ -191,7 +202,7 @@ std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const R
         }
         AppendRaw(&json, "expire_after", std::to_string(expireAfterSeconds));
         AppendAvailability(&json, settings);
-        AppendRaw(&json, "device", BusDevice(settings, reading));
+        AppendRaw(&json, "device", BusDevice(settings, reading, naming));
         AppendRaw(&json, "origin", Origin());
         json += "}";
         messages.push_back(
@@ -206,13 +217,14 @@ std::string AlarmConfigTopic(const MqttSettings& settings, const std::string& se
            DiscoveryId(sensorKey) + "_alarm/config";
 }
 
-MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& reading) {
+MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& reading,
+                                  DeviceNaming naming) {
     const std::string node = NodeId(settings);
     const std::string object = DiscoveryId(reading.sensorKey) + "_alarm";
     std::string json = "{";
     const std::string reads =
         reading.values.empty() ? ReadingKindOf(reading.kind).valueName : reading.values[0].name;
-    AppendField(&json, "name", EntityName(reading, reads) + " alarm");
+    AppendField(&json, "name", EntityName(reading, reads, naming) + " alarm");
     AppendField(&json, "unique_id", node + "_" + object);
     AppendField(&json, "default_entity_id", "binary_sensor." + EntitySlug(node + "_" + object));
     AppendField(&json, "state_topic", AlarmStateTopic(settings, reading.sensorKey));
@@ -221,7 +233,7 @@ MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& r
     AppendField(&json, "payload_off", "OFF");
     AppendField(&json, "device_class", "problem");
     AppendAvailability(&json, settings);
-    AppendRaw(&json, "device", BusDevice(settings, reading));
+    AppendRaw(&json, "device", BusDevice(settings, reading, naming));
     AppendRaw(&json, "origin", Origin());
     json += "}";
     return {AlarmConfigTopic(settings, reading.sensorKey), std::move(json), true};

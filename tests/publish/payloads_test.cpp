@@ -147,44 +147,32 @@ TEST(MqttPayloads, DiscoveryAnnouncesEachValueOnItsBusDeviceWithItsUnitAndAvaila
 // Home Assistant shows "<device name> <entity name>": the device is the place, the entity what
 // it reads, and no name says the device's twice.
 TEST(MqttPayloads, DiscoveryNamesTheDeviceOnceAndEachEntityByWhatItReads) {
+    // clang-format off
     struct Case {
         const char* what;
         std::string description, rom;
         ReadingKind kind;
         std::vector<std::string> values;
+        DeviceNaming naming;
         std::string device;
         std::vector<std::string> entities; // the values', then the alarm entity's
     };
     const Case cases[] = {
-        {"a thermometer with a place",
-         "Office",
-         "D6",
-         ReadingKind::Temperature,
-         {"temperature"},
-         "Office",
-         {"Temperature", "Temperature alarm"}},
-        {"a thermometer without one",
-         "",
-         "D6",
-         ReadingKind::Temperature,
-         {"temperature"},
-         "temperature device D6",
-         {"Temperature", "Temperature alarm"}},
-        {"channels",
-         "Door",
-         "7C",
-         ReadingKind::Level,
-         {"channel0", "channel1"},
-         "Door",
-         {"Channel 0", "Channel 1", "Channel 0 alarm"}},
-        {"the on-list, on the monitor's device",
-         "Devices answering",
-         "",
-         ReadingKind::OnList,
-         {"answering"},
-         "Tressel monitor m",
+        {"a thermometer with a place", "Office", "D6", ReadingKind::Temperature, {"temperature"},
+         DeviceNaming::Own, "Office", {"Temperature", "Temperature alarm"}},
+        {"a thermometer without one", "", "D6", ReadingKind::Temperature, {"temperature"},
+         DeviceNaming::Own, "temperature device D6", {"Temperature", "Temperature alarm"}},
+        {"a device its sensors describe differently", "Office", "D6", ReadingKind::Temperature,
+         {"temperature"}, DeviceNaming::Shared, "temperature device D6",
+         {"Office Temperature", "Office Temperature alarm"}},
+        {"channels, named with their kind", "Door", "7C", ReadingKind::Level,
+         {"channel0", "channel1"}, DeviceNaming::Own, "Door",
+         {"Level channel 0", "Level channel 1", "Level channel 0 alarm"}},
+        {"the on-list, on the monitor's device", "Devices answering", "", ReadingKind::OnList,
+         {"answering"}, DeviceNaming::Own, "Tressel monitor m",
          {"Devices answering", "Devices answering alarm"}},
     };
+    // clang-format on
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         Reading reading;
@@ -195,8 +183,8 @@ TEST(MqttPayloads, DiscoveryNamesTheDeviceOnceAndEachEntityByWhatItReads) {
         for (const std::string& value : test.values) {
             reading.values.push_back({value, 1, ""});
         }
-        std::vector<MqttMessage> messages = DiscoveryMessages(Named(), reading, 60);
-        messages.push_back(AlarmDiscoveryMessage(Named(), reading));
+        std::vector<MqttMessage> messages = DiscoveryMessages(Named(), reading, 60, test.naming);
+        messages.push_back(AlarmDiscoveryMessage(Named(), reading, test.naming));
         ASSERT_EQ(messages.size(), test.entities.size());
         for (std::size_t i = 0; i < messages.size(); ++i) {
             EXPECT_EQ(TextField(messages[i].payload, "name"), test.entities[i]);
