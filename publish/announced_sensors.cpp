@@ -58,9 +58,12 @@ std::vector<MqttMessage> AnnouncedSensors::Accept(const Reading& reading) {
     if (!reading.rom.empty()) {
         seen_[reading.sensorKey] = {reading.rom, reading.description};
     }
-    if (settings_.discovery && reading.status == ReadingStatus::Ok && !reading.values.empty() &&
-        announced_.count(reading.sensorKey) == 0 &&
-        toAnnounceKeys_.insert(reading.sensorKey).second) {
+    // A sensor that has not answered is announced too (its entities unavailable, with the
+    // reason), and again at its first good reading, which brings a unit the tag names.
+    const bool good = reading.status == ReadingStatus::Ok && !reading.values.empty();
+    const auto announced = announced_.find(reading.sensorKey);
+    const bool wanted = announced == announced_.end() || (good && !announced->second.good);
+    if (settings_.discovery && wanted && toAnnounceKeys_.insert(reading.sensorKey).second) {
         toAnnounce_.push_back(reading);
     }
     return out;
@@ -157,6 +160,7 @@ void AnnouncedSensors::Announce(const Reading& reading, std::vector<MqttMessage>
     announced.reading = reading;
     announced.topics.clear();
     announced.naming = reading.rom.empty() ? DeviceNaming::Own : NamingOf(reading.rom);
+    announced.good = reading.status == ReadingStatus::Ok && !reading.values.empty();
     for (MqttMessage& message : DiscoveryMessages(
              settings_, reading, ExpireAfterSeconds(longestPassMs_), announced.naming)) {
         announced.topics.insert(message.topic);

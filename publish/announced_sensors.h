@@ -55,6 +55,7 @@ class AnnouncedSensors {
         Reading reading;              // what its configs were made from
         std::set<std::string> topics; // its config topics, the alarm entity's among them
         DeviceNaming naming = DeviceNaming::Own;
+        bool good = false; // made from a good reading; else announced again at the first
     };
     struct SeenSensor {
         std::string rom;

@@ -5,6 +5,8 @@
 #include "readings/reading_kinds.h"
 #include "readings/sensor_key.h"
 
+#include <stdexcept>
+
 #ifndef TRESSEL_VERSION
 #error "publish/CMakeLists.txt defines TRESSEL_VERSION, the project's version"
 #endif
@@ -139,6 +141,59 @@ std::string Origin() {
     return origin + "}";
 }
 
+// The values a sensor gives, known without a good reading: its kind's, and for a kind read
+// channel by channel those of the mask its key carries ("-m03": channels 0 and 1). A unit the
+// tag names (UnitName) is not known before the sensor answers.
+std::vector<ReadingValue> KnownValues(const Reading& reading) {
+    if (!reading.values.empty()) {
+        return reading.values;
+    }
+    const ReadingKindRow& row = ReadingKindOf(reading.kind);
+    const std::string unit = row.unit != nullptr ? row.unit : "";
+    if (!row.perChannel) {
+        return {{row.valueName, 0, unit}};
+    }
+    std::vector<ReadingValue> values;
+    const std::string marker = std::string("-") + row.name + "-m";
+    const std::size_t at = reading.sensorKey.find(marker);
+    if (at == std::string::npos) {
+        return values;
+    }
+    unsigned mask = 0;
+    try {
+        mask = static_cast<unsigned>(
+            std::stoul(reading.sensorKey.substr(at + marker.size(), 2), nullptr, 16));
+    } catch (const std::exception&) {
+        return values;
+    }
+    for (int c = 0; c < 8; ++c) {
+        if ((mask >> c & 1) != 0) {
+            values.push_back({row.valueName + std::to_string(c), 0, unit});
+        }
+    }
+    return values;
+}
+
+// A value is available while the monitor is online and the sensor's latest reading is good;
+// a failed one shows unavailable, its reason among the entity's attributes.
+void AppendSensorAvailability(std::string* json, const MqttSettings& settings,
+                              const std::string& stateTopic) {
+    std::string monitor = "{";
+    AppendField(&monitor, "topic", StatusTopic(settings));
+    AppendField(&monitor, "payload_available", kOnlinePayload);
+    AppendField(&monitor, "payload_not_available", kOfflinePayload);
+    std::string sensor = "{";
+    AppendField(&sensor, "topic", stateTopic);
+    AppendField(&sensor, "value_template",
+                "{{ 'online' if value_json['status'] == 'ok' else 'offline' }}");
+    const std::string list = "[" + monitor + "}," + sensor + "}]";
+    AppendRaw(json, "availability", list);
+    AppendField(json, "availability_mode", "all");
+    AppendField(json, "json_attributes_topic", stateTopic);
+    AppendField(json, "json_attributes_template",
+                "{{ {'status': value_json['status'], 'reason': value_json['reason']} | tojson }}");
+}
+
 void AppendAvailability(std::string* json, const MqttSettings& settings) {
     AppendField(json, "availability_topic", StatusTopic(settings));
     AppendField(json, "payload_available", kOnlinePayload);
@@ -172,7 +227,7 @@ std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const R
     const ReadingKindRow& kind = ReadingKindOf(reading.kind);
     const std::string component = kind.component;
     const bool binary = component == "binary_sensor";
-    for (const ReadingValue& value : reading.values) {
+    for (const ReadingValue& value : KnownValues(reading)) {
         const std::string object = DiscoveryId(reading.sensorKey) + "_" + DiscoveryId(value.name);
         const std::string valueName = DiscoveryId(value.name);
         std::string json = "{";
@@ -201,7 +256,7 @@ std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const R
             AppendField(&json, "state_class", kind.stateClass);
         }
         AppendRaw(&json, "expire_after", std::to_string(expireAfterSeconds));
-        AppendAvailability(&json, settings);
+        AppendSensorAvailability(&json, settings, StateTopic(settings, reading.sensorKey));
         AppendRaw(&json, "device", BusDevice(settings, reading, naming));
         AppendRaw(&json, "origin", Origin());
         json += "}";
@@ -222,8 +277,9 @@ MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& r
     const std::string node = NodeId(settings);
     const std::string object = DiscoveryId(reading.sensorKey) + "_alarm";
     std::string json = "{";
+    const std::vector<ReadingValue> values = KnownValues(reading);
     const std::string reads =
-        reading.values.empty() ? ReadingKindOf(reading.kind).valueName : reading.values[0].name;
+        values.empty() ? ReadingKindOf(reading.kind).valueName : values[0].name;
     AppendField(&json, "name", EntityName(reading, reads, naming) + " alarm");
     AppendField(&json, "unique_id", node + "_" + object);
     AppendField(&json, "default_entity_id", "binary_sensor." + EntitySlug(node + "_" + object));

@@ -22,8 +22,10 @@ MqttMessage MonitorDiscoveryMessage(const MqttSettings& settings);
 // sensors are described differently (Shared), each entity then named by its sensor's too.
 enum class DeviceNaming { Own, Shared };
 
-// The config messages for `reading`'s sensor, one per value; none for a reading without values
-// (a failed one), which says nothing about the values to come.
+// The config messages for `reading`'s sensor, one per value. A failed reading (a sensor that has
+// not answered yet) gets those its kind and key say it gives, without a unit the tag names; a
+// value is unavailable while its sensor's latest reading is failed, with the reason as an
+// attribute.
 std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const Reading& reading,
                                            int expireAfterSeconds,
                                            DeviceNaming naming = DeviceNaming::Own);

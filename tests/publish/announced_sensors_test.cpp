@@ -294,4 +294,25 @@ TEST(AnnouncedSensors, ADeviceItsSensorsDescribeDifferentlyIsNamedByItsRom) {
               "Level channel 0 | Door and window");
 }
 
+// A sensor that has never answered has its entities from the first pass, unavailable while its
+// readings fail; its first good reading announces them again, now with the tag's unit.
+TEST(AnnouncedSensors, ASensorThatNeverAnsweredIsAnnouncedAndAgainAtItsFirstGoodReading) {
+    Reading speed = Temperature("4252-1D00000000001AA2-velocity-p1", ReadingStatus::Failed);
+    speed.kind = ReadingKind::Velocity;
+    speed.reason = "no answer";
+    Broker broker;
+    broker.Pass({Temperature(kBoiler), speed});
+    const std::string topic = ConfigTopic(speed.sensorKey, "velocity");
+    ASSERT_TRUE(broker.Holds(topic));
+    EXPECT_EQ(broker.retained.at(topic).find("unit_of_measurement"), std::string::npos);
+    const std::string first = broker.retained.at(topic);
+    broker.Pass({Temperature(kBoiler), speed});
+    EXPECT_EQ(broker.retained.at(topic), first) << "a failed reading again changes nothing";
+
+    speed.status = ReadingStatus::Ok;
+    speed.values = {{"velocity", 581.4, "rpm"}};
+    broker.Pass({Temperature(kBoiler), speed});
+    EXPECT_NE(broker.retained.at(topic).find("\"unit_of_measurement\":\"rpm\""), std::string::npos);
+}
+
 } // namespace

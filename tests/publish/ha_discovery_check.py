@@ -148,6 +148,20 @@ def main():
         identifiers.update([ids] if isinstance(ids, str) else ids)
         if "via_device" in device:
             via.append((topic, device["via_device"]))
+        # Available while the latest reading is good: each availability entry with a template
+        # on the state topic renders payload_available or payload_not_available.
+        for entry in config.get("availability", []):
+            if entry.get("topic") != config.get("state_topic") or "value_template" not in entry:
+                continue
+            for payload_text in states.get(config["state_topic"], []):
+                status = json.loads(payload_text).get("status", "ok")
+                shown = render(entry["value_template"], payload_text).strip()
+                wanted = entry.get("payload_available" if status == "ok"
+                                   else "payload_not_available",
+                                   "online" if status == "ok" else "offline")
+                if shown != wanted:
+                    problems.append(f"{topic}: a {status} reading renders availability "
+                                    f"'{shown}', not '{wanted}'")
         template = config.get("value_template")
         if template is None:
             continue

@@ -119,8 +119,14 @@ TEST(MqttPayloads, DiscoveryAnnouncesEachValueOnItsBusDeviceWithItsUnitAndAvaila
         "\"unit_of_measurement\":\"\xC2\xB0"
         "C\",\"device_class\":\"temperature\","
         "\"state_class\":\"measurement\",\"expire_after\":60,"
-        "\"availability_topic\":\"tressel/hall.2/status\","
-        "\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
+        "\"availability\":[{\"topic\":\"tressel/hall.2/status\","
+        "\"payload_available\":\"online\",\"payload_not_available\":\"offline\"},"
+        "{\"topic\":\"tressel/hall.2/1A-D6-temperature/state\",\"value_template\":"
+        "\"{{ 'online' if value_json['status'] == 'ok' else 'offline' }}\"}],"
+        "\"availability_mode\":\"all\","
+        "\"json_attributes_topic\":\"tressel/hall.2/1A-D6-temperature/state\","
+        "\"json_attributes_template\":\"{{ {'status': value_json['status'], "
+        "'reason': value_json['reason']} | tojson }}\","
         "\"device\":{\"identifiers\":[\"tressel_hall_2_D6\"],"
         "\"name\":\"Office\",\"model\":\"temperature device\","
         "\"serial_number\":\"D6\",\"via_device\":\"tressel_hall_2\"},"
@@ -137,9 +143,42 @@ TEST(MqttPayloads, DiscoveryAnnouncesEachValueOnItsBusDeviceWithItsUnitAndAvaila
               std::string::npos);
     EXPECT_EQ(levels[1].payload.find("state_class"), std::string::npos);
 
-    reading.values.clear();
-    reading.status = ReadingStatus::Failed;
-    EXPECT_TRUE(DiscoveryMessages(settings, reading, 60).empty());
+    // A sensor that has not answered: the values its kind and key say, no unit the tag names.
+    struct Unanswered {
+        ReadingKind kind;
+        std::string key;
+        std::vector<std::string> topics; // after "homeassistant/"
+        bool withUnit;
+    };
+    const Unanswered unanswered[] = {
+        {ReadingKind::Temperature,
+         "1A-D6-temperature",
+         {"sensor/tressel_hall_2/1A-D6-temperature_temperature/config"},
+         true},
+        {ReadingKind::Level,
+         "1A-7C-level-m05",
+         {"binary_sensor/tressel_hall_2/1A-7C-level-m05_channel0/config",
+          "binary_sensor/tressel_hall_2/1A-7C-level-m05_channel2/config"},
+         false},
+        {ReadingKind::Velocity,
+         "1A-1D-velocity-p1",
+         {"sensor/tressel_hall_2/1A-1D-velocity-p1_velocity/config"},
+         false},
+    };
+    for (const Unanswered& test : unanswered) {
+        SCOPED_TRACE(test.key);
+        reading.values.clear();
+        reading.status = ReadingStatus::Failed;
+        reading.kind = test.kind;
+        reading.sensorKey = test.key;
+        const auto configs = DiscoveryMessages(settings, reading, 60);
+        ASSERT_EQ(configs.size(), test.topics.size());
+        for (std::size_t i = 0; i < configs.size(); ++i) {
+            EXPECT_EQ(configs[i].topic, "homeassistant/" + test.topics[i]);
+            EXPECT_EQ(configs[i].payload.find("unit_of_measurement") != std::string::npos,
+                      test.withUnit);
+        }
+    }
     EXPECT_EQ(ExpireAfterSeconds(1500), 60);
     EXPECT_EQ(ExpireAfterSeconds(40000), 120);
 }

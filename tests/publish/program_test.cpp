@@ -289,7 +289,10 @@ TEST(ProgramPublishing, DiscoveryConfigsAreRetainedOnePerValueOfEachSensor) {
             << message.topic;
         std::smatch name;
         ASSERT_TRUE(std::regex_search(message.payload, name, templateName)) << message.payload;
-        EXPECT_EQ(TextField(message.payload, "availability_topic"), "tressel/demo/status");
+        // Available while the monitor is online and the sensor's latest reading is good.
+        EXPECT_NE(message.payload.find("\"availability\":[{\"topic\":\"tressel/demo/status\""),
+                  std::string::npos)
+            << message.payload;
         announced.insert(TextField(message.payload, "state_topic") + "|" + name[1].str());
     }
     EXPECT_EQ(announced, expected);
