@@ -7,6 +7,7 @@
 #include "app/readview/readings_model.h"
 #include "app/readview/readings_window.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scratch_folder.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -19,6 +20,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -156,6 +159,69 @@ TEST(DesktopNotifier, ARaiseAndAClearReachTheNotificationServiceTheStopsClearDoe
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+}
+
+// The windowed program on a demo pass that raises the office's high alarm: the notification
+// service hears of the raise, unless [notifications] turns it off. (The stop's clear is never
+// shown.)
+TEST(DesktopNotifier, TheProgramNotifiesARaisedAlarmUnlessTheSettingTurnsItOff) {
+    SessionBus bus;
+    ASSERT_FALSE(bus.Address().empty()) << "dbus-daemon gave no address (Debian's dbus package)";
+    const QString address = QString::fromStdString(bus.Address());
+    QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("program"));
+    RecordingNotifications recorder;
+    ASSERT_TRUE(
+        service.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    struct Case {
+        const char* tressel;
+        std::size_t calls;
+    };
+    const Case cases[] = {{"", 1}, {"[notifications]\ndesktop = false\n", 0}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.tressel);
+        recorder.calls.clear();
+        ScratchFolder folder;
+        std::filesystem::create_directories(folder.File("config/tressel"));
+        folder.Write("config/tressel/tressel.toml", test.tressel);
+        folder.Write("config/tressel/alarms.toml",
+                     "[[alarm]]\nsensor = \"44454D4F01-D6000000004711A2-temperature\"\n"
+                     "high = -100\n");
+        ChildSetup setup;
+        setup.workDir = folder.Path();
+        setup.unset = {"ZOLT_PORT", "ZOLT_NETWORK"};
+        const std::string transcript = folder.File("transcript.txt");
+        setup.set = {"QT_QPA_PLATFORM=offscreen",
+                     "TRESSEL_AUTO_OK=1",
+                     "TRESSEL_VIRTUAL_CLOCK=1",
+                     "TRESSEL_PASSES=3",
+                     "TRESSEL_TRANSCRIPT=" + transcript,
+                     "XDG_RUNTIME_DIR=" + folder.Path(),
+                     "XDG_DATA_HOME=" + folder.Path(),
+                     "XDG_CONFIG_HOME=" + folder.File("config"),
+                     "DBUS_SESSION_BUS_ADDRESS=" + bus.Address()};
+        ChildProcess program(TRESSEL_SENSOR_PATH, setup);
+        ASSERT_TRUE(program.Started());
+        // The bus is served from this thread's event loop while the program runs its passes.
+        const auto passes = [&] {
+            std::ifstream in(transcript);
+            std::string line;
+            int count = 0;
+            while (std::getline(in, line)) {
+                count += line.rfind("endpass ", 0) == 0 ? 1 : 0;
+            }
+            return count;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return passes() >= 3; }, 60000));
+        QTest::qWait(300); // a notification sent at the first pass has long arrived
+        const Finished end = program.Wait(30);
+        EXPECT_EQ(end.status, 0) << end.err;
+        ASSERT_EQ(recorder.calls.size(), test.calls);
+        if (test.calls > 0) {
+            EXPECT_EQ(recorder.calls[0][3].toString(), QStringLiteral("Alarm: Office"));
+        }
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("program"));
 }
 
 } // namespace
