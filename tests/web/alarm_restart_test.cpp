@@ -62,7 +62,7 @@ std::string RunUntilBothRaised(const ScratchFolder& folder, const std::string& b
         InFolder(folder, {"--headless", "--history", folder.File("h.sqlite"), "--http",
                           "127.0.0.1:" + std::to_string(port), "--mqtt", brokerUrl}));
     std::string alarms;
-    for (int i = 0; i < 300; ++i) { // at most 30 s
+    for (int i = 0; i < 600; ++i) { // at most 60 s (a sanitizer build starts slowly)
         alarms = Get(port, "/api/alarms").body;
         const std::size_t recent = alarms.find("\"recent\"");
         const std::string active = alarms.substr(0, recent);
