@@ -185,7 +185,7 @@ def main():
     # Home Assistant names every MQTT entity "<device name> <entity name>": an entity's name that
     # repeats its device's, or two entities one friendly name, is what a user reads twice.
     devices = {}
-    for topic, payload in configs:
+    for topic, payload in dict(configs).items():
         try:
             device = json.loads(payload).get("device") or {}
         except ValueError:
@@ -194,7 +194,9 @@ def main():
             ids = device.get("identifiers", [])
             devices[(ids if isinstance(ids, str) else ids[0]) if ids else ""] = device["name"]
     friendly = {}
-    for topic, payload in configs:
+    # A config sent again (a device named anew) replaces the one before on its topic.
+    latest = dict(configs)
+    for topic, payload in latest.items():
         try:
             config = json.loads(payload)
         except ValueError:
