@@ -107,8 +107,10 @@ std::vector<MqttMessage> AnnouncedSensors::PassEnded(std::int64_t timeMs) {
     namings_.clear();
     for (const auto& [key, sensor] : seen_) {
         const auto [first, added] = firstDescription.emplace(sensor.rom, &sensor.description);
-        namings_[sensor.rom] = added || *first->second == sensor.description ? namings_[sensor.rom]
-                                                                             : DeviceNaming::Shared;
+        DeviceNaming& naming = namings_[sensor.rom];
+        if (!added && *first->second != sensor.description) {
+            naming = DeviceNaming::Shared;
+        }
     }
     // A device that gained or lost a differently described sensor is named anew.
     std::vector<Reading> renamed;
