@@ -142,10 +142,11 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     activeAlarms.SetChanged([&](int count, const std::vector<AlarmEvent>& events) {
         mainForm.ShowAlarmCount(count);
         readingsWindow.ShowAlarmCount(count);
+        if (notifier == nullptr) {
+            return;
+        }
         for (const AlarmEvent& event : events) {
-            if (notifier != nullptr) {
-                notifier->Notify(event, SensorName(readingsWindow.Model(), event.sensorKey));
-            }
+            notifier->Notify(event, SensorName(readingsWindow.Model(), event.sensorKey));
         }
     });
     readings.AddSink(&activeAlarms);
