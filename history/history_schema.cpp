@@ -54,6 +54,8 @@ const char* const kMigrations[] = {
     "  last_id INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS delivery_pending_by_publisher ON delivery_pending(publisher, "
     "first_id);",
+    // 4 -> 5: why an alarm cleared when no reading cleared it ("monitor stopped"); NULL otherwise.
+    "ALTER TABLE alarms ADD COLUMN reason TEXT;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kHistorySchemaVersion,
               "one migration per schema version");

@@ -11,7 +11,7 @@
 //       the ROMs (value_detail.h); reason the failure's text
 //   indexes on readings(sensor, time_ms) and readings(time_ms)
 // Version 2 adds:
-//   alarms(id, sensor_key, time_ms, condition, raised, alarm_limit, value)
+//   alarms(id, sensor_key, time_ms, condition, raised, alarm_limit, value, reason)
 //       one row per alarm raised (raised 1) or cleared (0); condition "low", "high" or "stale";
 //       alarm_limit the limit crossed (stale: the timeout in seconds), value the value that did it
 //       (stale: seconds since the last good reading)
@@ -32,7 +32,7 @@
 
 // "TRSH" in ASCII.
 inline constexpr long long kHistoryApplicationId = 0x54525348;
-inline constexpr long long kHistorySchemaVersion = 4;
+inline constexpr long long kHistorySchemaVersion = 5;
 
 enum class SchemaCheck { Ready, NotADatabase, Foreign, Newer, Corrupt, Failed };
 

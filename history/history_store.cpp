@@ -197,7 +197,7 @@ HistoryStore::HistoryStore(SqliteDb db, std::string path, int keepDays)
     deleteOld_ = prepare("DELETE FROM readings WHERE id IN (SELECT id FROM readings "
                          "WHERE time_ms < ?1 ORDER BY time_ms LIMIT ?2)");
     insertAlarm_ = prepare("INSERT INTO alarms(sensor_key, time_ms, condition, raised, "
-                           "alarm_limit, value) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+                           "alarm_limit, value, reason) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     keyMigration_ = std::make_unique<SensorKeyMigration>(d);
     errorReport_ = [](const std::string& line) {
         std::fprintf(stderr, "tressel-sensor: %s\n", line.c_str());
@@ -639,6 +639,11 @@ bool HistoryStore::WriteAlarm(const AlarmEvent& event, std::string* error) {
     sqlite3_bind_int(insert, 4, event.raised ? 1 : 0);
     sqlite3_bind_double(insert, 5, event.limit);
     sqlite3_bind_double(insert, 6, event.value);
+    if (event.reason.empty()) {
+        sqlite3_bind_null(insert, 7);
+    } else {
+        sqlite3_bind_text(insert, 7, event.reason.c_str(), -1, SQLITE_TRANSIENT);
+    }
     if (!StepOnce(db_.get(), insert, error)) {
         return false;
     }

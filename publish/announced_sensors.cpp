@@ -28,7 +28,7 @@ std::vector<MqttMessage> AnnouncedSensors::SetAlarmKeys(std::set<std::string> ke
         const bool had = announced.topics.count(topic) != 0;
         const bool wanted = alarmKeys_.count(key) != 0;
         if (wanted && !had) {
-            out.push_back(AlarmDiscoveryMessage(settings_, announced.reading));
+            out.push_back(AlarmDiscoveryMessage(settings_, announced.reading, announced.naming));
             out.push_back(AlarmStateMessage(settings_, key, alarmFlags_[key]));
             announced.topics.insert(topic);
         } else if (had && !wanted) {
@@ -48,19 +48,36 @@ std::vector<MqttMessage> AnnouncedSensors::Accept(const Reading& reading) {
     }
     if (!reading.formerKey.empty() && !reading.values.empty() &&
         formerCleared_.insert(reading.sensorKey).second) {
-        out = FormerKeyClearings(settings_, reading);
+        for (const MqttMessage& clearing : FormerKeyClearings(settings_, reading)) {
+            if (formerTopics_.insert(clearing.topic).second) {
+                newWatches_.push_back(clearing.topic);
+            }
+        }
     }
     passSensors_[ClusterPart(reading.sensorKey)].insert(reading.sensorKey);
-    if (settings_.discovery && reading.status == ReadingStatus::Ok && !reading.values.empty() &&
-        announced_.count(reading.sensorKey) == 0 &&
-        toAnnounceKeys_.insert(reading.sensorKey).second) {
+    if (!reading.rom.empty()) {
+        seen_[reading.sensorKey] = {reading.rom, reading.description};
+    }
+    // A sensor that has not answered is announced too (its entities unavailable, with the
+    // reason), and again at its first good reading, which brings a unit the tag names.
+    const bool good = reading.status == ReadingStatus::Ok && !reading.values.empty();
+    const auto announced = announced_.find(reading.sensorKey);
+    const bool wanted = announced == announced_.end() || (good && !announced->second.good);
+    if (settings_.discovery && wanted && toAnnounceKeys_.insert(reading.sensorKey).second) {
         toAnnounce_.push_back(reading);
     }
     return out;
 }
 
+std::vector<std::string> AnnouncedSensors::TakeWatches() {
+    std::vector<std::string> watches;
+    watches.swap(newWatches_);
+    return watches;
+}
+
 std::vector<MqttMessage> AnnouncedSensors::PassEnded(std::int64_t timeMs) {
     std::vector<MqttMessage> out;
+    out.swap(formerHeld_);
     // A pass's length sets how long Home Assistant waits for a value before it counts it as
     // gone, so the configs of the sensors first seen wait for the pass to end; their states are
     // retained, so Home Assistant finds them when it subscribes.
@@ -82,6 +99,29 @@ std::vector<MqttMessage> AnnouncedSensors::PassEnded(std::int64_t timeMs) {
     }
     for (const std::string& key : gone) {
         ClearSensor(key, &out);
+    }
+    for (auto it = seen_.begin(); it != seen_.end();) {
+        it = Gone(it->first) ? seen_.erase(it) : std::next(it);
+    }
+    std::map<std::string, const std::string*> firstDescription;
+    namings_.clear();
+    for (const auto& [key, sensor] : seen_) {
+        const auto [first, added] = firstDescription.emplace(sensor.rom, &sensor.description);
+        DeviceNaming& naming = namings_[sensor.rom];
+        if (!added && *first->second != sensor.description) {
+            naming = DeviceNaming::Shared;
+        }
+    }
+    // A device that gained or lost a differently described sensor is named anew.
+    std::vector<Reading> renamed;
+    for (const auto& [key, announced] : announced_) {
+        if (!announced.reading.rom.empty() && NamingOf(announced.reading.rom) != announced.naming &&
+            toAnnounceKeys_.count(key) == 0) {
+            renamed.push_back(announced.reading);
+        }
+    }
+    for (const Reading& reading : renamed) {
+        Announce(reading, &out);
     }
     if (!toAnnounce_.empty() && !monitorAnnounced_) {
         // First, so the bus devices' via_device names a device Home Assistant knows.
@@ -106,6 +146,10 @@ MqttMessage AnnouncedSensors::AlarmChanged(const AlarmEvent& event) {
 }
 
 void AnnouncedSensors::BrokerHolds(const std::string& topic, const std::string& payload) {
+    if (formerTopics_.erase(topic) != 0) {
+        formerHeld_.push_back(Clearing(topic));
+        return;
+    }
     AnnouncedConfig config;
     if (!settings_.discovery || !ParseOwnConfig(settings_, topic, payload, &config)) {
         return;
@@ -117,13 +161,15 @@ void AnnouncedSensors::Announce(const Reading& reading, std::vector<MqttMessage>
     Announced& announced = announced_[reading.sensorKey];
     announced.reading = reading;
     announced.topics.clear();
-    for (MqttMessage& message :
-         DiscoveryMessages(settings_, reading, ExpireAfterSeconds(longestPassMs_))) {
+    announced.naming = reading.rom.empty() ? DeviceNaming::Own : NamingOf(reading.rom);
+    announced.good = reading.status == ReadingStatus::Ok && !reading.values.empty();
+    for (MqttMessage& message : DiscoveryMessages(
+             settings_, reading, ExpireAfterSeconds(longestPassMs_), announced.naming)) {
         announced.topics.insert(message.topic);
         out->push_back(std::move(message));
     }
     if (alarmKeys_.count(reading.sensorKey) != 0) {
-        MqttMessage config = AlarmDiscoveryMessage(settings_, reading);
+        MqttMessage config = AlarmDiscoveryMessage(settings_, reading, announced.naming);
         announced.topics.insert(config.topic);
         out->push_back(std::move(config));
         out->push_back(
@@ -157,6 +203,11 @@ void AnnouncedSensors::ClearSensor(const std::string& key, std::vector<MqttMessa
     }
     out->push_back(Clearing(StateTopic(settings_, key)));
     out->push_back(Clearing(AlarmStateTopic(settings_, key)));
+}
+
+DeviceNaming AnnouncedSensors::NamingOf(const std::string& rom) const {
+    const auto found = namings_.find(rom);
+    return found != namings_.end() ? found->second : DeviceNaming::Own;
 }
 
 bool AnnouncedSensors::Gone(const std::string& key) const {

@@ -12,6 +12,7 @@
 // Used by the publisher from the thread that calls Accept; it only makes messages.
 #pragma once
 
+#include "publish/discovery.h"
 #include "publish/mqtt_message.h"
 #include "publish/mqtt_settings.h"
 #include "publish/payloads.h"
@@ -31,34 +32,53 @@ class AnnouncedSensors {
     // entities of announced sensors are announced for new keys and cleared for keys gone.
     std::vector<MqttMessage> SetAlarmKeys(std::set<std::string> keys);
 
-    // What a reading adds before its state: the clearings of its former key's topics, once.
+    // What a reading adds before its state. Its former key's topics (FormerKeyClearings) are
+    // watched from then on: TakeWatches gives them to subscribe to, and each the broker holds a
+    // retained message on is cleared at the next pass end; a topic that never held anything is
+    // left alone.
     std::vector<MqttMessage> Accept(const Reading& reading);
+    // The topics to watch that Accept added since the last call.
+    std::vector<std::string> TakeWatches();
     // The pass's end: configs of sensors seen good for the first time, clearings of sensors
     // the pass's clusters no longer have.
     std::vector<MqttMessage> PassEnded(std::int64_t timeMs);
     // The sensor's alarm state after `event`.
     MqttMessage AlarmChanged(const AlarmEvent& event);
 
-    // A retained config the broker holds on one of OwnConfigFilter's topics; judged at the next
-    // pass end. Anything ParseOwnConfig does not own is ignored.
+    // A retained message the broker holds: on a watched former-key topic, cleared at the next
+    // pass end; on one of OwnConfigFilter's topics, judged then. Anything else is ignored, and so
+    // is a config ParseOwnConfig does not own.
     void BrokerHolds(const std::string& topic, const std::string& payload);
 
   private:
     struct Announced {
         Reading reading;              // what its configs were made from
         std::set<std::string> topics; // its config topics, the alarm entity's among them
+        DeviceNaming naming = DeviceNaming::Own;
+        bool good = false; // made from a good reading; else announced again at the first
+    };
+    struct SeenSensor {
+        std::string rom;
+        std::string description;
     };
 
     void Announce(const Reading& reading, std::vector<MqttMessage>* out);
     void ClearSensor(const std::string& key, std::vector<MqttMessage>* out);
     bool Gone(const std::string& key) const;
+    // Shared when the sensors seen on `rom` are described differently (as of the last pass end).
+    DeviceNaming NamingOf(const std::string& rom) const;
     void JudgeBrokerConfigs(std::vector<MqttMessage>* out);
 
     const MqttSettings settings_;
     std::set<std::string> formerCleared_;
+    std::set<std::string> formerTopics_;  // watched, not yet seen held
+    std::vector<std::string> newWatches_; // for TakeWatches
+    std::vector<MqttMessage> formerHeld_; // clearings for the next pass end
     std::vector<Reading> toAnnounce_;
     std::set<std::string> toAnnounceKeys_;
     std::map<std::string, Announced> announced_;
+    std::map<std::string, SeenSensor> seen_;      // every sensor of the walked tags, by key
+    std::map<std::string, DeviceNaming> namings_; // by ROM, as of the last pass end
     // Cluster part of the key -> the keys of its sensors: in this pass, and in the last pass
     // that walked the cluster.
     std::map<std::string, std::set<std::string>> passSensors_;

@@ -5,6 +5,8 @@
 #include "readings/reading_kinds.h"
 #include "readings/sensor_key.h"
 
+#include <stdexcept>
+
 #ifndef TRESSEL_VERSION
 #error "publish/CMakeLists.txt defines TRESSEL_VERSION, the project's version"
 #endif
@@ -76,14 +78,56 @@ const char* DeviceModel(ReadingKind kind) {
     return ReadingKindOf(kind).deviceModel;
 }
 
-std::string BusDevice(const MqttSettings& settings, const Reading& reading) {
+// Home Assistant names every MQTT entity as its device's name followed by the entity's own
+// (has_entity_name), so the device carries the place (the sensor's description) and the entity
+// only what it reads. A device without a description, or one whose sensors are described
+// differently (DeviceNaming::Shared), is named by model and ROM, and then its entities carry
+// their sensor's description.
+std::string BusDeviceName(const Reading& reading, DeviceNaming naming) {
+    return reading.description.empty() || naming == DeviceNaming::Shared
+               ? std::string(DeviceModel(reading.kind)) + " " + reading.rom
+               : reading.description;
+}
+
+// What a value reads, as an entity's name: "Temperature", "Count", "Level channel 0" (a device
+// may be read as levels and as latches, channel by channel).
+std::string ValueTitle(ReadingKind kind, const std::string& valueName) {
+    std::string title = valueName;
+    const std::string channel = "channel";
+    if (ReadingKindOf(kind).perChannel && title.compare(0, channel.size(), channel) == 0) {
+        title = std::string(ReadingKindName(kind)) + " channel";
+        if (valueName.size() > channel.size()) {
+            title += " " + valueName.substr(channel.size());
+        }
+    }
+    if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') {
+        title[0] = static_cast<char>(title[0] - 'a' + 'A');
+    }
+    return title;
+}
+
+// The entity's name under its device. A sensor without a bus device (the on-list) sits on the
+// monitor's device, whose name says nothing of it: there its description is its name.
+std::string EntityName(const Reading& reading, const std::string& valueName, DeviceNaming naming) {
+    if (reading.rom.empty() && !reading.description.empty()) {
+        return reading.values.size() > 1
+                   ? reading.description + " " + ValueTitle(reading.kind, valueName)
+                   : reading.description;
+    }
+    const std::string title = ValueTitle(reading.kind, valueName);
+    return naming == DeviceNaming::Shared && !reading.description.empty()
+               ? reading.description + " " + title
+               : title;
+}
+
+std::string BusDevice(const MqttSettings& settings, const Reading& reading, DeviceNaming naming) {
     if (reading.rom.empty()) {
         return MonitorDevice(settings);
     }
     std::string device = "{";
     AppendRaw(&device, "identifiers",
               "[\"" + NodeId(settings) + "_" + DiscoveryId(reading.rom) + "\"]");
-    AppendField(&device, "name", std::string(DeviceModel(reading.kind)) + " " + reading.rom);
+    AppendField(&device, "name", BusDeviceName(reading, naming));
     AppendField(&device, "model", DeviceModel(reading.kind));
     AppendField(&device, "serial_number", reading.rom);
     AppendField(&device, "via_device", NodeId(settings));
@@ -95,6 +139,59 @@ std::string Origin() {
     AppendField(&origin, "name", "tressel-sensor");
     AppendField(&origin, "sw_version", TRESSEL_VERSION);
     return origin + "}";
+}
+
+// The values a sensor gives, known without a good reading: its kind's, and for a kind read
+// channel by channel those of the mask its key carries ("-m03": channels 0 and 1). A unit the
+// tag names (UnitName) is not known before the sensor answers.
+std::vector<ReadingValue> KnownValues(const Reading& reading) {
+    if (!reading.values.empty()) {
+        return reading.values;
+    }
+    const ReadingKindRow& row = ReadingKindOf(reading.kind);
+    const std::string unit = row.unit != nullptr ? row.unit : "";
+    if (!row.perChannel) {
+        return {{row.valueName, 0, unit}};
+    }
+    std::vector<ReadingValue> values;
+    const std::string marker = std::string("-") + row.name + "-m";
+    const std::size_t at = reading.sensorKey.find(marker);
+    if (at == std::string::npos) {
+        return values;
+    }
+    unsigned mask = 0;
+    try {
+        mask = static_cast<unsigned>(
+            std::stoul(reading.sensorKey.substr(at + marker.size(), 2), nullptr, 16));
+    } catch (const std::exception&) {
+        return values;
+    }
+    for (int c = 0; c < 8; ++c) {
+        if ((mask >> c & 1) != 0) {
+            values.push_back({row.valueName + std::to_string(c), 0, unit});
+        }
+    }
+    return values;
+}
+
+// A value is available while the monitor is online and the sensor's latest reading is good;
+// a failed one shows unavailable, its reason among the entity's attributes.
+void AppendSensorAvailability(std::string* json, const MqttSettings& settings,
+                              const std::string& stateTopic) {
+    std::string monitor = "{";
+    AppendField(&monitor, "topic", StatusTopic(settings));
+    AppendField(&monitor, "payload_available", kOnlinePayload);
+    AppendField(&monitor, "payload_not_available", kOfflinePayload);
+    std::string sensor = "{";
+    AppendField(&sensor, "topic", stateTopic);
+    AppendField(&sensor, "value_template",
+                "{{ 'online' if value_json['status'] == 'ok' else 'offline' }}");
+    const std::string list = "[" + monitor + "}," + sensor + "}]";
+    AppendRaw(json, "availability", list);
+    AppendField(json, "availability_mode", "all");
+    AppendField(json, "json_attributes_topic", stateTopic);
+    AppendField(json, "json_attributes_template",
+                "{{ {'status': value_json['status'], 'reason': value_json['reason']} | tojson }}");
 }
 
 void AppendAvailability(std::string* json, const MqttSettings& settings) {
@@ -124,19 +221,17 @@ MqttMessage MonitorDiscoveryMessage(const MqttSettings& settings) {
 }
 
 std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const Reading& reading,
-                                           int expireAfterSeconds) {
+                                           int expireAfterSeconds, DeviceNaming naming) {
     std::vector<MqttMessage> messages;
     const std::string node = NodeId(settings);
     const ReadingKindRow& kind = ReadingKindOf(reading.kind);
     const std::string component = kind.component;
     const bool binary = component == "binary_sensor";
-    for (const ReadingValue& value : reading.values) {
+    for (const ReadingValue& value : KnownValues(reading)) {
         const std::string object = DiscoveryId(reading.sensorKey) + "_" + DiscoveryId(value.name);
         const std::string valueName = DiscoveryId(value.name);
         std::string json = "{";
-        const std::string name = reading.values.size() > 1 ? reading.description + " " + value.name
-                                                           : reading.description;
-        AppendField(&json, "name", name.empty() ? reading.sensorKey : name);
+        AppendField(&json, "name", EntityName(reading, value.name, naming));
         AppendField(&json, "unique_id", node + "_" + object);
         AppendField(&json, "default_entity_id", component + "." + EntitySlug(node + "_" + object));
         AppendField(&json, "state_topic", StateTopic(settings, reading.sensorKey));
@@ -161,8 +256,8 @@ std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const R
             AppendField(&json, "state_class", kind.stateClass);
         }
         AppendRaw(&json, "expire_after", std::to_string(expireAfterSeconds));
-        AppendAvailability(&json, settings);
-        AppendRaw(&json, "device", BusDevice(settings, reading));
+        AppendSensorAvailability(&json, settings, StateTopic(settings, reading.sensorKey));
+        AppendRaw(&json, "device", BusDevice(settings, reading, naming));
         AppendRaw(&json, "origin", Origin());
         json += "}";
         messages.push_back(
@@ -177,12 +272,15 @@ std::string AlarmConfigTopic(const MqttSettings& settings, const std::string& se
            DiscoveryId(sensorKey) + "_alarm/config";
 }
 
-MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& reading) {
+MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& reading,
+                                  DeviceNaming naming) {
     const std::string node = NodeId(settings);
     const std::string object = DiscoveryId(reading.sensorKey) + "_alarm";
     std::string json = "{";
-    AppendField(&json, "name",
-                (reading.description.empty() ? reading.sensorKey : reading.description) + " alarm");
+    const std::vector<ReadingValue> values = KnownValues(reading);
+    const std::string reads =
+        values.empty() ? ReadingKindOf(reading.kind).valueName : values[0].name;
+    AppendField(&json, "name", EntityName(reading, reads, naming) + " alarm");
     AppendField(&json, "unique_id", node + "_" + object);
     AppendField(&json, "default_entity_id", "binary_sensor." + EntitySlug(node + "_" + object));
     AppendField(&json, "state_topic", AlarmStateTopic(settings, reading.sensorKey));
@@ -191,7 +289,7 @@ MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& r
     AppendField(&json, "payload_off", "OFF");
     AppendField(&json, "device_class", "problem");
     AppendAvailability(&json, settings);
-    AppendRaw(&json, "device", BusDevice(settings, reading));
+    AppendRaw(&json, "device", BusDevice(settings, reading, naming));
     AppendRaw(&json, "origin", Origin());
     json += "}";
     return {AlarmConfigTopic(settings, reading.sensorKey), std::move(json), true};

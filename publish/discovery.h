@@ -18,14 +18,22 @@
 // so the bus devices' via_device names a device Home Assistant knows.
 MqttMessage MonitorDiscoveryMessage(const MqttSettings& settings);
 
-// The config messages for `reading`'s sensor, one per value; none for a reading without values
-// (a failed one), which says nothing about the values to come.
+// How a bus device is named: by its sensor's description (Own), or by model and ROM when its
+// sensors are described differently (Shared), each entity then named by its sensor's too.
+enum class DeviceNaming { Own, Shared };
+
+// The config messages for `reading`'s sensor, one per value. A failed reading (a sensor that has
+// not answered yet) gets those its kind and key say it gives, without a unit the tag names; a
+// value is unavailable while its sensor's latest reading is failed, with the reason as an
+// attribute.
 std::vector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const Reading& reading,
-                                           int expireAfterSeconds);
+                                           int expireAfterSeconds,
+                                           DeviceNaming naming = DeviceNaming::Own);
 
 // The alarm entity of `reading`'s sensor, whose key has an alarm rule: a binary_sensor of device
 // class problem on the sensor's retained alarm-state topic, ON while any alarm of it is raised.
-MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& reading);
+MqttMessage AlarmDiscoveryMessage(const MqttSettings& settings, const Reading& reading,
+                                  DeviceNaming naming = DeviceNaming::Own);
 
 // Seconds after which Home Assistant counts a value as gone: three passes of `passMs`, at least
 // a minute.

@@ -114,6 +114,13 @@ void MqttPublisher::Accept(const Reading& reading) {
     for (MqttMessage& message : announced_.Accept(reading)) {
         Enqueue(std::move(message));
     }
+    if (std::vector<std::string> watches = announced_.TakeWatches(); !watches.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            watches_.insert(watches_.end(), watches.begin(), watches.end());
+        }
+        Wake();
+    }
     // A reading the store keeps is read back from it by the thread.
     if (!outbox_ || (storeTakesReadings_ && !storeTakesReadings_())) {
         Enqueue(StateMessage(settings_, reading));
@@ -272,6 +279,7 @@ void MqttPublisher::Run() {
         }
         if (connected_) {
             retryDelay = kFirstRetryDelay;
+            SubscribeWatches();
             HandOver();
             HandOverStored();
         }
@@ -382,6 +390,7 @@ void MqttPublisher::OnConnect(mosquitto* client, void* self, int result) {
         return;
     }
     publisher->connected_ = true;
+    publisher->watchesSubscribed_ = 0; // a new session: every watch is subscribed again
     publisher->problem_.clear();
     publisher->state_ = MqttStatus::State::Connected;
     // Retained, so a subscriber arriving later sees the monitor is up.
@@ -393,6 +402,20 @@ void MqttPublisher::OnConnect(mosquitto* client, void* self, int result) {
         // since removed from the tags can be cleared (publish/announced_sensors.h).
         const std::string filter = OwnConfigFilter(publisher->settings_);
         mosquitto_subscribe(client, nullptr, filter.c_str(), 0);
+    }
+}
+
+void MqttPublisher::SubscribeWatches() {
+    std::vector<std::string> topics;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        topics.assign(watches_.begin() + static_cast<std::ptrdiff_t>(watchesSubscribed_),
+                      watches_.end());
+        watchesSubscribed_ = watches_.size();
+    }
+    // The broker answers each with what it retains there, if anything (OnMessage).
+    for (const std::string& topic : topics) {
+        mosquitto_subscribe(client_, nullptr, topic.c_str(), 0);
     }
 }
 

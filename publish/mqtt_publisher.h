@@ -92,6 +92,8 @@ class MqttPublisher : public ReadingSink {
     void Run();
     void Connect();
     void HandOver();
+    // Subscribes to the watched topics not yet subscribed to on this connection.
+    void SubscribeWatches();
     void HandOverStored();
     void RecordStoredAcks();
     bool AllSentLocked() const;
@@ -116,8 +118,13 @@ class MqttPublisher : public ReadingSink {
     std::condition_variable sentCondition_;
     std::deque<MqttMessage> queue_; // waiting for the connection, oldest first
     std::deque<InFlight> inFlight_; // handed over, oldest first
-    // Retained configs of ours the broker sent at subscribe, for announced_ at the pass end.
+    // Retained messages the broker sent at subscribe (our configs, watched former-key topics),
+    // for announced_ at the pass end.
     std::vector<MqttMessage> brokerConfigs_;
+    // Topics announced_ watches (AnnouncedSensors::TakeWatches); the first `watchesSubscribed_`
+    // are subscribed to on this connection (the thread's).
+    std::vector<std::string> watches_;
+    std::size_t watchesSubscribed_ = 0;
     std::uint64_t dropped_ = 0;
     std::uint64_t droppedPublished_ = 0; // the count the broker last acknowledged
     int droppedMid_ = -1;                // the dropped count in flight, if any

@@ -63,6 +63,11 @@ MqttMessage AlarmMessage(const MqttSettings& settings, const AlarmEvent& event) 
     json += ',';
     AppendKey(&json, "value");
     AppendJsonNumber(&json, event.value);
+    if (!event.reason.empty()) {
+        json += ',';
+        AppendKey(&json, "reason");
+        AppendJsonString(&json, event.reason);
+    }
     json += '}';
     return {MonitorTopic(settings) + "/" + SensorTopicLevel(event.sensorKey) + "/alarm",
             std::move(json), false};

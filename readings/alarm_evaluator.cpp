@@ -92,6 +92,7 @@ std::vector<AlarmEvent> AlarmEvaluator::Accept(const Reading& reading) {
     const std::int64_t previousGoodMs = state.lastGoodMs;
     state.seenGood = true;
     state.lastGoodMs = reading.timeMs;
+    state.lastGoodValue = value;
     if (rule == nullptr) {
         return events;
     }
@@ -145,6 +146,37 @@ std::vector<AlarmEvent> AlarmEvaluator::PassEnded(std::int64_t timeMs) {
             state.stale = true;
             events.push_back(MakeEvent(timeMs, rule.sensorKey, AlarmCondition::Stale, true,
                                        *rule.noReadingSeconds, quiet));
+        }
+    }
+    return events;
+}
+
+std::vector<AlarmEvent> AlarmEvaluator::MonitorStopped(std::int64_t timeMs) {
+    std::vector<AlarmEvent> events;
+    const auto stopped = [&](const std::string& key, AlarmCondition condition, double limit,
+                             double value) {
+        AlarmEvent event = MakeEvent(timeMs, key, condition, false, limit, value);
+        event.reason = kMonitorStoppedReason;
+        events.push_back(std::move(event));
+    };
+    for (auto& [key, state] : states_) {
+        const AlarmRule* rule = FindRule(rules_, key);
+        if (state.low) {
+            state.low = false;
+            stopped(key, AlarmCondition::Low, rule && rule->low ? *rule->low : 0,
+                    state.lastGoodValue);
+        }
+        if (state.high) {
+            state.high = false;
+            stopped(key, AlarmCondition::High, rule && rule->high ? *rule->high : 0,
+                    state.lastGoodValue);
+        }
+        if (state.stale) {
+            state.stale = false;
+            const std::int64_t sinceMs = state.seenGood ? state.lastGoodMs : firstPassEndMs_;
+            stopped(key, AlarmCondition::Stale,
+                    rule && rule->noReadingSeconds ? *rule->noReadingSeconds : 0,
+                    SecondsBetween(sinceMs, timeMs));
         }
     }
     return events;

@@ -31,6 +31,12 @@ class AlarmEvaluator {
     // the first pass end the evaluator saw.
     std::vector<AlarmEvent> PassEnded(std::int64_t timeMs);
 
+    // The monitor stops at `timeMs`: every alarm raised now is cleared, with the reason
+    // kMonitorStoppedReason, the rule's limit and the last value (Stale: the seconds without a
+    // good reading). Nothing is carried over to the next start, which raises afresh what is
+    // still out of bounds then.
+    std::vector<AlarmEvent> MonitorStopped(std::int64_t timeMs);
+
     // Whether `condition` is raised on `sensorKey` now.
     bool IsRaised(const std::string& sensorKey, AlarmCondition condition) const;
 
@@ -41,6 +47,7 @@ class AlarmEvaluator {
         bool stale = false;
         bool seenGood = false;
         std::int64_t lastGoodMs = 0;
+        double lastGoodValue = 0;
     };
     KeyState& StateOf(const std::string& sensorKey);
     // A rule still written under the reading's former key (readings/sensor_key.h) is taken over

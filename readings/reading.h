@@ -68,5 +68,10 @@ struct AlarmEvent {
     bool raised = true; // false: cleared
     double limit = 0;   // the limit crossed (Stale: the timeout in seconds)
     double value = 0;   // the value that raised or cleared it (Stale: seconds since the last good)
+    // Why it cleared when no reading cleared it (kMonitorStoppedReason); empty otherwise.
+    std::string reason = {};
 };
+// An alarm still raised when the monitor stops is cleared with this reason, so that every place
+// that keeps events sees each raise closed before the next start raises it again.
+inline constexpr const char* kMonitorStoppedReason = "monitor stopped";
 const char* AlarmConditionName(AlarmCondition condition); // "low", "high", "stale"

@@ -34,3 +34,9 @@ void ReadingFlow::ApplyAlarmRules(const std::vector<AlarmRule>& rules, std::int6
         AlarmChanged(event);
     }
 }
+
+void ReadingFlow::MonitorStopped(std::int64_t timeMs) {
+    for (const AlarmEvent& event : alarms_.MonitorStopped(timeMs)) {
+        AlarmChanged(event);
+    }
+}

@@ -34,6 +34,10 @@ class ReadingFlow : public ReadingSink {
     // change go out as AlarmChanged says.
     void ApplyAlarmRules(const std::vector<AlarmRule>& rules, std::int64_t timeMs);
 
+    // The monitor stops: the alarms raised now are cleared (AlarmEvaluator::MonitorStopped) and
+    // the events go out as AlarmChanged says, before the store and the publisher close.
+    void MonitorStopped(std::int64_t timeMs);
+
   private:
     AlarmEvaluator& alarms_;
     ReadingSink* store_ = nullptr;

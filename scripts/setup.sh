@@ -25,6 +25,8 @@ packages=(
   libmicrohttpd-dev libjs-dygraphs prometheus chromium
   # The service's readiness and watchdog pings to systemd (sd_notify).
   libsystemd-dev
+  # A session bus of the tests' own (dbus-daemon) for the desktop notifications of alarms.
+  dbus
 )
 
 missing=()

@@ -12,7 +12,8 @@ std::string AlarmEventJson(const AlarmEvent& event) {
            ",\"condition\":" + JsonString(AlarmConditionName(event.condition)) +
            ",\"event\":" + (event.raised ? "\"raised\"" : "\"cleared\"") +
            ",\"limit\":" + FormatReadingNumber(event.limit) +
-           ",\"value\":" + FormatReadingNumber(event.value) + "}";
+           ",\"value\":" + FormatReadingNumber(event.value) +
+           (event.reason.empty() ? std::string() : ",\"reason\":" + JsonString(event.reason)) + "}";
 }
 
 std::string PassJson(std::int64_t timeMs, std::int64_t passes) {

@@ -113,6 +113,7 @@ int RunHeadless(const ProgramStart& start) {
     timer.start();
     QCoreApplication::exec();
     NotifyServiceStopping();
+    readings.MonitorStopped(OsUtcMilliseconds());
     web.Stop();
     publisher.Stop(); // what is queued, then "offline"
     return 0;

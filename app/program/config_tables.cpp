@@ -1,6 +1,7 @@
 #include "app/program/config_tables.h"
 
 #include "app/program/log_settings.h"
+#include "app/program/notification_settings.h"
 #include "app/program/scan_settings.h"
 #include "publish/mqtt_settings.h"
 #include "settings/settings_file.h"
@@ -15,6 +16,7 @@ std::span<const SettingsFileTable> ConfigFileTables() {
         FileTableOf<kHttpSettingsTable>(),
         FileTableOf<kMqttSettingsTable>(),
         FileTableOf<kLogSettingsTable>(),
+        FileTableOf<kNotificationSettingsTable>(),
     };
     return tables;
 }

@@ -54,6 +54,9 @@ class ProgramReadings {
     const std::string& AlarmsPath() const { return alarmsPath_; }
     const std::string& AlarmsError() const { return alarmsError_; }
     void ApplyAlarmRules(const std::vector<AlarmRule>& rules, std::int64_t timeMs);
+    // The scan has stopped: the alarms raised now are cleared with the reason "monitor stopped"
+    // (docs/alarms.md). Before the web view and the publisher stop, so they send the events.
+    void MonitorStopped(std::int64_t timeMs) { flow_.MonitorStopped(timeMs); }
 
   private:
     AlarmEvaluator alarms_;

@@ -1,5 +1,7 @@
 #include "app/readview/readings_window.h"
 
+#include "app/readview/active_alarms.h"
+
 #include "app/readview/alarm_settings_dialog.h"
 #include "app/readview/elided_text_delegate.h"
 #include "app/readview/plot_window.h"
@@ -25,6 +27,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -143,6 +146,11 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(notice_);
     layout->addLayout(bar);
     layout->addWidget(view_, 1);
+    alarmBar_ = new QStatusBar(this);
+    alarmBar_->setObjectName(QStringLiteral("AlarmBar"));
+    alarmBar_->setSizeGripEnabled(false);
+    alarmBar_->hide();
+    layout->addWidget(alarmBar_);
 
     connect(filter_, &QLineEdit::textChanged, proxy_,
             [this](const QString& text) { proxy_->setFilterFixedString(text); });
@@ -506,4 +514,13 @@ void ReadingsWindow::keyPressEvent(QKeyEvent* event) {
 void ReadingsWindow::closeEvent(QCloseEvent* event) {
     SaveLayout();
     QWidget::closeEvent(event);
+}
+
+void ReadingsWindow::ShowAlarmCount(int count) {
+    const QString text = QString::fromStdString(AlarmCountText(count));
+    setWindowTitle(text.isEmpty()
+                       ? QStringLiteral("Tressel readings")
+                       : QStringLiteral("Tressel readings (") + text + QStringLiteral(")"));
+    alarmBar_->showMessage(text.isEmpty() ? QString() : text + QStringLiteral(" raised"));
+    alarmBar_->setVisible(!text.isEmpty());
 }

@@ -21,6 +21,7 @@
 
 class PlotWindow;
 class QLabel;
+class QStatusBar;
 class QLineEdit;
 class QSortFilterProxyModel;
 class QTableView;
@@ -45,6 +46,8 @@ class ReadingsWindow : public QWidget {
 
     // A line above the table (an alarms file that did not load); empty hides it.
     void SetNotice(const QString& text);
+    // How many alarms are raised now, in the title and a status bar (hidden while none is).
+    void ShowAlarmCount(int count);
     QString Notice() const;
 
     // The selected rows as text: one line per row in view order, columns (not the sparkline)
@@ -97,6 +100,7 @@ class ReadingsWindow : public QWidget {
     QTableView* view_;
     QLineEdit* filter_;
     QLabel* notice_;
+    QStatusBar* alarmBar_;
     const ReadingHistorySource* history_ = nullptr;
     std::vector<QPointer<PlotWindow>> plots_;
     std::vector<AlarmRule> rules_;

@@ -8,6 +8,7 @@
 #include "app/program/tag_revisions.h"
 #include "app/program/tag_table.h"
 #include "app/program/transcript_target.h"
+#include "app/readview/active_alarms.h"
 #include "app/windows/app_settings.h"
 #include "app/windows/event_loop_wait.h"
 #include "app/windows/frame_keeper.h"
@@ -228,6 +229,21 @@ void TSensorMainForm::SetPublishStatus(const QString& text) {
         StatusBar->addPermanentWidget(publishStatus_);
     }
     publishStatus_->setText(text);
+}
+
+void TSensorMainForm::ShowAlarmCount(int count) {
+    const QString text = QString::fromStdString(AlarmCountText(count));
+    setWindowTitle(text.isEmpty() ? QString::fromLatin1(kProgramTitle)
+                                  : QString::fromLatin1(kProgramTitle) + QStringLiteral(" (") +
+                                        text + QStringLiteral(")"));
+    if (alarmCount_ == nullptr) {
+        alarmCount_ = new QLabel(StatusBar);
+        alarmCount_->setObjectName(QStringLiteral("AlarmCount"));
+        alarmCount_->setStyleSheet(QStringLiteral("color: #b00000"));
+        StatusBar->addPermanentWidget(alarmCount_);
+    }
+    alarmCount_->setText(text.isEmpty() ? QString() : text + QStringLiteral(" raised"));
+    alarmCount_->setVisible(!text.isEmpty());
 }
 
 void TSensorMainForm::FormClose() {

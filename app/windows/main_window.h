@@ -57,6 +57,8 @@ class TSensorMainForm : public QMainWindow {
     void SetStatus(const char* text);
     // The MQTT publisher's status, at the status bar's right; shown only when publishing.
     void SetPublishStatus(const QString& text);
+    // How many alarms are raised now, in the title and the status bar (nothing while none is).
+    void ShowAlarmCount(int count);
     void FormClose();
     void ExitMenuClick();
     void AboutMenuClick();
@@ -120,6 +122,7 @@ class TSensorMainForm : public QMainWindow {
     std::unique_ptr<TranscriptTarget> transcript_;
     OutputTarget* targetBefore_ = nullptr;
     QLabel* publishStatus_ = nullptr;
+    QLabel* alarmCount_ = nullptr;
 };
 
 // The main window while the program runs.

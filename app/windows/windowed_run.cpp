@@ -3,6 +3,7 @@
 #include "app/program/application_arguments.h"
 #include "app/program/display_check.h"
 #include "app/program/history_write_watch.h"
+#include "app/program/notification_settings.h"
 #include "app/program/program_publisher.h"
 #include "app/program/program_readings.h"
 #include "app/program/program_texts.h"
@@ -10,6 +11,9 @@
 #include "app/program/scan_health.h"
 #include "app/program/startup_outcome.h"
 #include "app/program/transcript_file.h"
+#include "app/readview/active_alarms.h"
+#include "app/readview/desktop_notifier.h"
+#include "app/readview/readings_model.h"
 #include "app/readview/readings_window.h"
 #include "app/windows/escape_key_filter.h"
 #include "app/windows/main_window.h"
@@ -23,6 +27,7 @@
 #include "history/history_series.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os_utc_time.h"
+#include "publish/mqtt_settings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -63,6 +68,14 @@ void PlaceReadingsWindow(ReadingsWindow& readingsWindow, const TSensorMainForm& 
                             QSize(readingsWindow.width(), available.height()), 0, title);
     readingsWindow.resize(place.size());
     readingsWindow.move(place.topLeft());
+}
+
+// What the readings window calls the sensor of `sensorKey`; its key while it has no row.
+QString SensorName(const ReadingsModel& model, const std::string& sensorKey) {
+    const int row = model.RowOf(sensorKey);
+    const QString name =
+        row < 0 ? QString() : model.data(model.index(row, ReadingsModel::SensorColumn)).toString();
+    return name.isEmpty() ? QString::fromStdString(sensorKey) : name;
 }
 
 // The windows from start-up to the end of the message loop; throws what their parts throw.
@@ -120,6 +133,28 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     // The readings window is fed last, after the history has the pass; its plots read the
     // history store when there is one, else the readings of this run.
     readings.AddSink(&readingsWindow.Model());
+    // The alarms raised now, in both windows' titles and status bars, and each raise and clear
+    // as a desktop notification unless [notifications] says `desktop = false` (the start has
+    // checked the file). Only with a session bus to hand: none is started for us.
+    NotificationSettings notifications;
+    std::string notificationsError;
+    LoadNotificationSettings(DefaultConfigPath(), &notifications, &notificationsError);
+    std::unique_ptr<DesktopNotifier> notifier;
+    if (notifications.desktop && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        notifier = std::make_unique<DesktopNotifier>();
+    }
+    ActiveAlarms activeAlarms;
+    activeAlarms.SetChanged([&](int count, const std::vector<AlarmEvent>& events) {
+        mainForm.ShowAlarmCount(count);
+        readingsWindow.ShowAlarmCount(count);
+        if (notifier == nullptr) {
+            return;
+        }
+        for (const AlarmEvent& event : events) {
+            notifier->Notify(event, SensorName(readingsWindow.Model(), event.sensorKey));
+        }
+    });
+    readings.AddSink(&activeAlarms);
     if (readings.HasHistory()) {
         series = std::make_unique<HistorySeries>(readings.HistoryPath());
         readingsWindow.SetHistorySource(series.get());
@@ -136,6 +171,7 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
                      [&](QSessionManager&) { saveWindows(); });
     terminate.RunMessageLoop();
+    readings.MonitorStopped(OsUtcMilliseconds());
     saveWindows();
     return StartupCheckFailed() ? kExitStartupFailed : 0;
 }

@@ -4,6 +4,7 @@
 // checks are on what a subscriber would find.
 #include "publish/announced_sensors.h"
 #include "publish/discovery.h"
+#include "tests/publish/test_subscriber.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,54 @@ TEST(AnnouncedSensors, WithoutDiscoveryNothingIsAnnouncedOrCleared) {
     sensors.Accept(Temperature(kBoiler));
     EXPECT_TRUE(sensors.PassEnded(1709280020000).empty());
     EXPECT_TRUE(sensors.SetAlarmKeys({}).empty());
+}
+
+// Home Assistant shows "<device> <entity>": a device read by sensors of different descriptions
+// is named by model and ROM and each entity by its sensor's description, and named by its one
+// description again once the other sensor has left the tag.
+TEST(AnnouncedSensors, ADeviceItsSensorsDescribeDifferentlyIsNamedByItsRom) {
+    const std::string doorOnly = "4252-7C000000002F48A3-level-m01";
+    Reading both = Levels(kDoor);
+    both.description = "Door and window";
+    Reading door = Levels(doorOnly);
+    door.description = "Door only";
+    const auto names = [](const std::string& payload) {
+        const std::size_t device = payload.find("\"device\":");
+        return TextField(payload, "name") + " | " + TextField(payload.substr(device), "name");
+    };
+    Broker broker;
+    broker.Pass({both, door, Temperature(kBoiler)});
+    EXPECT_EQ(names(broker.retained.at(ConfigTopic(kDoor, "channel0", "binary_sensor"))),
+              "Door and window Level channel 0 | switch or coupler 7C000000002F48A3");
+    EXPECT_EQ(names(broker.retained.at(ConfigTopic(doorOnly, "channel0", "binary_sensor"))),
+              "Door only Level channel 0 | switch or coupler 7C000000002F48A3");
+    EXPECT_EQ(names(broker.retained.at(ConfigTopic(kBoiler))), "Temperature | Probe");
+
+    broker.Pass({both, Temperature(kBoiler)}); // the tag without "Door only"
+    EXPECT_EQ(broker.retained.count(ConfigTopic(doorOnly, "channel0", "binary_sensor")), 0u);
+    EXPECT_EQ(names(broker.retained.at(ConfigTopic(kDoor, "channel0", "binary_sensor"))),
+              "Level channel 0 | Door and window");
+}
+
+// A sensor that has never answered has its entities from the first pass, unavailable while its
+// readings fail; its first good reading announces them again, now with the tag's unit.
+TEST(AnnouncedSensors, ASensorThatNeverAnsweredIsAnnouncedAndAgainAtItsFirstGoodReading) {
+    Reading speed = Temperature("4252-1D00000000001AA2-velocity-p1", ReadingStatus::Failed);
+    speed.kind = ReadingKind::Velocity;
+    speed.reason = "no answer";
+    Broker broker;
+    broker.Pass({Temperature(kBoiler), speed});
+    const std::string topic = ConfigTopic(speed.sensorKey, "velocity");
+    ASSERT_TRUE(broker.Holds(topic));
+    EXPECT_EQ(broker.retained.at(topic).find("unit_of_measurement"), std::string::npos);
+    const std::string first = broker.retained.at(topic);
+    broker.Pass({Temperature(kBoiler), speed});
+    EXPECT_EQ(broker.retained.at(topic), first) << "a failed reading again changes nothing";
+
+    speed.status = ReadingStatus::Ok;
+    speed.values = {{"velocity", 581.4, "rpm"}};
+    broker.Pass({Temperature(kBoiler), speed});
+    EXPECT_NE(broker.retained.at(topic).find("\"unit_of_measurement\":\"rpm\""), std::string::npos);
 }
 
 } // namespace

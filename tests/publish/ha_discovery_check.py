@@ -148,6 +148,20 @@ def main():
         identifiers.update([ids] if isinstance(ids, str) else ids)
         if "via_device" in device:
             via.append((topic, device["via_device"]))
+        # Available while the latest reading is good: each availability entry with a template
+        # on the state topic renders payload_available or payload_not_available.
+        for entry in config.get("availability", []):
+            if entry.get("topic") != config.get("state_topic") or "value_template" not in entry:
+                continue
+            for payload_text in states.get(config["state_topic"], []):
+                status = json.loads(payload_text).get("status", "ok")
+                shown = render(entry["value_template"], payload_text).strip()
+                wanted = entry.get("payload_available" if status == "ok"
+                                   else "payload_not_available",
+                                   "online" if status == "ok" else "offline")
+                if shown != wanted:
+                    problems.append(f"{topic}: a {status} reading renders availability "
+                                    f"'{shown}', not '{wanted}'")
         template = config.get("value_template")
         if template is None:
             continue
@@ -168,6 +182,34 @@ def main():
                 except ValueError:
                     problems.append(f"{topic}: renders '{text}', not a number")
             rendered["value"] += 1
+    # Home Assistant names every MQTT entity "<device name> <entity name>": an entity's name that
+    # repeats its device's, or two entities one friendly name, is what a user reads twice.
+    devices = {}
+    for topic, payload in dict(configs).items():
+        try:
+            device = json.loads(payload).get("device") or {}
+        except ValueError:
+            continue
+        if device.get("name"):
+            ids = device.get("identifiers", [])
+            devices[(ids if isinstance(ids, str) else ids[0]) if ids else ""] = device["name"]
+    friendly = {}
+    # A config sent again (a device named anew) replaces the one before on its topic.
+    latest = dict(configs)
+    for topic, payload in latest.items():
+        try:
+            config = json.loads(payload)
+        except ValueError:
+            continue
+        ids = (config.get("device") or {}).get("identifiers", [])
+        device_name = devices.get((ids if isinstance(ids, str) else ids[0]) if ids else "", "")
+        name = config.get("name")
+        if isinstance(name, str) and device_name and name.startswith(device_name):
+            problems.append(f"{topic}: entity name '{name}' repeats its device's '{device_name}'")
+        shown = f"{device_name} {name}" if name else device_name
+        if shown in friendly:
+            problems.append(f"{topic}: shown as '{shown}' like {friendly[shown]}")
+        friendly[shown] = topic
     for topic, target in via:
         if target not in identifiers:
             problems.append(f"{topic}: via_device '{target}' names no announced device")

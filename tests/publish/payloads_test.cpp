@@ -2,6 +2,7 @@
 #include "publish/discovery.h"
 #include "publish/payloads.h"
 #include "readings/json_text.h"
+#include "tests/publish/test_subscriber.h"
 
 #include <gtest/gtest.h>
 
@@ -108,21 +109,28 @@ TEST(MqttPayloads, DiscoveryAnnouncesEachValueOnItsBusDeviceWithItsUnitAndAvaila
     EXPECT_EQ(messages[0].topic,
               "homeassistant/sensor/tressel_hall_2/1A-D6-temperature_temperature/config");
     EXPECT_TRUE(messages[0].retain);
-    EXPECT_EQ(messages[0].payload,
-              "{\"name\":\"Office\",\"unique_id\":\"tressel_hall_2_1A-D6-temperature_temperature\","
-              "\"default_entity_id\":\"sensor.tressel_hall_2_1a_d6_temperature_temperature\","
-              "\"state_topic\":\"tressel/hall.2/1A-D6-temperature/state\","
-              "\"value_template\":\"{{ value_json['values']['temperature'] if "
-              "value_json['status'] == 'ok' else None }}\","
-              "\"unit_of_measurement\":\"\xC2\xB0"
-              "C\",\"device_class\":\"temperature\","
-              "\"state_class\":\"measurement\",\"expire_after\":60,"
-              "\"availability_topic\":\"tressel/hall.2/status\","
-              "\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
-              "\"device\":{\"identifiers\":[\"tressel_hall_2_D6\"],"
-              "\"name\":\"temperature device D6\",\"model\":\"temperature device\","
-              "\"serial_number\":\"D6\",\"via_device\":\"tressel_hall_2\"},"
-              "\"origin\":{\"name\":\"tressel-sensor\",\"sw_version\":\"" TRESSEL_VERSION "\"}}");
+    EXPECT_EQ(
+        messages[0].payload,
+        "{\"name\":\"Temperature\",\"unique_id\":\"tressel_hall_2_1A-D6-temperature_temperature\","
+        "\"default_entity_id\":\"sensor.tressel_hall_2_1a_d6_temperature_temperature\","
+        "\"state_topic\":\"tressel/hall.2/1A-D6-temperature/state\","
+        "\"value_template\":\"{{ value_json['values']['temperature'] if "
+        "value_json['status'] == 'ok' else None }}\","
+        "\"unit_of_measurement\":\"\xC2\xB0"
+        "C\",\"device_class\":\"temperature\","
+        "\"state_class\":\"measurement\",\"expire_after\":60,"
+        "\"availability\":[{\"topic\":\"tressel/hall.2/status\","
+        "\"payload_available\":\"online\",\"payload_not_available\":\"offline\"},"
+        "{\"topic\":\"tressel/hall.2/1A-D6-temperature/state\",\"value_template\":"
+        "\"{{ 'online' if value_json['status'] == 'ok' else 'offline' }}\"}],"
+        "\"availability_mode\":\"all\","
+        "\"json_attributes_topic\":\"tressel/hall.2/1A-D6-temperature/state\","
+        "\"json_attributes_template\":\"{{ {'status': value_json['status'], "
+        "'reason': value_json['reason']} | tojson }}\","
+        "\"device\":{\"identifiers\":[\"tressel_hall_2_D6\"],"
+        "\"name\":\"Office\",\"model\":\"temperature device\","
+        "\"serial_number\":\"D6\",\"via_device\":\"tressel_hall_2\"},"
+        "\"origin\":{\"name\":\"tressel-sensor\",\"sw_version\":\"" TRESSEL_VERSION "\"}}");
 
     // Levels and latches are binary sensors, one per channel.
     reading.kind = ReadingKind::Level;
@@ -135,11 +143,95 @@ TEST(MqttPayloads, DiscoveryAnnouncesEachValueOnItsBusDeviceWithItsUnitAndAvaila
               std::string::npos);
     EXPECT_EQ(levels[1].payload.find("state_class"), std::string::npos);
 
-    reading.values.clear();
-    reading.status = ReadingStatus::Failed;
-    EXPECT_TRUE(DiscoveryMessages(settings, reading, 60).empty());
+    // A sensor that has not answered: the values its kind and key say, no unit the tag names.
+    struct Unanswered {
+        ReadingKind kind;
+        std::string key;
+        std::vector<std::string> topics; // after "homeassistant/"
+        bool withUnit;
+    };
+    const Unanswered unanswered[] = {
+        {ReadingKind::Temperature,
+         "1A-D6-temperature",
+         {"sensor/tressel_hall_2/1A-D6-temperature_temperature/config"},
+         true},
+        {ReadingKind::Level,
+         "1A-7C-level-m05",
+         {"binary_sensor/tressel_hall_2/1A-7C-level-m05_channel0/config",
+          "binary_sensor/tressel_hall_2/1A-7C-level-m05_channel2/config"},
+         false},
+        {ReadingKind::Velocity,
+         "1A-1D-velocity-p1",
+         {"sensor/tressel_hall_2/1A-1D-velocity-p1_velocity/config"},
+         false},
+    };
+    for (const Unanswered& test : unanswered) {
+        SCOPED_TRACE(test.key);
+        reading.values.clear();
+        reading.status = ReadingStatus::Failed;
+        reading.kind = test.kind;
+        reading.sensorKey = test.key;
+        const auto configs = DiscoveryMessages(settings, reading, 60);
+        ASSERT_EQ(configs.size(), test.topics.size());
+        for (std::size_t i = 0; i < configs.size(); ++i) {
+            EXPECT_EQ(configs[i].topic, "homeassistant/" + test.topics[i]);
+            EXPECT_EQ(configs[i].payload.find("unit_of_measurement") != std::string::npos,
+                      test.withUnit);
+        }
+    }
     EXPECT_EQ(ExpireAfterSeconds(1500), 60);
     EXPECT_EQ(ExpireAfterSeconds(40000), 120);
+}
+
+// Home Assistant shows "<device name> <entity name>": the device is the place, the entity what
+// it reads, and no name says the device's twice.
+TEST(MqttPayloads, DiscoveryNamesTheDeviceOnceAndEachEntityByWhatItReads) {
+    // clang-format off
+    struct Case {
+        const char* what;
+        std::string description, rom;
+        ReadingKind kind;
+        std::vector<std::string> values;
+        DeviceNaming naming;
+        std::string device;
+        std::vector<std::string> entities; // the values', then the alarm entity's
+    };
+    const Case cases[] = {
+        {"a thermometer with a place", "Office", "D6", ReadingKind::Temperature, {"temperature"},
+         DeviceNaming::Own, "Office", {"Temperature", "Temperature alarm"}},
+        {"a thermometer without one", "", "D6", ReadingKind::Temperature, {"temperature"},
+         DeviceNaming::Own, "temperature device D6", {"Temperature", "Temperature alarm"}},
+        {"a device its sensors describe differently", "Office", "D6", ReadingKind::Temperature,
+         {"temperature"}, DeviceNaming::Shared, "temperature device D6",
+         {"Office Temperature", "Office Temperature alarm"}},
+        {"channels, named with their kind", "Door", "7C", ReadingKind::Level,
+         {"channel0", "channel1"}, DeviceNaming::Own, "Door",
+         {"Level channel 0", "Level channel 1", "Level channel 0 alarm"}},
+        {"the on-list, on the monitor's device", "Devices answering", "", ReadingKind::OnList,
+         {"answering"}, DeviceNaming::Own, "Tressel monitor m",
+         {"Devices answering", "Devices answering alarm"}},
+    };
+    // clang-format on
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Reading reading;
+        reading.sensorKey = "1A-X-k";
+        reading.description = test.description;
+        reading.rom = test.rom;
+        reading.kind = test.kind;
+        for (const std::string& value : test.values) {
+            reading.values.push_back({value, 1, ""});
+        }
+        std::vector<MqttMessage> messages = DiscoveryMessages(Named(), reading, 60, test.naming);
+        messages.push_back(AlarmDiscoveryMessage(Named(), reading, test.naming));
+        ASSERT_EQ(messages.size(), test.entities.size());
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            EXPECT_EQ(TextField(messages[i].payload, "name"), test.entities[i]);
+            const std::string device =
+                messages[i].payload.substr(messages[i].payload.find("\"device\":"));
+            EXPECT_EQ(TextField(device, "name"), test.device);
+        }
+    }
 }
 
 TEST(MqttPayloads, FormerKeysStateAndConfigsAreClearedWithEmptyRetainedMessages) {

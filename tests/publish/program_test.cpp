@@ -289,7 +289,10 @@ TEST(ProgramPublishing, DiscoveryConfigsAreRetainedOnePerValueOfEachSensor) {
             << message.topic;
         std::smatch name;
         ASSERT_TRUE(std::regex_search(message.payload, name, templateName)) << message.payload;
-        EXPECT_EQ(TextField(message.payload, "availability_topic"), "tressel/demo/status");
+        // Available while the monitor is online and the sensor's latest reading is good.
+        EXPECT_NE(message.payload.find("\"availability\":[{\"topic\":\"tressel/demo/status\""),
+                  std::string::npos)
+            << message.payload;
         announced.insert(TextField(message.payload, "state_topic") + "|" + name[1].str());
     }
     EXPECT_EQ(announced, expected);
@@ -345,7 +348,9 @@ TEST(ProgramPublishing, DiscoveryPassesTheDocumentedSchemaAndFailedReadingsRende
     ASSERT_TRUE(alarmState.Subscribe(broker.Port(), "tressel/demo/+/alarm_state"));
     ASSERT_TRUE(alarmState.WaitFor([](const auto& got) { return !got.empty(); }, kWaitMs));
     EXPECT_EQ(alarmState.Messages()[0].topic, "tressel/demo/" + hall + "/alarm_state");
-    EXPECT_NE(alarmState.Messages()[0].payload.find("\"active\":true"), std::string::npos);
+    // Raised during the run; the stop cleared it, and that is what the broker retains.
+    EXPECT_NE(alarmState.Messages()[0].payload.find("\"active\":false"), std::string::npos);
+    EXPECT_NE(lines.find("\"active\":true"), std::string::npos);
     const std::string file = folder.Write("messages.tsv", lines);
     const Finished check = RunToEnd("/usr/bin/python3", {TRESSEL_HA_CHECK, file}, folder);
     EXPECT_EQ(check.status, 0) << check.out << check.err;

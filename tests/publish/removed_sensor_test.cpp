@@ -232,3 +232,49 @@ TEST(RemovedSensor, ATagEditedWhileStoppedClearsTheEntitiesAnEarlierRunLeftOnlyO
 }
 
 } // namespace
+
+namespace {
+
+// The boiler's key in the earlier, place-based form, as earlier versions published it.
+const std::string kFormerBoiler = "4356-01-83000000000021A2";
+
+// A start clears a former key's topic only where the broker holds a retained message: one state
+// an earlier version left is cleared, the former config it never held gets nothing, and no other
+// empty message is sent.
+TEST(RemovedSensor, FormerKeyTopicsAreClearedOnlyWhereTheBrokerHoldsAMessage) {
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start());
+    const std::string heldState = StateTopic(kFormerBoiler);
+    ASSERT_TRUE(RunProgram({"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p",
+                            std::to_string(broker.Port()), "-q", "1", "-r", "-t", heldState, "-m",
+                            "{\"sensor\":\"" + kFormerBoiler + "\"}"},
+                           5000));
+    TestSubscriber during;
+    ASSERT_TRUE(during.Subscribe(broker.Port(), "#"));
+    ScratchFolder folder;
+    ASSERT_TRUE(BuildTag(folder, "cellar", CellarTag(1, true)));
+    folder.Write("network.toml", Network(folder, {"cellar.tagd"}));
+    ChildProcess monitor(kSensor, InFolder(folder,
+                                           {"--headless", "--no-history", "--mqtt", broker.Url(),
+                                            "--network", "network.toml"},
+                                           DiscoverySettings(folder)));
+    // Judged at the first pass end after the broker answered the subscription.
+    EXPECT_TRUE(during.WaitFor([&](const auto& got) { return Cleared(got, heldState); }, kWaitMs));
+    monitor.Signal(SIGTERM);
+    const Finished run = monitor.Wait(30);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(during.WaitFor(
+        [](const auto& got) { return !got.empty() && got.back().payload == "offline"; }, kWaitMs));
+
+    std::vector<std::string> emptied;
+    for (const ReceivedMessage& message : during.Messages()) {
+        if (message.payload.empty()) {
+            emptied.push_back(message.topic);
+        }
+    }
+    EXPECT_EQ(emptied, std::vector<std::string>{heldState});
+    EXPECT_TRUE(during.On(ConfigTopic(kFormerBoiler)).empty());
+    EXPECT_EQ(RetainedNow(broker, heldState, 0).count(heldState), 0u);
+}
+
+} // namespace

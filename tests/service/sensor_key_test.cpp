@@ -79,7 +79,7 @@ void PlaceAlarms(const ScratchFolder& folder, const std::string& key) {
 struct Pass {
     Finished run;
     std::map<std::string, std::string> keyOfDescription; // from the history's sensors
-    std::vector<std::string> alarmKeys;                  // keys of the alarm lines printed
+    std::vector<std::string> alarmKeys;                  // keys of the alarm lines that raise
 };
 
 // One pass of the program on the folder's tag, with the history file h.sqlite.
@@ -91,9 +91,9 @@ Pass RunPass(const ScratchFolder& folder) {
                         folder, kVirtualClock);
     for (const std::string& line : Lines(pass.run.out)) {
         std::istringstream fields(line);
-        std::string time, key, kind;
-        fields >> time >> key >> kind;
-        if (kind == "alarm") {
+        std::string time, key, kind, condition, event;
+        fields >> time >> key >> kind >> condition >> event;
+        if (kind == "alarm" && event == "raised") {
             pass.alarmKeys.push_back(key);
         }
     }
@@ -161,7 +161,8 @@ TEST(SensorKeys, TagEditsLeaveEveryOtherSensorsKeyHistoryAndAlarmInPlace) {
         EXPECT_EQ(Query(folder.File("h.sqlite"), "SELECT count(*) FROM sensors"), kDemoSensors + 1);
         // The alarm rule still matches: each run raises it anew on the same key.
         EXPECT_EQ(after.alarmKeys, std::vector<std::string>{kOffice});
-        EXPECT_EQ(Lines(after.run.out).size(), std::size_t(edit.sensors + 1));
+        // A reading a sensor, the raise, and its clear at the stop.
+        EXPECT_EQ(Lines(after.run.out).size(), std::size_t(edit.sensors + 2));
     }
 }
 
@@ -222,7 +223,7 @@ TEST(SensorKeys, AStoreAndAnAlarmRuleUnderFormerKeysMoveOverWithoutLosingARow) {
     EXPECT_EQ(pass.keyOfDescription.at("Office"), kOffice);
     EXPECT_EQ(Query(history, "SELECT count(*) FROM alarms WHERE sensor_key = '" +
                                  std::string(kOffice) + "'"),
-              2); // the one moved over, and this pass's
+              3); // the one moved over, this pass's raise and its clear at the stop
     // The rule under the former key still raises the alarm, and one line names the key to use.
     EXPECT_EQ(pass.alarmKeys, std::vector<std::string>{kOffice});
     std::size_t notes = 0;

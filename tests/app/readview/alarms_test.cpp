@@ -325,3 +325,36 @@ TEST(AlarmsPath, FollowsXdgConfigHome) {
         unsetenv("XDG_CONFIG_HOME");
     }
 }
+
+// A stop clears what is raised, with the rule's limit and the last value (for the no-reading
+// alarm the seconds without a good reading), and leaves nothing raised; a quiet sensor gives no
+// event.
+TEST(AlarmEvaluator, AStopClearsEveryRaisedAlarmWithItsLimitAndLastValue) {
+    AlarmRule stale;
+    stale.sensorKey = "silent";
+    stale.noReadingSeconds = 1;
+    AlarmEvaluator evaluator({Limits("hot", 10, 20, 1), Limits("fine", 10, 20, 1), stale});
+    evaluator.Accept(Temperature("hot", 0, 25));
+    evaluator.Accept(Temperature("hot", 1000, 24)); // still raised: the last value is kept
+    evaluator.Accept(Temperature("fine", 1000, 15));
+    evaluator.PassEnded(1000);
+    evaluator.PassEnded(2500);
+    ASSERT_TRUE(evaluator.IsRaised("silent", AlarmCondition::Stale));
+
+    const std::vector<AlarmEvent> events = evaluator.MonitorStopped(4000);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].sensorKey, "hot");
+    EXPECT_EQ(events[0].condition, AlarmCondition::High);
+    EXPECT_EQ(events[0].limit, 20);
+    EXPECT_EQ(events[0].value, 24);
+    EXPECT_EQ(events[1].sensorKey, "silent");
+    EXPECT_EQ(events[1].limit, 1);
+    EXPECT_EQ(events[1].value, 3); // quiet since the first pass end
+    for (const AlarmEvent& event : events) {
+        EXPECT_FALSE(event.raised);
+        EXPECT_EQ(event.timeMs, 4000);
+        EXPECT_EQ(event.reason, "monitor stopped");
+        EXPECT_FALSE(evaluator.IsRaised(event.sensorKey, event.condition));
+    }
+    EXPECT_TRUE(evaluator.MonitorStopped(5000).empty()) << "nothing is cleared twice";
+}
