@@ -2,9 +2,8 @@
 
 #include "app/program/application_arguments.h"
 #include "app/program/history_write_watch.h"
-#include "app/program/program_publisher.h"
+#include "app/program/program_outputs.h"
 #include "app/program/program_readings.h"
-#include "app/program/program_web.h"
 #include "app/program/scan_driver.h"
 #include "app/program/scan_health.h"
 #include "app/program/service_notify.h"
@@ -48,24 +47,18 @@ int RunHeadless(const ProgramStart& start) {
     KeepNumbersInCLocale();
     InstallStopSignals();
 
-    StderrOutputs outputs;
+    StderrOutputs stderrOutputs;
     ProgramReadings readings(start.line, true);
-    ProgramPublisher publisher;
+    ScanHealth health; // what /readyz reads: made before the outputs, so that it goes after them
+    ProgramOutputs outputs;
     std::string error;
-    // Every change of the publisher's state, one line on stderr, from its own thread.
-    const auto statusToStderr = [&publisher](const MqttStatus& status) {
-        const std::string text =
-            MqttStatusText(status, publisher.Settings().host, publisher.Settings().port);
+    // Every change of an output's state, one line on stderr, from its own thread.
+    const OutputStatusLine statusToStderr = [](const char*, const std::string& text) {
         std::fprintf(stderr, "tressel-sensor: %s\n", text.c_str());
     };
-    if (!publisher.Start(start.line, &readings, statusToStderr, &error)) {
-        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
-        return kExitBadUsage;
-    }
-    ScanHealth health; // what /readyz reads: made before the web view, so that it goes after it
-    ProgramWeb web;
-    web.SetScanHealth(&health);
-    if (!web.Start(start.line, &readings, &publisher, &error)) {
+    if (!outputs.ReadSettings(start.line, &error) ||
+        !outputs.Start(false, start.line, &readings, statusToStderr, &health, &error) ||
+        !outputs.Start(true, start.line, &readings, statusToStderr, &health, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }
@@ -88,6 +81,7 @@ int RunHeadless(const ProgramStart& start) {
     driver.SetPassEnded([&](int) {
         health.PassEnded(historyWrites.AfterPass());
         NotifyPassEnded(health.Last(), OsUtcMilliseconds());
+        outputs.PassEnded();
     });
     QTimer timer;
     timer.setSingleShot(true);
@@ -102,7 +96,6 @@ int RunHeadless(const ProgramStart& start) {
     timer.start();
     QCoreApplication::exec();
     NotifyServiceStopping();
-    web.Stop();
-    publisher.Stop(); // what is queued, then "offline"
+    outputs.Stop(); // the web view, then what the publisher has queued and "offline"
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 class OutputTarget;
@@ -57,6 +58,9 @@ class TSensorMainForm : public QMainWindow {
     void SetStatus(const char* text);
     // The MQTT publisher's status, at the status bar's right; shown only when publishing.
     void SetPublishStatus(const QString& text);
+    // An output's status, at the status bar's right, a label per output in the order they
+    // first report; the MQTT publisher's ("mqtt") is the label above.
+    void SetOutputStatus(const QString& output, const QString& text);
     void FormClose();
     void ExitMenuClick();
     void AboutMenuClick();
@@ -118,7 +122,7 @@ class TSensorMainForm : public QMainWindow {
     std::unique_ptr<WindowTargets> windows_;
     std::unique_ptr<TranscriptTarget> transcript_;
     OutputTarget* targetBefore_ = nullptr;
-    QLabel* publishStatus_ = nullptr;
+    std::map<QString, QLabel*> outputStatus_;
 };
 
 // The main window while the program runs.
