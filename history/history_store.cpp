@@ -149,12 +149,12 @@ bool HistoryStore::Prepared() {
            deleteOld_ && insertAlarm_ && keyMigration_->Prepared();
 }
 
-bool HistoryStore::NoteDeliveriesFor(const std::string& publisher) {
+bool HistoryStore::NoteDeliveriesFor(const std::string& output, const std::string& publisher) {
     auto writer = std::make_unique<DeliveryPendingWriter>(db_.get(), publisher);
     if (!writer->Prepared()) {
         return false;
     }
-    deliveries_ = std::move(writer);
+    deliveries_[output] = std::move(writer);
     return true;
 }
 
@@ -282,9 +282,13 @@ bool HistoryStore::WritePass(std::int64_t timeMs, std::string* error) {
             firstId = sqlite3_last_insert_rowid(db_.get());
         }
     }
-    if (deliveries_ && firstId != 0 &&
-        !deliveries_->Note(firstId, sqlite3_last_insert_rowid(db_.get()), error)) {
-        return false;
+    if (firstId != 0) {
+        const std::int64_t lastId = sqlite3_last_insert_rowid(db_.get());
+        for (const auto& [output, writer] : deliveries_) {
+            if (!writer->Note(firstId, lastId, error)) {
+                return false;
+            }
+        }
     }
     for (const AlarmEvent& event : pendingAlarms_) {
         if (!WriteAlarm(event, error)) {
