@@ -25,6 +25,10 @@ packages=(
   libmicrohttpd-dev libjs-dygraphs prometheus chromium
   # The service's readiness and watchdog pings to systemd (sd_notify).
   libsystemd-dev
+  # The pushers to time-series stores: remote write's protobuf and snappy, libcurl for HTTP;
+  # VictoriaMetrics and InfluxDB 1.x as the receivers of their tests (Prometheus is above).
+  libprotobuf-dev protobuf-compiler libsnappy-dev libcurl4-openssl-dev
+  victoria-metrics influxdb
 )
 
 missing=()

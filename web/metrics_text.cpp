@@ -2,6 +2,7 @@
 
 #include "readings/reading_kinds.h"
 #include "readings/reading_line.h"
+#include "web/metric_series.h"
 
 #include <cmath>
 #include <map>
@@ -60,31 +61,16 @@ std::string SensorLabels(const Reading& reading) {
            EscapeLabelValue(reading.clusterId) + "\",rom=\"" + EscapeLabelValue(reading.rom) + "\"";
 }
 
-// "channel1" -> "1": the channel label of a per-channel value.
-std::string ChannelOf(const ReadingKindRow& kind, const std::string& valueName) {
-    const std::string prefix = kind.valueName;
-    return valueName.rfind(prefix, 0) == 0 ? valueName.substr(prefix.size()) : valueName;
-}
-
 void AddValues(const Reading& reading, Exposition* out) {
-    if (reading.status != ReadingStatus::Ok || reading.values.empty()) {
-        return;
-    }
-    const ReadingKindRow& kind = ReadingKindOf(reading.kind);
-    const std::string labels = SensorLabels(reading);
-    if (kind.perChannel) {
-        for (const ReadingValue& value : reading.values) {
-            out->Add(kind.metric, "gauge", kind.metricHelp,
-                     std::string(kind.metric) + "{" + labels + ",channel=\"" +
-                         EscapeLabelValue(ChannelOf(kind, value.name)) + "\"} " +
-                         Number(value.value));
+    for (const MetricSample& sample : ReadingMetricSamples(reading)) {
+        std::string labels;
+        for (const MetricLabel& label : sample.labels) {
+            labels += (labels.empty() ? "" : ",") + label.name + "=\"" +
+                      EscapeLabelValue(label.value) + "\"";
         }
-        return;
+        out->Add(sample.name, "gauge", sample.help,
+                 sample.name + "{" + labels + "} " + Number(sample.value));
     }
-    const ReadingValue& value = reading.values.front();
-    const std::string unit = UnitNamePart(value.unit);
-    const std::string name = unit.empty() ? kind.metric : std::string(kind.metric) + "_" + unit;
-    out->Add(name, "gauge", kind.metricHelp, name + "{" + labels + "} " + Number(value.value));
 }
 
 } // namespace
@@ -185,6 +171,23 @@ std::string MetricsText(const WebSnapshotView& view, const ProgramGauges& gauges
         out.Add("tressel_mqtt_dropped_messages_total", "counter",
                 "MQTT messages dropped at the queue's bound.",
                 "tressel_mqtt_dropped_messages_total " + std::to_string(gauges.mqttDropped));
+    }
+    for (const PushGauges& push : gauges.pushers) {
+        const std::string label = "{output=\"" + push.output + "\"} ";
+        out.Add("tressel_push_queued_readings", "gauge",
+                "Readings a pusher read from the store that its receiver has not yet taken.",
+                "tressel_push_queued_readings" + label + std::to_string(push.queued));
+        out.Add("tressel_push_sent_batches_total", "counter", "Batches a pusher's receiver took.",
+                "tressel_push_sent_batches_total" + label + std::to_string(push.sentBatches));
+        out.Add("tressel_push_failed_batches_total", "counter",
+                "Batches a pusher's receiver refused (4xx), skipped.",
+                "tressel_push_failed_batches_total" + label + std::to_string(push.failedBatches));
+        if (push.lastSuccessMs != 0) {
+            out.Add("tressel_push_last_success_timestamp_seconds", "gauge",
+                    "When a pusher's receiver last took a batch, in seconds since 1970.",
+                    "tressel_push_last_success_timestamp_seconds" + label +
+                        Number(static_cast<double>(push.lastSuccessMs) / 1000.0));
+        }
     }
     out.Add("tressel_build_info", "gauge", "The program's version; the value is always 1.",
             "tressel_build_info{version=\"" + EscapeLabelValue(version) + "\"} 1");

@@ -1,15 +1,22 @@
 #include "app/program/program_outputs.h"
 
 #include "app/program/program_publisher.h"
+#include "app/program/program_push.h"
 #include "app/program/program_readings.h"
 #include "app/program/program_web.h"
 #include "publish/mqtt_settings.h"
+#include "push/line_protocol.h"
+#include "push/remote_write_payload.h"
 #include "web/http_settings.h"
 
 namespace {
 
 template <typename Output> std::unique_ptr<ProgramOutput> Make() {
     return std::make_unique<Output>();
+}
+
+template <auto& kTable, const PushFormat& (*kFormat)()> std::unique_ptr<ProgramOutput> MakePush() {
+    return std::make_unique<ProgramPush>(kTable, kFormat());
 }
 
 } // namespace
@@ -24,6 +31,14 @@ std::span<const OutputRow> OutputTable() {
         {.name = "http",
          .settingsTable = FileTableOf<kHttpSettingsTable>,
          .make = Make<ProgramWeb>,
+         .afterHistory = true},
+        {.name = "remote_write",
+         .settingsTable = FileTableOf<kRemoteWriteSettingsTable>,
+         .make = MakePush<kRemoteWriteSettingsTable, RemoteWriteFormat>,
+         .afterHistory = true},
+        {.name = "influx",
+         .settingsTable = FileTableOf<kInfluxSettingsTable>,
+         .make = MakePush<kInfluxSettingsTable, InfluxFormat>,
          .afterHistory = true},
     };
     return rows;
