@@ -4,6 +4,7 @@
 #include "push/line_protocol.h"
 #include "push/remote_write_payload.h"
 #include "remote_write.pb.h"
+#include "web/metrics_text.h"
 
 #include <gtest/gtest.h>
 #include <snappy.h>
@@ -103,6 +104,30 @@ TEST(RemoteWrite, ReadingsBecomeSeriesNamedAsOnMetricsWithSamplesAtTheirOwnTimes
     }
     EXPECT_EQ(names, "__name__ channel=1 cluster description sensor ");
     EXPECT_EQ(channel1.samples(0).value(), 0);
+}
+
+// Each pusher's figures in /metrics, by its output; the time of the last success only once
+// there was one.
+TEST(PushMetrics, EachPusherHasItsFiguresByOutput) {
+    ProgramGauges gauges;
+    gauges.pushers = {{.output = "remote_write",
+                       .queued = 7,
+                       .sentBatches = 3,
+                       .failedBatches = 1,
+                       .lastSuccessMs = 1709280001500},
+                      {.output = "influx"}};
+    const std::string text = MetricsText(WebSnapshotView{}, gauges, "1.00");
+    for (const char* line : {
+             "tressel_push_queued_readings{output=\"remote_write\"} 7\n",
+             "tressel_push_sent_batches_total{output=\"remote_write\"} 3\n",
+             "tressel_push_failed_batches_total{output=\"remote_write\"} 1\n",
+             "tressel_push_last_success_timestamp_seconds{output=\"remote_write\"} 1709280001.5\n",
+             "tressel_push_sent_batches_total{output=\"influx\"} 0\n",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
+    EXPECT_EQ(text.find("tressel_push_last_success_timestamp_seconds{output=\"influx\"}"),
+              std::string::npos);
 }
 
 } // namespace

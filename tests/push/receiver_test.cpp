@@ -225,6 +225,29 @@ TEST_P(Receiver, AMonitorKilledDuringAnOutageSendsTheRestAfterItsRestart) {
     EXPECT_EQ(Difference(HeldOnceComplete(*receiver_, stored.size()), stored), "");
 }
 
+// A receiver that refuses the batches themselves (InfluxDB 1.x has no such database: 404) is
+// never tried for ever: each refused batch is said with its size and skipped, and the run ends.
+TEST(RefusedBatches, AreCountedSaidAndSkipped) {
+    TestReceiver receiver(ReceiverKind::InfluxDb);
+    if (!receiver.Installed()) {
+        GTEST_SKIP() << "influxd is missing: install Debian's influxdb package (scripts/setup.sh)";
+    }
+    ASSERT_TRUE(receiver.Start());
+    ScratchFolder folder("tressel-push");
+    const std::string history = folder.File("h.sqlite");
+    std::vector<std::string> settings =
+        Settings(folder, "[influx]\nurl = \"http://127.0.0.1:" + std::to_string(receiver.Port()) +
+                             "/write?db=nothing_here\"\nbatch_size = 10\n");
+    settings.push_back("TRESSEL_VIRTUAL_CLOCK=1");
+    const Finished run =
+        RunToEnd(kSensor, {"--headless", "--passes", "2", "--history", history}, folder, settings);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("HTTP 404, a batch of 10 readings refused and skipped"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(receiver.Samples().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Receivers, Receiver, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ReceiverCase>& info) {
                              return std::string(info.param.name);
