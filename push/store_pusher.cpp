@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::int64_t kIdleCheckMs = 1000; // a pass's Wake normally comes first
 constexpr std::int64_t kFirstRetryMs = 500;
+// Sending and caught up alike: a line is said when the state changes, not at every pass.
+constexpr const char* kDelivering = "delivering";
 // A stop first sends what the store holds while the receiver takes it, this long at most.
 constexpr std::chrono::seconds kDrain{3};
 
@@ -131,7 +133,7 @@ void StorePusher::Run() {
             if (lastPending != 0) {
                 outbox_->Acknowledge(lastPending, &error);
             }
-            SetState("caught up");
+            SetState(kDelivering);
             if (!Wait(kIdleCheckMs, true)) { // stopping: nothing left to send
                 return;
             }
@@ -155,7 +157,7 @@ void StorePusher::Run() {
                 status_.queued = 0;
             }
             retryMs = kFirstRetryMs;
-            SetState("sending");
+            SetState(kDelivering);
             continue;
         }
         if (result.status >= 400 && result.status < 500 && result.status != 408 &&

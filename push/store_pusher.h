@@ -29,7 +29,7 @@ struct PushStatus {
     std::uint64_t failedBatches = 0; // refused (4xx) and skipped
     std::uint64_t skippedReadings = 0;
     std::int64_t lastSuccessMs = 0; // UTC; 0 before the first
-    std::string state;              // "sending", "caught up", "retrying: ...", ...
+    std::string state;              // "delivering", "retrying: ...", "HTTP 400, ...", ...
 };
 
 class StorePusher {
@@ -51,7 +51,7 @@ class StorePusher {
     // the thread; what is not taken stays in the store for the next start.
     void Stop();
     PushStatus Status() const;
-    // "remote write http://host:9090/api/v1/write: caught up, 12 batches sent, 0 refused"
+    // "remote write http://host:9090/api/v1/write: delivering, 12 batches sent, 0 refused"
     std::string StatusText() const;
 
   private:
