@@ -23,7 +23,7 @@ set(TRESSEL_LAYER_RANKS
   "1  os registry settings readings readings_series zolt_backend_api zolt_port_lock"
   "2  router tag readings_alarms history zolt_sim zolt_serial"
   "3  tagsource zolt zolt_serial_sim publish web"
-  "4  bus zolt_sim_control"
+  "4  bus zolt_sim_control push"
   "5  script"
   "6  cluster"
   "7  app_program app_settings"

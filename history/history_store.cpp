@@ -233,8 +233,8 @@ bool HistoryStore::Prepared() {
            deleteOld_ && insertAlarm_ && keyMigration_->Prepared();
 }
 
-bool HistoryStore::NoteDeliveriesFor(const std::string& publisher) {
-    publisher_ = publisher;
+bool HistoryStore::NoteDeliveriesFor(const std::string& output, const std::string& publisher) {
+    deliveryKeys_[output] = publisher;
     if (!db_) {
         return true; // from the open on
     }
@@ -242,7 +242,7 @@ bool HistoryStore::NoteDeliveriesFor(const std::string& publisher) {
     if (!writer->Prepared()) {
         return false;
     }
-    deliveries_ = std::move(writer);
+    deliveries_[output] = std::move(writer);
     return true;
 }
 
@@ -341,8 +341,9 @@ void HistoryStore::TakeConnection(HistoryStore& opened) {
     recordCheck_ = opened.recordCheck_;
     checkpointer_ = std::move(opened.checkpointer_);
     sensors_.clear();
-    if (!publisher_.empty()) {
-        NoteDeliveriesFor(publisher_);
+    const std::map<std::string, std::string> keys = deliveryKeys_;
+    for (const auto& [output, key] : keys) {
+        NoteDeliveriesFor(output, key);
     }
 }
 
@@ -505,9 +506,13 @@ bool HistoryStore::WritePass(std::int64_t timeMs, std::string* error) {
             firstId = sqlite3_last_insert_rowid(db_.get());
         }
     }
-    if (deliveries_ && firstId != 0 &&
-        !deliveries_->Note(firstId, sqlite3_last_insert_rowid(db_.get()), error)) {
-        return false;
+    if (firstId != 0) {
+        const std::int64_t lastId = sqlite3_last_insert_rowid(db_.get());
+        for (const auto& [output, writer] : deliveries_) {
+            if (!writer->Note(firstId, lastId, error)) {
+                return false;
+            }
+        }
     }
     for (const AlarmEvent& event : pendingAlarms_) {
         if (!WriteAlarm(event, error)) {

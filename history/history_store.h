@@ -71,10 +71,16 @@ class HistoryStore : public ReadingSink {
     void AlarmChanged(const AlarmEvent& event) override;
 
     void SetErrorReport(ErrorReport report) { errorReport_ = std::move(report); }
-    // From the next pass on, its readings are noted as waiting for `publisher` (a publishing
-    // monitor's key), which takes them from the store (delivery_pending.h). False when the
-    // store cannot note them.
-    bool NoteDeliveriesFor(const std::string& publisher);
+    // From the next pass on, its readings are noted as waiting for `publisher` (a pushing
+    // output's key), which takes them from the store (delivery_pending.h). Each output of the
+    // program has a mark of its own: a key given for `output` replaces that output's earlier
+    // key (its settings changed), the other outputs' stay. False when the store cannot note
+    // them.
+    bool NoteDeliveriesFor(const std::string& output, const std::string& publisher);
+    // The MQTT publisher's.
+    bool NoteDeliveriesFor(const std::string& publisher) {
+        return NoteDeliveriesFor("mqtt", publisher);
+    }
     const std::string& Path() const { return path_; }
     std::int64_t PassesWritten() const { return passesWritten_; }
     // Passes that could not be written; read from any thread.
@@ -141,7 +147,7 @@ class HistoryStore : public ReadingSink {
     SqliteStatement insertReading_, insertSensor_, findSensor_, updateDescription_, setValueName_,
         deleteOld_, insertAlarm_;
     std::unique_ptr<SensorKeyMigration> keyMigration_;
-    std::unique_ptr<DeliveryPendingWriter> deliveries_;
+    std::map<std::string, std::unique_ptr<DeliveryPendingWriter>> deliveries_; // by output
     ErrorReport errorReport_;
     // Repeated conditions (a pass not written, readings dropped): a line a minute with a count.
     ConditionLog log_{[this](const std::string& line) {
@@ -165,7 +171,8 @@ class HistoryStore : public ReadingSink {
     int checkpointPages_ = kCheckpointPages;
     std::int64_t nextOpenTick_ = 0;
     std::int64_t openBackoffMs_ = 0;
-    std::string publisher_; // NoteDeliveriesFor's, for a store opened later
+    // NoteDeliveriesFor's keys by output, for a store opened later.
+    std::map<std::string, std::string> deliveryKeys_;
     // Spills taken at open, removed once their readings are committed.
     std::vector<ClaimedSpill> spills_;
     std::size_t spilledReadings_ = 0;

@@ -27,6 +27,10 @@ packages=(
   libsystemd-dev
   # A session bus of the tests' own (dbus-daemon) for the desktop notifications of alarms.
   dbus
+  # The pushers to time-series stores: remote write's protobuf and snappy, libcurl for HTTP;
+  # VictoriaMetrics and InfluxDB 1.x as the receivers of their tests (Prometheus is above).
+  libprotobuf-dev protobuf-compiler libsnappy-dev libcurl4-openssl-dev
+  victoria-metrics influxdb
 )
 
 missing=()

@@ -170,6 +170,23 @@ std::string MetricsText(const WebSnapshotView& view, const ProgramGauges& gauges
                 "MQTT messages dropped at the queue's bound.",
                 "tressel_mqtt_dropped_messages_total " + std::to_string(gauges.mqttDropped));
     }
+    for (const PushGauges& push : gauges.pushers) {
+        const std::string label = "{output=\"" + push.output + "\"} ";
+        out.Add("tressel_push_queued_readings", "gauge",
+                "Readings a pusher read from the store that its receiver has not yet taken.",
+                "tressel_push_queued_readings" + label + std::to_string(push.queued));
+        out.Add("tressel_push_sent_batches_total", "counter", "Batches a pusher's receiver took.",
+                "tressel_push_sent_batches_total" + label + std::to_string(push.sentBatches));
+        out.Add("tressel_push_failed_batches_total", "counter",
+                "Batches a pusher's receiver refused (4xx), skipped.",
+                "tressel_push_failed_batches_total" + label + std::to_string(push.failedBatches));
+        if (push.lastSuccessMs != 0) {
+            out.Add("tressel_push_last_success_timestamp_seconds", "gauge",
+                    "When a pusher's receiver last took a batch, in seconds since 1970.",
+                    "tressel_push_last_success_timestamp_seconds" + label +
+                        Number(static_cast<double>(push.lastSuccessMs) / 1000.0));
+        }
+    }
     out.Add("tressel_build_info", "gauge", "The program's version; the value is always 1.",
             "tressel_build_info{version=\"" + EscapeLabelValue(version) + "\"} 1");
     return out.Text();

@@ -7,6 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
+
+// A pusher to a time-series store (push/store_pusher.h), by its output's name.
+struct PushGauges {
+    std::string output; // "remote_write", "influx"
+    std::size_t queued = 0;
+    std::uint64_t sentBatches = 0;
+    std::uint64_t failedBatches = 0;
+    std::int64_t lastSuccessMs = 0; // 0 before the first
+};
 
 struct ProgramGauges {
     bool history = false; // a history store is in use
@@ -16,6 +27,7 @@ struct ProgramGauges {
     bool mqtt = false;                    // a publisher is in use
     std::size_t mqttQueued = 0;
     std::uint64_t mqttDropped = 0;
+    std::vector<PushGauges> pushers = {}; // those started
 };
 
 using ProgramGaugesSource = std::function<ProgramGauges()>;

@@ -2,9 +2,8 @@
 
 #include "app/program/application_arguments.h"
 #include "app/program/history_write_watch.h"
-#include "app/program/program_publisher.h"
+#include "app/program/program_outputs.h"
 #include "app/program/program_readings.h"
-#include "app/program/program_web.h"
 #include "app/program/scan_driver.h"
 #include "app/program/scan_health.h"
 #include "app/program/service_notify.h"
@@ -49,34 +48,24 @@ int RunHeadless(const ProgramStart& start) {
     KeepNumbersInCLocale();
     InstallStopSignals();
 
-    StderrOutputs outputs;
+    StderrOutputs stderrOutputs;
     ProgramReadings readings(start.line, true);
-    // Every change of the publisher's state, one line on stderr, from its own thread; a state
-    // that keeps coming back (a broker that drops each connection) a line a minute with a count.
-    // The stop is always said. Made before the publisher, which reports into it to its end.
+    // Every change of an output's state, one line on stderr, from its own thread; a state that
+    // keeps coming back (a broker that drops each connection) a line a minute with a count. Made
+    // before the outputs, which report into it to their end.
     ConditionLog statusLog([](const std::string& line) {
         std::fprintf(stderr, "tressel-sensor: %s\n", line.c_str());
     });
-    ProgramPublisher publisher;
+    ScanHealth health; // what /readyz reads: made before the outputs, so that it goes after them
+    ProgramOutputs outputs;
     std::string error;
-    const auto statusToStderr = [&publisher, &statusLog](const MqttStatus& status) {
-        const std::string text =
-            MqttStatusText(status, publisher.Settings().host, publisher.Settings().port);
-        if (status.state == MqttStatus::State::Stopped) {
-            statusLog.Flush();
-            std::fprintf(stderr, "tressel-sensor: %s\n", text.c_str());
-        } else {
-            statusLog.Say(text, text);
-        }
+    const OutputStatusLine statusToStderr = [&statusLog](const char* output,
+                                                         const std::string& text) {
+        statusLog.Say(std::string(output) + " " + text, text);
     };
-    if (!publisher.Start(start.line, &readings, statusToStderr, &error)) {
-        std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
-        return kExitBadUsage;
-    }
-    ScanHealth health; // what /readyz reads: made before the web view, so that it goes after it
-    ProgramWeb web;
-    web.SetScanHealth(&health);
-    if (!web.Start(start.line, &readings, &publisher, &error)) {
+    if (!outputs.ReadSettings(start.line, &error) ||
+        !outputs.Start(false, start.line, &readings, statusToStderr, &health, &error) ||
+        !outputs.Start(true, start.line, &readings, statusToStderr, &health, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }
@@ -99,6 +88,7 @@ int RunHeadless(const ProgramStart& start) {
     driver.SetPassEnded([&](int) {
         health.PassEnded(historyWrites.AfterPass());
         NotifyPassEnded(health.Last(), OsUtcMilliseconds());
+        outputs.PassEnded();
     });
     QTimer timer;
     timer.setSingleShot(true);
@@ -114,7 +104,7 @@ int RunHeadless(const ProgramStart& start) {
     QCoreApplication::exec();
     NotifyServiceStopping();
     readings.MonitorStopped(OsUtcMilliseconds());
-    web.Stop();
-    publisher.Stop(); // what is queued, then "offline"
+    outputs.Stop(); // the web view, then what the publisher has queued and "offline"
+    statusLog.Flush();
     return 0;
 }

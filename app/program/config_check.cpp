@@ -1,6 +1,7 @@
 #include "app/program/config_check.h"
 
 #include "app/program/config_tables.h"
+#include "app/program/program_outputs.h"
 #include "app/program/startup_outcome.h"
 #include "publish/mqtt_settings.h"
 #include "readings/alarms_file.h"
@@ -33,16 +34,12 @@ int RunConfigCheck(const CommandLine& line) {
         good = false;
     } else {
         // What the outputs read beyond the file as they start: the command line's address and
-        // URL, the password and the token files.
-        MqttSettings mqtt;
-        if (!LoadMqttSettings(line.mqtt.value_or(""), &mqtt, &error)) {
-            Refused(error);
-            good = false;
-        }
-        HttpSettings http;
-        if (!LoadHttpSettings(configPath, line.http.value_or(""), &http, &error)) {
-            Refused(error);
-            good = false;
+        // URL, the password and the token files. Each output's refusal is said.
+        for (const OutputRow& row : OutputTable()) {
+            if (!row.make()->ReadSettings(line, &error)) {
+                Refused(error);
+                good = false;
+            }
         }
     }
     const std::string alarmsPath = DefaultAlarmsPath();

@@ -2,22 +2,24 @@
 
 #include "app/program/log_settings.h"
 #include "app/program/notification_settings.h"
+#include "app/program/program_outputs.h"
 #include "app/program/scan_settings.h"
-#include "publish/mqtt_settings.h"
 #include "settings/settings_file.h"
-#include "web/http_settings.h"
 
 #include <vector>
 
 std::span<const SettingsFileTable> ConfigFileTables() {
     // Made at first use, once every module's table exists.
-    static const std::vector<SettingsFileTable> tables = {
-        FileTableOf<kScanSettingsTable>(),
-        FileTableOf<kHttpSettingsTable>(),
-        FileTableOf<kMqttSettingsTable>(),
-        FileTableOf<kLogSettingsTable>(),
-        FileTableOf<kNotificationSettingsTable>(),
-    };
+    // The outputs' tables are their rows' (program_outputs.cpp).
+    static const std::vector<SettingsFileTable> tables = [] {
+        std::vector<SettingsFileTable> all = {FileTableOf<kScanSettingsTable>()};
+        for (const OutputRow& output : OutputTable()) {
+            all.push_back(output.settingsTable());
+        }
+        all.push_back(FileTableOf<kLogSettingsTable>());
+        all.push_back(FileTableOf<kNotificationSettingsTable>());
+        return all;
+    }();
     return tables;
 }
 

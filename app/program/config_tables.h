@@ -1,5 +1,6 @@
 // The tables of tressel.toml, one row each ([scan], [http], [mqtt]): a new table is its module's
-// SettingsTable (settings/settings_table.h) and one row in config_tables.cpp. The start checks the
+// SettingsTable (settings/settings_table.h) and one row in config_tables.cpp, or for an output
+// the settings table of its row in program_outputs.cpp. The start checks the
 // whole file against them before it opens anything, so a typo in a table's name is refused like a
 // typo in a key.
 #pragma once

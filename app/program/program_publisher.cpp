@@ -2,6 +2,7 @@
 
 #include "app/program/program_readings.h"
 #include "history/history_store.h"
+#include "publish/mqtt_status.h"
 
 #include <cstdio>
 #include <set>
@@ -18,17 +19,20 @@ std::set<std::string> AlarmKeys(const std::vector<AlarmRule>& rules) {
 
 } // namespace
 
-bool ProgramPublisher::Start(const CommandLine& line, ProgramReadings* readings,
-                             MqttPublisher::StatusCallback onStatus, std::string* error) {
-    MqttSettings settings;
-    if (!LoadMqttSettings(line.mqtt.value_or(""), &settings, error)) {
-        return false;
-    }
+bool ProgramPublisher::ReadSettings(const CommandLine& line, std::string* error) {
+    return LoadMqttSettings(line.mqtt.value_or(""), &settings_, error);
+}
+
+bool ProgramPublisher::Start(const OutputContext& context, std::string* error) {
+    const MqttSettings& settings = settings_;
     if (!settings.enabled) {
         return true;
     }
-    settings_ = settings; // before the publisher's thread may report with them
-    readings_ = readings;
+    ProgramReadings* readings = context.readings;
+    readings_ = readings; // its held passes are written before a stop drains
+    auto onStatus = [status = context.status, &settings](const MqttStatus& now) {
+        status("mqtt", MqttStatusText(now, settings.host, settings.port));
+    };
     auto publisher = std::make_unique<MqttPublisher>(settings, std::move(onStatus));
     publisher->SetAlarmKeys(AlarmKeys(readings->AlarmRules()));
     // With history, the store keeps what the broker has not acknowledged across stops, crashes
@@ -57,6 +61,15 @@ bool ProgramPublisher::Start(const CommandLine& line, ProgramReadings* readings,
 void ProgramPublisher::ApplyAlarmRules(const std::vector<AlarmRule>& rules) {
     if (publisher_ != nullptr) {
         publisher_->SetAlarmKeys(AlarmKeys(rules));
+    }
+}
+
+void ProgramPublisher::AddGauges(ProgramGauges* gauges) const {
+    gauges->mqtt = publisher_ != nullptr;
+    if (gauges->mqtt) {
+        const MqttStatus status = publisher_->Status();
+        gauges->mqttQueued = status.queued;
+        gauges->mqttDropped = status.dropped;
     }
 }
 

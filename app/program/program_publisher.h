@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/program/command_line.h"
+#include "app/program/program_output.h"
 #include "publish/mqtt_publisher.h"
 #include "readings/alarm_rule.h"
 
@@ -13,19 +14,21 @@
 
 class ProgramReadings;
 
-class ProgramPublisher {
+class ProgramPublisher : public ProgramOutput {
   public:
-    // Reads the settings; false with a one-line error naming a bad one. Publishing off (no broker
-    // configured) is success with nothing started.
-    bool Start(const CommandLine& line, ProgramReadings* readings,
-               MqttPublisher::StatusCallback onStatus, std::string* error);
+    // Reads the settings; false with a one-line error naming a bad one.
+    bool ReadSettings(const CommandLine& line, std::string* error) override;
+    // Publishing off (no broker configured) is success with nothing started. Its status lines
+    // go to the context's.
+    bool Start(const OutputContext& context, std::string* error) override;
     // The alarm rules changed while running (after the readings took them): alarm entities
     // follow them.
-    void ApplyAlarmRules(const std::vector<AlarmRule>& rules);
+    void ApplyAlarmRules(const std::vector<AlarmRule>& rules) override;
+    void AddGauges(ProgramGauges* gauges) const override;
     // Sends what is queued (briefly), publishes "offline" and disconnects. The passes the
     // history store still holds are written first, so that they are sent too.
-    void Stop();
-    ~ProgramPublisher() { Stop(); }
+    void Stop() override;
+    ~ProgramPublisher() override { Stop(); }
 
     bool Active() const { return publisher_ != nullptr; }
     const MqttSettings& Settings() const { return settings_; }

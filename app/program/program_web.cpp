@@ -1,6 +1,5 @@
 #include "app/program/program_web.h"
 
-#include "app/program/program_publisher.h"
 #include "app/program/program_readings.h"
 #include "app/program/scan_health.h"
 #include "platform/os/os_utc_time.h"
@@ -8,11 +7,11 @@
 
 #include <cstdio>
 
-bool ProgramWeb::Start(const CommandLine& line, ProgramReadings* readings,
-                       const ProgramPublisher* publisher, std::string* error) {
-    if (!settings_ && !ReadSettings(line, error)) {
+bool ProgramWeb::Start(const OutputContext& context, std::string* error) {
+    if (!settings_ && !ReadSettings(context.line, error)) {
         return false;
     }
+    ProgramReadings* readings = context.readings;
     WebServerSetup setup;
     setup.settings = std::move(*settings_);
     settings_.reset();
@@ -22,22 +21,9 @@ bool ProgramWeb::Start(const CommandLine& line, ProgramReadings* readings,
     setup.historyPath = readings->HistoryPath();
     setup.version = TRESSEL_VERSION;
     setup.now = [] { return OsUtcMilliseconds(); };
-    setup.gauges = [readings, publisher] {
-        ProgramGauges gauges;
-        gauges.history = readings->HasHistory();
-        gauges.historyWriteErrors = readings->HistoryWriteErrors();
-        gauges.historyHeldReadings = readings->HistoryReadingsHeld();
-        gauges.historyLostReadings = readings->HistoryReadingsLost();
-        gauges.mqtt = publisher != nullptr && publisher->Active();
-        if (gauges.mqtt) {
-            const MqttStatus status = publisher->Status();
-            gauges.mqttQueued = status.queued;
-            gauges.mqttDropped = status.dropped;
-        }
-        return gauges;
-    };
-    if (health_ != nullptr) {
-        setup.readiness = [health = health_] { return health->Ready(); };
+    setup.gauges = context.gauges;
+    if (context.health != nullptr) {
+        setup.readiness = [health = context.health] { return health->Ready(); };
     }
     auto server = std::make_unique<WebServer>(std::move(setup));
     if (!server->Start(error)) {

@@ -4,34 +4,27 @@
 #pragma once
 
 #include "app/program/command_line.h"
+#include "app/program/program_output.h"
 #include "web/web_server.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
-class ProgramPublisher;
-class ProgramReadings;
-class ScanHealth;
-
-class ProgramWeb {
+class ProgramWeb : public ProgramOutput {
   public:
-    // Reads the settings (unless ReadSettings did) and starts serving; false with a one-line
-    // error (a bad setting, no token for an address other than 127.0.0.1 or ::1, the address in
-    // use). Off (no address configured) is success with nothing started.
-    bool Start(const CommandLine& line, ProgramReadings* readings,
-               const ProgramPublisher* publisher, std::string* error);
-    // Reads the settings now, with Start's errors for a bad one, and keeps them for Start: so
-    // that a program which starts serving later still refuses bad settings before it shows
-    // anything, and reads them once.
-    bool ReadSettings(const CommandLine& line, std::string* error);
-    // What /readyz answers from, not owned; set before Start. Without one /readyz answers 503.
-    void SetScanHealth(const ScanHealth* health) { health_ = health; }
-    void Stop();
-    ~ProgramWeb() { Stop(); }
+    // Reads the settings now and keeps them for Start: so that a program which starts serving
+    // later still refuses bad settings before it shows anything, and reads them once.
+    bool ReadSettings(const CommandLine& line, std::string* error) override;
+    // Starts serving; false with a one-line error (no token for an address other than
+    // 127.0.0.1 or ::1, the address in use). Off (no address configured) is success with
+    // nothing started. /metrics shows the context's gauges; /readyz answers from its health
+    // (503 without one).
+    bool Start(const OutputContext& context, std::string* error) override;
+    void Stop() override;
+    ~ProgramWeb() override { Stop(); }
 
   private:
     std::optional<HttpSettings> settings_; // as ReadSettings read them
     std::unique_ptr<WebServer> server_;
-    const ScanHealth* health_ = nullptr;
 };

@@ -223,12 +223,18 @@ void TSensorMainForm::SetStatus(const char* text) {
 }
 
 void TSensorMainForm::SetPublishStatus(const QString& text) {
-    if (publishStatus_ == nullptr) {
-        publishStatus_ = new QLabel(StatusBar);
-        publishStatus_->setObjectName(QStringLiteral("PublishStatus"));
-        StatusBar->addPermanentWidget(publishStatus_);
+    SetOutputStatus(QStringLiteral("mqtt"), text);
+}
+
+void TSensorMainForm::SetOutputStatus(const QString& output, const QString& text) {
+    QLabel*& label = outputStatus_[output];
+    if (label == nullptr) {
+        label = new QLabel(StatusBar);
+        label->setObjectName(output == QStringLiteral("mqtt") ? QStringLiteral("PublishStatus")
+                                                              : "OutputStatus:" + output);
+        StatusBar->addPermanentWidget(label);
     }
-    publishStatus_->setText(text);
+    label->setText(text);
 }
 
 void TSensorMainForm::ShowAlarmCount(int count) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 class OutputTarget;
@@ -59,6 +60,9 @@ class TSensorMainForm : public QMainWindow {
     void SetPublishStatus(const QString& text);
     // How many alarms are raised now, in the title and the status bar (nothing while none is).
     void ShowAlarmCount(int count);
+    // An output's status, at the status bar's right, a label per output in the order they
+    // first report; the MQTT publisher's ("mqtt") is the label above.
+    void SetOutputStatus(const QString& output, const QString& text);
     void FormClose();
     void ExitMenuClick();
     void AboutMenuClick();
@@ -121,8 +125,8 @@ class TSensorMainForm : public QMainWindow {
     std::unique_ptr<WindowTargets> windows_;
     std::unique_ptr<TranscriptTarget> transcript_;
     OutputTarget* targetBefore_ = nullptr;
-    QLabel* publishStatus_ = nullptr;
     QLabel* alarmCount_ = nullptr;
+    std::map<QString, QLabel*> outputStatus_;
 };
 
 // The main window while the program runs.

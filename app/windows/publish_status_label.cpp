@@ -22,3 +22,18 @@ MqttPublisher::StatusCallback PublishStatusToMainForm(const MqttSettings& settin
             Qt::QueuedConnection);
     };
 }
+
+OutputStatusLine OutputStatusToMainForm(QObject* context) {
+    return [context](const char* output, const std::string& line) {
+        const QString name = QString::fromLatin1(output);
+        const QString text = QString::fromStdString(line);
+        QMetaObject::invokeMethod(
+            context,
+            [name, text] {
+                if (SensorMainForm != nullptr) {
+                    SensorMainForm->SetOutputStatus(name, text);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+}

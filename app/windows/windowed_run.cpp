@@ -4,10 +4,9 @@
 #include "app/program/display_check.h"
 #include "app/program/history_write_watch.h"
 #include "app/program/notification_settings.h"
-#include "app/program/program_publisher.h"
+#include "app/program/program_outputs.h"
 #include "app/program/program_readings.h"
 #include "app/program/program_texts.h"
-#include "app/program/program_web.h"
 #include "app/program/scan_health.h"
 #include "app/program/startup_outcome.h"
 #include "app/program/transcript_file.h"
@@ -86,23 +85,22 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     TerminateRequest terminate;
     StopSignalNotifier stopSignals(terminate);
     ProgramReadings readings(line, false, ProgramReadings::HistoryOpening::WhenAsked);
-    ProgramPublisher publisher;
-    ScanHealth health; // what /readyz reads: made before the web view, so that it goes after it
+    ScanHealth health; // what /readyz reads: made before the outputs, so that it goes after them
     // Made before the windows, so that they go after the windows, as the readings do.
-    ProgramWeb web;
+    ProgramOutputs outputs;
     std::string error;
-    if (!publisher.Start(line, &readings,
-                         PublishStatusToMainForm(publisher.Settings(), &application), &error) ||
-        !web.ReadSettings(line, &error)) {
+    const OutputStatusLine statusToMainForm = OutputStatusToMainForm(&application);
+    if (!outputs.ReadSettings(line, &error) ||
+        !outputs.Start(false, line, &readings, statusToMainForm, &health, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }
     std::unique_ptr<HistorySeries> series;
     ReadingsWindow readingsWindow;
     readingsWindow.SetAlarmRules(readings.AlarmRules(), readings.AlarmsPath(),
-                                 [&readings, &publisher](const std::vector<AlarmRule>& rules) {
+                                 [&readings, &outputs](const std::vector<AlarmRule>& rules) {
                                      readings.ApplyAlarmRules(rules, OsUtcMilliseconds());
-                                     publisher.ApplyAlarmRules(rules);
+                                     outputs.ApplyAlarmRules(rules);
                                  });
     if (!readings.AlarmsError().empty()) {
         readingsWindow.SetNotice(QString::fromStdString(readings.AlarmsError()) +
@@ -115,8 +113,10 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     mainForm.SetPassLimit(start.switches.passLimit);
     // /readyz follows the pass ends, as in headless mode.
     HistoryWriteWatch historyWrites(readings, !start.line.noHistory);
-    mainForm.SetPassEnded([&](int) { health.PassEnded(historyWrites.AfterPass()); });
-    web.SetScanHealth(&health);
+    mainForm.SetPassEnded([&](int) {
+        health.PassEnded(historyWrites.AfterPass());
+        outputs.PassEnded();
+    });
     // Runs on the virtual clock are tests: their windows start from the same places every
     // time, and they leave no places behind.
     const bool rememberWindows = !OsVirtualClockOn();
@@ -126,7 +126,7 @@ int RunWindows(const ProgramStart& start, QApplication& application) {
     }
     mainForm.show(); // runs the start-up
     readings.OpenHistory();
-    if (!web.Start(line, &readings, &publisher, &error)) {
+    if (!outputs.Start(true, line, &readings, statusToMainForm, &health, &error)) {
         std::fprintf(stderr, "tressel-sensor: %s\n", error.c_str());
         return kExitBadUsage;
     }

@@ -147,6 +147,39 @@ TEST(DeliveryPending, EachPublisherReadsItsOwnReadingsInOrderAndAcknowledgedOnes
     EXPECT_EQ(Numbers(batch), Range(12, 12));
 }
 
+// One monitor with two pushing outputs: each has a mark of its own over the same readings, one
+// acknowledging moves only its own, and a new key for one output (its settings changed) leaves
+// the other's noting as it was.
+TEST(DeliveryPending, EachOutputOfOneMonitorKeepsItsOwnMark) {
+    ScratchFolder scratch("tressel-delivery");
+    const std::string path = scratch.File("h.sqlite");
+    std::string error;
+    auto store = HistoryStore::Open(path, kDefaultKeepDays, &error);
+    ASSERT_NE(store, nullptr) << error;
+    ASSERT_TRUE(store->NoteDeliveriesFor("mqtt://b:1883/tressel/one"));
+    ASSERT_TRUE(store->NoteDeliveriesFor("remote_write", "remote_write http://r/api/v1/write"));
+    WritePass(*store, "a", 0, 3);
+    auto mqtt = DeliveryOutbox::Open(path, "mqtt://b:1883/tressel/one", &error);
+    auto push = DeliveryOutbox::Open(path, "remote_write http://r/api/v1/write", &error);
+    ASSERT_TRUE(mqtt && push) << error;
+    std::vector<StoredReading> batch;
+    std::int64_t lastPending = 0;
+    ASSERT_TRUE(mqtt->Next(0, 100, &batch, &lastPending, &error)) << error;
+    EXPECT_EQ(Numbers(batch), Range(0, 2));
+    ASSERT_TRUE(mqtt->Acknowledge(lastPending, &error)) << error;
+
+    ASSERT_TRUE(store->NoteDeliveriesFor("mqtt://b:1883/tressel/renamed"));
+    WritePass(*store, "a", 3, 2);
+    ASSERT_TRUE(push->Next(0, 100, &batch, &lastPending, &error)) << error;
+    EXPECT_EQ(Numbers(batch), Range(0, 4)) << "the other output's acknowledgement is not its own";
+    ASSERT_TRUE(mqtt->Next(0, 100, &batch, &lastPending, &error)) << error;
+    EXPECT_TRUE(batch.empty()) << "the old key is no longer noted";
+    auto renamed = DeliveryOutbox::Open(path, "mqtt://b:1883/tressel/renamed", &error);
+    ASSERT_NE(renamed, nullptr) << error;
+    ASSERT_TRUE(renamed->Next(0, 100, &batch, &lastPending, &error)) << error;
+    EXPECT_EQ(Numbers(batch), Range(3, 4));
+}
+
 // One writer's passes make one range, not one per pass; readings deleted by retention before
 // they were sent are skipped: the batch is empty and the range's end says how far to mark.
 TEST(DeliveryPending, OneWriterKeepsOneRangeAndReadingsGoneByRetentionAreSkipped) {

@@ -1,0 +1,256 @@
+// The pushers against real receivers (Prometheus with its remote-write receiver, VictoriaMetrics
+// by both protocols, InfluxDB 1.x), each started by the test on a free loopback port: every
+// reading the store holds arrives once, at its own time with its own value (compared with
+// tressel-history export); a receiver stopped and started again gets the backlog; a monitor
+// killed during an outage sends after its restart what it had not sent.
+#include "test_receiver.h"
+
+#include "tests/service/service_process.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+const std::string kSensor = TRESSEL_SENSOR_PATH;
+const std::string kHistoryTool = TRESSEL_HISTORY_PATH;
+
+struct ReceiverCase {
+    const char* name;
+    ReceiverKind kind;
+    const char* protocol; // "remote_write" or "influx"
+};
+
+const ReceiverCase kCases[] = {
+    {.name = "PrometheusRemoteWrite", .kind = ReceiverKind::Prometheus, .protocol = "remote_write"},
+    {.name = "VictoriaMetricsRemoteWrite",
+     .kind = ReceiverKind::VictoriaMetrics,
+     .protocol = "remote_write"},
+    {.name = "VictoriaMetricsLineProtocol",
+     .kind = ReceiverKind::VictoriaMetrics,
+     .protocol = "influx"},
+    {.name = "InfluxDbLineProtocol", .kind = ReceiverKind::InfluxDb, .protocol = "influx"},
+};
+
+// The samples the store's readings make: a good reading's values, each at the reading's time,
+// a per-channel reading's under their channels.
+// While the monitor starts, the file may not be there yet: `starting` takes that as none.
+std::vector<HeldSample> StoredSamples(const std::string& history, const ScratchFolder& folder,
+                                      bool starting = false) {
+    const Finished exported =
+        RunToEnd(kHistoryTool, {"--history", history, "export", "--format", "jsonl"}, folder);
+    if (!starting) {
+        EXPECT_EQ(exported.status, 0) << exported.err;
+    }
+    std::vector<HeldSample> samples;
+    for (const std::string& line : Lines(exported.out)) {
+        const QJsonObject reading =
+            QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        if (reading["status"].toString() != "ok") {
+            continue;
+        }
+        const QJsonObject values = reading["values"].toObject();
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const std::string name = it.key().toStdString();
+            samples.push_back(
+                {reading["sensor"].toString().toStdString(),
+                 values.size() > 1 && name.rfind("channel", 0) == 0 ? name.substr(7) : "",
+                 static_cast<long long>(reading["time_ms"].toDouble()), it.value().toDouble()});
+        }
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples;
+}
+
+// What the receiver holds, once it holds as many as `expected` (bounded wait), sorted.
+std::vector<HeldSample> HeldOnceComplete(const TestReceiver& receiver, std::size_t expected) {
+    std::vector<HeldSample> held;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    do {
+        held = receiver.Samples();
+        if (held.size() >= expected) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    } while (std::chrono::steady_clock::now() < deadline);
+    std::sort(held.begin(), held.end());
+    return held;
+}
+
+// What one side has that the other has not (both sorted), a few of each: empty when they agree.
+std::string Difference(const std::vector<HeldSample>& held, const std::vector<HeldSample>& stored) {
+    std::vector<HeldSample> missing, extra;
+    std::set_difference(stored.begin(), stored.end(), held.begin(), held.end(),
+                        std::back_inserter(missing));
+    std::set_difference(held.begin(), held.end(), stored.begin(), stored.end(),
+                        std::back_inserter(extra));
+    // The same sample with another value: at most the export's rounding apart.
+    std::vector<std::pair<HeldSample, HeldSample>> changed;
+    for (std::size_t i = 0, j = 0; i < stored.size() && j < held.size();) {
+        if (stored[i] < held[j]) {
+            ++i;
+        } else if (held[j] < stored[i]) {
+            ++j;
+        } else {
+            if (std::fabs(stored[i].value - held[j].value) > 0.006) {
+                changed.emplace_back(stored[i], held[j]);
+            }
+            ++i;
+            ++j;
+        }
+    }
+    if (missing.empty() && extra.empty() && changed.empty()) {
+        return "";
+    }
+    std::string text = std::to_string(stored.size()) + " stored, " + std::to_string(held.size()) +
+                       " held; " + std::to_string(missing.size()) + " missing, " +
+                       std::to_string(extra.size()) + " not stored, " +
+                       std::to_string(changed.size()) + " of another value:";
+    for (std::size_t i = 0; i < changed.size() && i < 3; ++i) {
+        text += " " + SampleText(changed[i].first) + "!=" + std::to_string(changed[i].second.value);
+    }
+    for (std::size_t i = 0; i < missing.size() && i < 3; ++i) {
+        text += " -" + SampleText(missing[i]);
+    }
+    for (std::size_t i = 0; i < extra.size() && i < 3; ++i) {
+        text += " +" + SampleText(extra[i]);
+    }
+    return text;
+}
+
+std::vector<std::string> Settings(const ScratchFolder& folder, const std::string& table) {
+    std::filesystem::create_directories(folder.File("config/tressel"));
+    // Short waits: a post to a receiver that went away mid-answer gives up soon.
+    folder.Write("config/tressel/tressel.toml",
+                 table + "retry_max_seconds = 1\ntimeout_seconds = 2\n");
+    return {"XDG_CONFIG_HOME=" + folder.File("config")};
+}
+
+void WaitSeconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+}
+
+void PrintTo(const ReceiverCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Receiver : public testing::TestWithParam<ReceiverCase> {
+  protected:
+    void SetUp() override {
+        receiver_ = std::make_unique<TestReceiver>(GetParam().kind);
+        if (!receiver_->Installed()) {
+            GTEST_SKIP()
+                << GetParam().name
+                << ": its server is missing: install its Debian package (scripts/setup.sh)";
+        }
+    }
+    std::unique_ptr<TestReceiver> receiver_;
+    ScratchFolder folder_{"tressel-push"};
+};
+
+TEST_P(Receiver, EveryStoredReadingArrivesOnceAtItsOwnTime) {
+    ASSERT_TRUE(receiver_->Start());
+    const std::string history = folder_.File("h.sqlite");
+    std::vector<std::string> settings = Settings(folder_, receiver_->Table(GetParam().protocol));
+    settings.push_back("TRESSEL_VIRTUAL_CLOCK=1");
+    const Finished run =
+        RunToEnd(kSensor, {"--headless", "--passes", "3", "--history", history}, folder_, settings);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<HeldSample> stored = StoredSamples(history, folder_);
+    ASSERT_GT(stored.size(), 20u);
+    EXPECT_EQ(Difference(HeldOnceComplete(*receiver_, stored.size()), stored), "");
+}
+
+TEST_P(Receiver, AReceiverStoppedAndStartedAgainGetsTheBacklog) {
+    ASSERT_TRUE(receiver_->Start());
+    const std::string history = folder_.File("h.sqlite");
+    const std::vector<std::string> settings =
+        Settings(folder_, receiver_->Table(GetParam().protocol));
+    ChildProcess monitor(kSensor,
+                         InFolder(folder_, {"--headless", "--history", history}, settings));
+    const std::size_t before = HeldOnceComplete(*receiver_, 1).size();
+    ASSERT_GT(before, 0u) << "nothing arrived before the outage";
+    receiver_->Stop();
+    // Away until a pass more is stored and its push failed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (StoredSamples(history, folder_).size() <= before &&
+           std::chrono::steady_clock::now() < deadline) {
+        WaitSeconds(0.5);
+    }
+    WaitSeconds(1.5);
+    ASSERT_TRUE(receiver_->Start());
+    // The backlog arrives while the monitor runs on.
+    HeldOnceComplete(*receiver_, StoredSamples(history, folder_).size());
+    monitor.Signal(SIGTERM);
+    const Finished ended = monitor.Wait(30);
+    ASSERT_EQ(ended.status, 0) << ended.err;
+    EXPECT_NE(ended.err.find("retrying"), std::string::npos) << ended.err;
+    const std::vector<HeldSample> stored = StoredSamples(history, folder_);
+    EXPECT_EQ(Difference(HeldOnceComplete(*receiver_, stored.size()), stored), "");
+}
+
+TEST_P(Receiver, AMonitorKilledDuringAnOutageSendsTheRestAfterItsRestart) {
+    const std::string history = folder_.File("h.sqlite");
+    const std::vector<std::string> settings =
+        Settings(folder_, receiver_->Table(GetParam().protocol));
+    {
+        ChildProcess monitor(kSensor,
+                             InFolder(folder_, {"--headless", "--history", history}, settings));
+        // The receiver is not there: killed once a pass or two are stored and not sent.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (StoredSamples(history, folder_, true).size() < 20 &&
+               std::chrono::steady_clock::now() < deadline) {
+            WaitSeconds(0.5);
+        }
+        monitor.Signal(SIGKILL);
+        monitor.Wait(10);
+    }
+    const std::size_t storedAtKill = StoredSamples(history, folder_).size();
+    ASSERT_GT(storedAtKill, 0u);
+    ASSERT_TRUE(receiver_->Start());
+    ChildProcess restarted(kSensor,
+                           InFolder(folder_, {"--headless", "--history", history}, settings));
+    ASSERT_GE(HeldOnceComplete(*receiver_, storedAtKill).size(), storedAtKill);
+    restarted.Signal(SIGTERM);
+    ASSERT_EQ(restarted.Wait(30).status, 0);
+    const std::vector<HeldSample> stored = StoredSamples(history, folder_);
+    EXPECT_EQ(Difference(HeldOnceComplete(*receiver_, stored.size()), stored), "");
+}
+
+// A receiver that refuses the batches themselves (InfluxDB 1.x has no such database: 404) is
+// never tried for ever: each refused batch is said with its size and skipped, and the run ends.
+TEST(RefusedBatches, AreCountedSaidAndSkipped) {
+    TestReceiver receiver(ReceiverKind::InfluxDb);
+    if (!receiver.Installed()) {
+        GTEST_SKIP() << "influxd is missing: install Debian's influxdb package (scripts/setup.sh)";
+    }
+    ASSERT_TRUE(receiver.Start());
+    ScratchFolder folder("tressel-push");
+    const std::string history = folder.File("h.sqlite");
+    std::vector<std::string> settings =
+        Settings(folder, "[influx]\nurl = \"http://127.0.0.1:" + std::to_string(receiver.Port()) +
+                             "/write?db=nothing_here\"\nbatch_size = 10\n");
+    settings.push_back("TRESSEL_VIRTUAL_CLOCK=1");
+    const Finished run =
+        RunToEnd(kSensor, {"--headless", "--passes", "2", "--history", history}, folder, settings);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("HTTP 404, a batch of 10 readings refused and skipped"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(receiver.Samples().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, Receiver, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ReceiverCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
