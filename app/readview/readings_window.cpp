@@ -230,9 +230,6 @@ QString ReadingsWindow::Notice() const {
 }
 
 void ReadingsWindow::ShowHeadings() {
-    for (int row = 0; row < proxy_->rowCount(); ++row) {
-        view_->setFirstColumnSpanned(row, QModelIndex(), true);
-    }
     view_->expandAll();
 }
 
@@ -390,20 +387,11 @@ void ReadingsWindow::WidenColumn(int column, int textWidth) {
 }
 
 void ReadingsWindow::FitColumns() {
-    // The sensors' cells only: a heading spans the row and is cut at the window's edge.
+    // The headings too: theirs are the Sensor column's cells.
     for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
-        if (!FittedColumn(column)) {
-            continue;
+        if (FittedColumn(column)) {
+            WidenColumn(column, static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(column));
         }
-        int widest = 0;
-        for (int group = 0; group < proxy_->rowCount(); ++group) {
-            const QModelIndex heading = proxy_->index(group, 0);
-            for (int row = 0; row < proxy_->rowCount(heading); ++row) {
-                widest = std::max(
-                    widest, view_->sizeHintForIndex(proxy_->index(row, column, heading)).width());
-            }
-        }
-        WidenColumn(column, widest);
     }
 }
 

@@ -94,7 +94,7 @@ class ReadingsWindow : public QWidget {
     bool FittedColumn(int column) const;
     void WidenColumn(int column, int textWidth);
     void ShowColumnMenu(const QPoint& globalAt);
-    // Every heading row open and across the whole width (again after a filter or a new tag).
+    // Every heading's sensors shown (again after a filter or a new tag).
     void ShowHeadings();
     QModelIndexList SelectedSensorRows() const;
     void ShowRowMenu(const QPoint& globalAt);

@@ -198,18 +198,20 @@ QVariant TagGroupsModel::data(const QModelIndex& index, int role) const {
     }
     if (index.internalId() == kHeadingId) {
         return index.row() < static_cast<int>(groups_.size())
-                   ? HeadingData(groups_[static_cast<std::size_t>(index.row())], role)
+                   ? HeadingData(groups_[static_cast<std::size_t>(index.row())], index.column(),
+                                 role)
                    : QVariant();
     }
     return source_->data(mapToSource(index), role);
 }
 
-QVariant TagGroupsModel::HeadingData(const Group& group, int role) const {
+QVariant TagGroupsModel::HeadingData(const Group& group, int column, int role) const {
     const Reading* first = source_->LastReading(group.sourceRows.front());
     switch (role) {
     case Qt::DisplayRole:
     case ReadingsModel::CopyRole:
-        return TagHeadingText(*first);
+        return column == ReadingsModel::SensorColumn ? QVariant(TagHeadingText(*first))
+                                                     : QVariant();
     case Qt::ToolTipRole:
         return TagHeadingTip(*first);
     case Qt::FontRole: {

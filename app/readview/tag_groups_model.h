@@ -1,9 +1,11 @@
 // The readings' rows under one heading row per tag, the tags in the order their first sensor was
 // read (the tags' walk order), each tag's sensors in the order they appeared. A heading names its
-// tag (its description, or "Tag <cluster>"; cluster number and revision in its tooltip) in every
-// column, so that the view shows it whichever column comes first; it holds no value, cannot be
-// selected and maps to no source row. The sort keeps the headings in walk order and sorts the
-// sensors within each.
+// tag (its description, or "Tag <cluster>"; cluster number and revision in its tooltip) in the
+// Sensor column, wherever that is moved, cut like any cell when too long; it holds no value,
+// cannot be selected and maps to no source row. (A heading spanning the row would be lost when
+// the last column in order is hidden, and a view's select-all spans from the first column to
+// the last in order, so the heading keeps to one cell.) The sort keeps the headings in walk order
+// and sorts the sensors within each.
 #pragma once
 
 #include "app/readview/readings_model.h"
@@ -49,7 +51,7 @@ class TagGroupsModel : public QAbstractProxyModel {
     void AddSourceRows(int first, int last);
     void ForwardDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                             const QList<int>& roles);
-    QVariant HeadingData(const Group& group, int role) const;
+    QVariant HeadingData(const Group& group, int column, int role) const;
 
     ReadingsModel* source_;
     std::vector<Group> groups_;

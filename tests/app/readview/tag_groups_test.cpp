@@ -83,6 +83,8 @@ TEST(TagGroups, TagsInWalkOrderWithTheirSensorsUnderThem) {
     EXPECT_EQ(view.index(0, 0).data(Qt::ToolTipRole).toString(),
               QStringLiteral("Boiler room (tag 0B rev 3)"));
     EXPECT_EQ(view.index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("tag 0A rev 1"));
+    // Named once, in the Sensor column.
+    EXPECT_EQ(view.index(0, ReadingsModel::ValueColumn).data().toString(), QString());
     // A heading is no sensor: no key, no value to sort by, not selectable.
     EXPECT_FALSE(view.index(0, 0).data(ReadingsModel::SensorKeyRole).isValid());
     EXPECT_FALSE(view.index(0, ReadingsModel::ValueColumn).data(ReadingsModel::SortRole).isValid());
@@ -136,8 +138,8 @@ TEST(TagGroups, SortingAndFilteringKeepSensorsUnderTheirHeading) {
         << "a filter naming the tag keeps its sensors";
     window.Filter()->clear();
     EXPECT_EQ(Outline(window).size(), 2u);
-    EXPECT_TRUE(window.View()->isFirstColumnSpanned(1, QModelIndex()))
-        << "a heading shown again spans the row";
+    EXPECT_TRUE(window.View()->isExpanded(window.Proxy()->index(1, 0)))
+        << "a heading shown again shows its sensors";
 }
 
 TEST(TagGroups, CopyAndPlotTakeSensorRowsOnly) {
