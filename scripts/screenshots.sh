@@ -93,11 +93,11 @@ wait_for_span() {
     return 1
 }
 wait_for_span 3300
-# Only the outdoor row left by the filter, then a double-click on it.
+# Only the outdoor row left by the filter (below its tag's heading), then a double-click on it.
 xdotool mousemove --window "$readings" 200 41 click 1
 xdotool type --delay 20 "Outdoor"
 sleep 0.3
-xdotool mousemove --window "$readings" 100 88 click --repeat 2 --delay 100 1
+xdotool mousemove --window "$readings" 100 99 click --repeat 2 --delay 100 1
 plot=$(window_of "Tressel plot" 10)
 # It opens on the shortest range that holds the data (here the last hour) and follows it.
 wait_for_span 3600
@@ -116,10 +116,10 @@ xdotool mousemove --window "$readings" 200 41 click 1
 xdotool key ctrl+a
 xdotool type --delay 20 "temperature"
 sleep 0.3
-xdotool mousemove --window "$readings" 100 88 click 1
+xdotool mousemove --window "$readings" 100 99 click 1
 xdotool key --delay 100 shift+Down shift+Down
 sleep 0.3
-xdotool mousemove --window "$readings" 100 88 click 3
+xdotool mousemove --window "$readings" 100 99 click 3
 sleep 0.5
 xdotool key --delay 100 Down Return
 several=$(window_of "Tressel plot: .*, .*, " 10)

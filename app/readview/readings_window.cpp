@@ -6,6 +6,7 @@
 #include "app/readview/elided_text_delegate.h"
 #include "app/readview/plot_window.h"
 #include "app/readview/sparkline_delegate.h"
+#include "app/readview/tag_groups_model.h"
 #include "app/windows/app_settings.h"
 #include "app/windows/frame_keeper.h"
 #include "app/windows/window_menu.h"
@@ -29,8 +30,8 @@
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,11 +39,12 @@
 namespace {
 const QString kGeometryKey = QStringLiteral("readingsWindow/geometry");
 // The column layout as the header saves it. Layouts of older runs (other columns, widths that
-// cut their texts, another order) are under older keys and left unread.
-const QString kColumnsKey = QStringLiteral("readingsWindow/columns4");
-const QString kOlderColumnsKeys[] = {QStringLiteral("readingsWindow/columns"),
-                                     QStringLiteral("readingsWindow/columns2"),
-                                     QStringLiteral("readingsWindow/columns3")};
+// cut their texts, another order, the tag shown on every row) are under older keys and left
+// unread.
+const QString kColumnsKey = QStringLiteral("readingsWindow/columns5");
+const QString kOlderColumnsKeys[] = {
+    QStringLiteral("readingsWindow/columns"), QStringLiteral("readingsWindow/columns2"),
+    QStringLiteral("readingsWindow/columns3"), QStringLiteral("readingsWindow/columns4")};
 // The columns in the order they are shown at first.
 // The status, which may be long and is cut, last of the four that matter.
 constexpr ReadingsModel::Column kFirstColumns[] = {
@@ -82,15 +84,27 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("ReadingsWindow"));
     model_ = new ReadingsModel(this);
     history_ = &model_->Recent();
-    proxy_ = new QSortFilterProxyModel(this);
-    proxy_->setSourceModel(model_);
+    groups_ = new TagGroupsModel(model_, this);
+    proxy_ = new TagGroupsSort(this);
+    proxy_->setSourceModel(groups_);
+    // A tag's sensors stay under its heading when a filter keeps them; a filter that names the
+    // tag keeps them all.
+    proxy_->setRecursiveFilteringEnabled(true);
+    proxy_->setAutoAcceptChildRows(true);
     proxy_->setSortRole(ReadingsModel::SortRole);
     proxy_->setFilterKeyColumn(-1);
     proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
     proxy_->setDynamicSortFilter(true);
 
-    view_ = new QTableView(this);
+    view_ = new QTreeView(this);
     view_->setModel(proxy_);
+    // One level below the headings, always open: no room taken by indentation or arrows, and a
+    // double click on a heading does nothing.
+    view_->setRootIsDecorated(false);
+    view_->setIndentation(0);
+    view_->setItemsExpandable(false);
+    view_->setExpandsOnDoubleClick(false);
+    view_->setAllColumnsShowFocus(true);
     view_->setSortingEnabled(true);
     view_->sortByColumn(-1, Qt::AscendingOrder); // the order sensors appeared until asked
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -103,9 +117,7 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     // an alarm) stays on one line, cut at its end, and is whole in its tooltip.
     view_->setWordWrap(false);
     view_->setTextElideMode(Qt::ElideRight);
-    view_->verticalHeader()->hide();
-    view_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    QHeaderView* header = view_->horizontalHeader();
+    QHeaderView* header = view_->header();
     header->setStretchLastSection(true); // a wider window gives the sparkline the room
     header->setSectionsMovable(true);
     header->setMinimumSectionSize(40);
@@ -118,6 +130,9 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         header->moveSection(header->visualIndex(kFirstColumns[visual]), visual);
     }
     view_->setColumnHidden(ReadingsModel::KeyColumn, true);
+    // The headings name the tag; the column stays in the column menu, for copied rows that
+    // must say their tag.
+    view_->setColumnHidden(ReadingsModel::TagColumn, true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
 
     filter_ = new QLineEdit(this);
@@ -157,8 +172,8 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(copyButton, &QPushButton::clicked, this, &ReadingsWindow::CopySelectedRows);
     connect(plotButton, &QPushButton::clicked, this, &ReadingsWindow::PlotSelectedRows);
     connect(alarmsButton, &QPushButton::clicked, this, &ReadingsWindow::OpenAlarmSettings);
-    connect(view_, &QTableView::activated, this,
-            [this](const QModelIndex& index) { OpenPlot(index.row()); });
+    connect(view_, &QTreeView::activated, this,
+            [this](const QModelIndex& index) { OpenPlot(index); });
     auto* copyKey = new QShortcut(QKeySequence::Copy, view_);
     connect(copyKey, &QShortcut::activated, this, &ReadingsWindow::CopySelectedRows);
     model_->SetPassListener([this](const std::vector<Reading>& pass) {
@@ -178,14 +193,20 @@ ReadingsWindow::ReadingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(model_, &QAbstractItemModel::rowsInserted, this, &ReadingsWindow::FitColumns);
     // Rows the filter lets through again may have widened while they were hidden.
     connect(proxy_, &QAbstractItemModel::rowsInserted, this, &ReadingsWindow::FitColumns);
+    connect(proxy_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (!parent.isValid()) {
+            ShowHeadings();
+        }
+    });
+    connect(proxy_, &QAbstractItemModel::modelReset, this, &ReadingsWindow::ShowHeadings);
+    connect(proxy_, &QAbstractItemModel::layoutChanged, this, &ReadingsWindow::ShowHeadings);
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
         if (!fitting_ && column >= 0 && column < ReadingsModel::ColumnCount) {
             sizedByHand_[static_cast<std::size_t>(column)] = true;
         }
     });
-    connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        ShowColumnMenu(view_->horizontalHeader()->mapToGlobal(at));
-    });
+    connect(header, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowColumnMenu(view_->header()->mapToGlobal(at)); });
     connect(view_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ShowRowMenu(view_->viewport()->mapToGlobal(at)); });
 
@@ -216,12 +237,45 @@ QString ReadingsWindow::Notice() const {
     return notice_->text();
 }
 
+void ReadingsWindow::ShowHeadings() {
+    view_->expandAll();
+}
+
+QModelIndex ReadingsWindow::SensorIndex(int n) const {
+    for (int group = 0; group < proxy_->rowCount(); ++group) {
+        const QModelIndex heading = proxy_->index(group, 0);
+        const int sensors = proxy_->rowCount(heading);
+        if (n < sensors) {
+            return proxy_->index(n, ReadingsModel::SensorColumn, heading);
+        }
+        n -= sensors;
+    }
+    return {};
+}
+
+const Reading* ReadingsWindow::ReadingAt(const QModelIndex& viewIndex) const {
+    const QModelIndex source = groups_->mapToSource(proxy_->mapToSource(viewIndex));
+    return source.isValid() ? model_->LastReading(source.row()) : nullptr;
+}
+
+QModelIndexList ReadingsWindow::SelectedSensorRows() const {
+    QModelIndexList rows;
+    for (const QModelIndex& row : view_->selectionModel()->selectedRows()) {
+        if (ReadingAt(row) != nullptr) {
+            rows << row;
+        }
+    }
+    // In view order: by heading, then within it.
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        return std::pair(a.parent().row(), a.row()) < std::pair(b.parent().row(), b.row());
+    });
+    return rows;
+}
+
 QString ReadingsWindow::SelectedRowsText() const {
-    QModelIndexList rows = view_->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const QModelIndexList rows = SelectedSensorRows();
     QStringList lines;
-    const QHeaderView* header = view_->horizontalHeader();
+    const QHeaderView* header = view_->header();
     for (const QModelIndex& row : rows) {
         QStringList cells;
         for (int visual = 0; visual < header->count(); ++visual) {
@@ -229,7 +283,7 @@ QString ReadingsWindow::SelectedRowsText() const {
             if (column == ReadingsModel::SparklineColumn || header->isSectionHidden(column)) {
                 continue;
             }
-            cells << proxy_->index(row.row(), column).data(ReadingsModel::CopyRole).toString();
+            cells << row.sibling(row.row(), column).data(ReadingsModel::CopyRole).toString();
         }
         lines << cells.join(QLatin1Char('\t'));
     }
@@ -243,13 +297,8 @@ void ReadingsWindow::CopySelectedRows() const {
     }
 }
 
-PlotWindow* ReadingsWindow::OpenPlot(int viewRow) {
-    const QModelIndex index = proxy_->index(viewRow, 0);
-    if (!index.isValid()) {
-        return nullptr;
-    }
-    const int sourceRow = proxy_->mapToSource(index).row();
-    const Reading* last = model_->LastReading(sourceRow);
+PlotWindow* ReadingsWindow::OpenPlot(const QModelIndex& viewIndex) {
+    const Reading* last = ReadingAt(viewIndex);
     if (last == nullptr) {
         return nullptr;
     }
@@ -322,7 +371,7 @@ void ReadingsWindow::OpenAlarmSettings() {
 void ReadingsWindow::SaveLayout() const {
     const auto settings = OpenAppSettings();
     settings->setValue(kGeometryKey, saveGeometry());
-    settings->setValue(kColumnsKey, view_->horizontalHeader()->saveState());
+    settings->setValue(kColumnsKey, view_->header()->saveState());
     for (const QString& older : kOlderColumnsKeys) {
         settings->remove(older);
     }
@@ -337,7 +386,7 @@ void ReadingsWindow::WidenColumn(int column, int textWidth) {
     // Widened to the longest text, never narrowed: a column that jumps each pass is hard to read.
     const int widest = column == ReadingsModel::StatusColumn ? kWidestStatusColumn : kWidestColumn;
     const int wanted =
-        std::min(std::max(textWidth, view_->horizontalHeader()->sectionSizeHint(column)), widest);
+        std::min(std::max(textWidth, view_->header()->sectionSizeHint(column)), widest);
     if (wanted > view_->columnWidth(column)) {
         fitting_ = true;
         view_->setColumnWidth(column, wanted);
@@ -346,6 +395,7 @@ void ReadingsWindow::WidenColumn(int column, int textWidth) {
 }
 
 void ReadingsWindow::FitColumns() {
+    // The headings too: theirs are the Sensor column's cells.
     for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
         if (FittedColumn(column)) {
             WidenColumn(column, static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(column));
@@ -356,16 +406,16 @@ void ReadingsWindow::FitColumns() {
 void ReadingsWindow::FitChangedCells(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
     // Columns are never narrowed, so only the cells that changed can widen them; measuring just
     // those keeps a pass from measuring every cell of the table.
-    const int grid = view_->showGrid() ? 1 : 0; // as the table counts a column's width
     for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
         if (!FittedColumn(column)) {
             continue;
         }
         int widest = 0;
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-            const QModelIndex shown = proxy_->mapFromSource(model_->index(row, column));
+            const QModelIndex shown =
+                proxy_->mapFromSource(groups_->mapFromSource(model_->index(row, column)));
             if (shown.isValid()) {
-                widest = std::max(widest, view_->sizeHintForIndex(shown).width() + grid);
+                widest = std::max(widest, view_->sizeHintForIndex(shown).width());
             }
         }
         WidenColumn(column, widest);
@@ -373,7 +423,7 @@ void ReadingsWindow::FitChangedCells(const QModelIndex& topLeft, const QModelInd
 }
 
 int ReadingsWindow::WidthForColumns() const {
-    const QHeaderView* header = view_->horizontalHeader();
+    const QHeaderView* header = view_->header();
     int width = 0;
     for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
         if (!header->isSectionHidden(column)) {
@@ -420,9 +470,7 @@ void ReadingsWindow::ShowRowMenu(const QPoint& globalAt) {
 }
 
 QString ReadingsWindow::SelectedSensorKeys() const {
-    QModelIndexList rows = view_->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const QModelIndexList rows = SelectedSensorRows();
     QStringList keys;
     for (const QModelIndex& row : rows) {
         keys << row.data(ReadingsModel::SensorKeyRole).toString();
@@ -438,13 +486,11 @@ void ReadingsWindow::CopySensorKeys() const {
 }
 
 void ReadingsWindow::PlotSelectedRows() {
-    QModelIndexList rows = view_->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const QModelIndexList rows = SelectedSensorRows();
     if (rows.size() <= 1) {
         const QModelIndex current = rows.isEmpty() ? view_->currentIndex() : rows.front();
         if (current.isValid()) {
-            OpenPlot(current.row());
+            OpenPlot(current);
         }
         return;
     }
@@ -454,7 +500,7 @@ void ReadingsWindow::PlotSelectedRows() {
 PlotWindow* ReadingsWindow::PlotRows(const QModelIndexList& rows) {
     std::vector<const Reading*> sensors;
     for (const QModelIndex& row : rows) {
-        if (const Reading* last = model_->LastReading(proxy_->mapToSource(row).row())) {
+        if (const Reading* last = ReadingAt(row)) {
             sensors.push_back(last);
         }
     }
@@ -493,7 +539,7 @@ void ReadingsWindow::RestoreLayout() {
     const auto settings = OpenAppSettings();
     const QByteArray geometry = settings->value(kGeometryKey).toByteArray();
     restoredGeometry_ = !geometry.isEmpty() && restoreGeometry(geometry);
-    QHeaderView* header = view_->horizontalHeader();
+    QHeaderView* header = view_->header();
     // Order, widths and hidden columns as kept; a column still grows to a longer text.
     fitting_ = true;
     header->restoreState(settings->value(kColumnsKey).toByteArray());

@@ -1,5 +1,6 @@
-// The readings window: every sensor's last reading in a table that can be sorted (click a
-// heading) and filtered by text (Esc empties the filter), columns as wide as their texts (the
+// The readings window: every sensor's last reading in a table under its tag's heading row (the
+// tags in walk order), sorted within each tag (click a column's title) and filtered by text (Esc
+// empties the filter), columns as wide as their texts (the
 // sensor key's column shown on request), rows and sensor keys copied as text, failures and alarms
 // marked in red with an icon and their text. Enter or a double click on a row opens its plot; the
 // alarm settings are one button away. Selection and scroll position stay across passes (the model
@@ -24,8 +25,9 @@ class QLabel;
 class QStatusBar;
 class QLineEdit;
 class QSortFilterProxyModel;
-class QTableView;
+class QTreeView;
 class ReadingHistorySource;
+class TagGroupsModel;
 
 class ReadingsWindow : public QWidget {
   public:
@@ -34,7 +36,7 @@ class ReadingsWindow : public QWidget {
 
     // The sink the program's fan-out feeds.
     ReadingsModel& Model() { return *model_; }
-    QTableView* View() const { return view_; }
+    QTreeView* View() const { return view_; }
     QSortFilterProxyModel* Proxy() const { return proxy_; }
     QLineEdit* Filter() const { return filter_; }
 
@@ -50,8 +52,14 @@ class ReadingsWindow : public QWidget {
     void ShowAlarmCount(int count);
     QString Notice() const;
 
-    // The selected rows as text: one line per row in view order, columns (not the sparkline)
-    // separated by tabs.
+    // The Sensor cell of the view's `n`th sensor row (headings not counted) in view order;
+    // invalid past the last.
+    QModelIndex SensorIndex(int n) const;
+    // The last reading of the sensor on the view's row `viewIndex`; none for a heading.
+    const Reading* ReadingAt(const QModelIndex& viewIndex) const;
+
+    // The selected sensor rows as text: one line per row in view order, columns (not the
+    // sparkline) separated by tabs.
     QString SelectedRowsText() const;
     void CopySelectedRows() const;
     // The selected rows' sensor keys, one a line, in view order; and to the clipboard.
@@ -64,8 +72,8 @@ class ReadingsWindow : public QWidget {
     PlotWindow* PlotRows(const QModelIndexList& rows);
     // The width the window needs to show every shown column whole.
     int WidthForColumns() const;
-    // Opens (or raises) the plot of the sensor on the view's row `viewRow`.
-    PlotWindow* OpenPlot(int viewRow);
+    // Opens (or raises) the plot of the sensor on the view's row `viewIndex`; none for a heading.
+    PlotWindow* OpenPlot(const QModelIndex& viewIndex);
     void OpenAlarmSettings();
     // The plot windows open now.
     std::vector<PlotWindow*> Plots() const;
@@ -89,6 +97,9 @@ class ReadingsWindow : public QWidget {
     bool FittedColumn(int column) const;
     void WidenColumn(int column, int textWidth);
     void ShowColumnMenu(const QPoint& globalAt);
+    // Every heading's sensors shown (again after a filter or a new tag).
+    void ShowHeadings();
+    QModelIndexList SelectedSensorRows() const;
     void ShowRowMenu(const QPoint& globalAt);
     void FeedPlots(const std::vector<Reading>& readings);
     // Keeps `plot` among the open plots and shows it in front, with the keys: the person asked for
@@ -96,8 +107,9 @@ class ReadingsWindow : public QWidget {
     PlotWindow* ShowPlot(PlotWindow* plot);
 
     ReadingsModel* model_;
+    TagGroupsModel* groups_;
     QSortFilterProxyModel* proxy_;
-    QTableView* view_;
+    QTreeView* view_;
     QLineEdit* filter_;
     QLabel* notice_;
     QStatusBar* alarmBar_;

@@ -208,7 +208,7 @@ TEST_F(DemoScanTest, EscInAPlotOrTheReadingsWindowClosesOrClearsAndIsNoKeyPressF
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.Filter()->setText(QStringLiteral("temperature"));
 
-    QPointer<PlotWindow> plot = window.OpenPlot(0);
+    QPointer<PlotWindow> plot = window.OpenPlot(window.SensorIndex(0));
     ASSERT_NE(plot, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(plot));
     QTest::keyClick(plot->windowHandle(), Qt::Key_Escape);
@@ -222,7 +222,7 @@ TEST_F(DemoScanTest, EscInAPlotOrTheReadingsWindowClosesOrClearsAndIsNoKeyPressF
     EXPECT_FALSE(OsKeyPending());
 
     // Ctrl+W closes a plot as well.
-    plot = window.OpenPlot(0);
+    plot = window.OpenPlot(window.SensorIndex(0));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(plot));
     QTest::keyClick(plot->windowHandle(), Qt::Key_W, Qt::ControlModifier);
     QCoreApplication::processEvents();

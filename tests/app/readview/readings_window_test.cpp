@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QValueAxis>
 
 #include <QAction>
@@ -87,6 +88,19 @@ void Pass(ReadingSink& sink, int pass, std::vector<Reading> readings,
 
 QString Cell(const QAbstractItemModel& model, int row, int column, int role = Qt::DisplayRole) {
     return model.index(row, column).data(role).toString();
+}
+
+// The cell of the view's `n`th sensor row (headings not counted).
+QString SensorCell(const ReadingsWindow& window, int n, int column, int role = Qt::DisplayRole) {
+    return window.SensorIndex(n).siblingAtColumn(column).data(role).toString();
+}
+
+int SensorCount(const ReadingsWindow& window) {
+    int count = 0;
+    while (window.SensorIndex(count).isValid()) {
+        ++count;
+    }
+    return count;
 }
 
 AlarmEvent HighAlarm(const std::string& key, bool raised, double value) {
@@ -387,24 +401,23 @@ TEST(ReadingsWindow, SortAndFilterByText) {
     Pass(window.Model(), 0,
          {Temperature("a", "Freezer", -18), Temperature("b", "Boiler return", 9.5),
           Temperature("c", "Office", 21.5), Temperature("d", "Hot water", 55)});
-    QSortFilterProxyModel& proxy = *window.Proxy();
     window.View()->sortByColumn(ReadingsModel::ValueColumn, Qt::AscendingOrder);
     QStringList order;
-    for (int row = 0; row < proxy.rowCount(); ++row) {
-        order << Cell(proxy, row, ReadingsModel::SensorColumn);
+    for (int row = 0; row < SensorCount(window); ++row) {
+        order << SensorCell(window, row, ReadingsModel::SensorColumn);
     }
     // As numbers: 9.5 comes before 21.5 and 55 (as texts it would not).
     EXPECT_EQ(order, (QStringList{"Freezer", "Boiler return", "Office", "Hot water"}));
 
     window.Filter()->setText(QStringLiteral("-18"));
-    EXPECT_EQ(proxy.rowCount(), 1); // the value column is searched too
+    EXPECT_EQ(SensorCount(window), 1); // the value column is searched too
     window.Filter()->setText(QStringLiteral("WATER"));
-    ASSERT_EQ(proxy.rowCount(), 1);
-    EXPECT_EQ(Cell(proxy, 0, ReadingsModel::SensorColumn), QStringLiteral("Hot water"));
+    ASSERT_EQ(SensorCount(window), 1);
+    EXPECT_EQ(SensorCell(window, 0, ReadingsModel::SensorColumn), QStringLiteral("Hot water"));
     window.Filter()->setText(QStringLiteral("ALARM"));
-    EXPECT_EQ(proxy.rowCount(), 0);
+    EXPECT_EQ(SensorCount(window), 0);
     Pass(window.Model(), 1, {}, {HighAlarm("d", true, 55)});
-    EXPECT_EQ(proxy.rowCount(), 1) << "a filter on the status finds the rows in alarm";
+    EXPECT_EQ(SensorCount(window), 1) << "a filter on the status finds the rows in alarm";
 }
 
 TEST(ReadingsWindow, SelectionAndScrollSurvivePassesAndRowsCopyAsText) {
@@ -418,9 +431,10 @@ TEST(ReadingsWindow, SelectionAndScrollSurvivePassesAndRowsCopyAsText) {
     Pass(window.Model(), 0, readings);
     window.View()->sortByColumn(ReadingsModel::ValueColumn, Qt::DescendingOrder);
     QApplication::processEvents();
-    window.View()->selectRow(5); // value 34
-    window.View()->selectionModel()->select(
-        window.Proxy()->index(6, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (const int row : {5, 6}) { // values 34 and 33
+        window.View()->selectionModel()->select(
+            window.SensorIndex(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     QScrollBar* scroll = window.View()->verticalScrollBar();
     ASSERT_GT(scroll->maximum(), 10);
     scroll->setValue(scroll->maximum() / 2);
@@ -443,8 +457,8 @@ TEST(ReadingsWindow, SelectionAndScrollSurvivePassesAndRowsCopyAsText) {
     const QStringList lines = window.SelectedRowsText().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     const QStringList cells = lines[0].split('\t');
-    ASSERT_EQ(cells.size(), 6); // no sparkline column
-    // What matters first: sensor, value, time, status, then kind and tag.
+    ASSERT_EQ(cells.size(), 5); // no sparkline column; the tag is the heading's
+    // What matters first: sensor, value, time, status, then kind.
     EXPECT_EQ(cells[0], QStringLiteral("Sensor 33")); // view order: 67 above 66
     EXPECT_EQ(cells[1], QStringLiteral("67 °C"));
     EXPECT_EQ(cells[3], QStringLiteral("ok"));
@@ -454,15 +468,15 @@ TEST(ReadingsWindow, ColumnLayoutIsRememberedBetweenRuns) {
     {
         ReadingsWindow window;
         window.show();
-        QHeaderView* header = window.View()->horizontalHeader();
+        QHeaderView* header = window.View()->header();
         header->moveSection(header->visualIndex(ReadingsModel::KindColumn), 0);
         window.View()->setColumnWidth(ReadingsModel::ValueColumn, 133);
         window.close();
     }
     ReadingsWindow again;
-    EXPECT_EQ(again.View()->horizontalHeader()->visualIndex(ReadingsModel::KindColumn), 0);
+    EXPECT_EQ(again.View()->header()->visualIndex(ReadingsModel::KindColumn), 0);
     EXPECT_EQ(again.View()->columnWidth(ReadingsModel::ValueColumn), 133);
-    again.View()->horizontalHeader()->reset();
+    again.View()->header()->reset();
     again.close();
     // Leave the default layout for the other tests.
     OpenAppSettings()->clear();
@@ -520,11 +534,11 @@ TEST(ReadingsWindow, EveryColumnIsWholeBesideTheMainWindowOnALaptopScreenWithSix
         window.show();
         QApplication::processEvents();
 
-        const QTableView* view = window.View();
+        const QTreeView* view = window.View();
         EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "wider than the window";
         for (int column = 0; column < ReadingsModel::ColumnCount; ++column) {
             SCOPED_TRACE(column);
-            if (column == ReadingsModel::KeyColumn) {
+            if (column == ReadingsModel::KeyColumn || column == ReadingsModel::TagColumn) {
                 EXPECT_TRUE(view->isColumnHidden(column)) << "shown on request";
                 continue;
             }
@@ -534,24 +548,25 @@ TEST(ReadingsWindow, EveryColumnIsWholeBesideTheMainWindowOnALaptopScreenWithSix
                 continue; // whole on one line
             }
             // Too long for any column: one line, cut, whole in the tooltip.
-            for (int row = 0; row < window.Proxy()->rowCount(); ++row) {
-                const QString text = Cell(*window.Proxy(), row, column);
-                EXPECT_LT(view->rowHeight(row), 2 * view->fontMetrics().lineSpacing())
+            for (int row = 0; row < SensorCount(window); ++row) {
+                const QString text = SensorCell(window, row, column);
+                EXPECT_LT(
+                    view->visualRect(window.SensorIndex(row).siblingAtColumn(column)).height(),
+                    2 * view->fontMetrics().lineSpacing())
                     << text.toStdString();
                 if (column != ReadingsModel::StatusColumn) {
-                    EXPECT_TRUE(
-                        Cell(*window.Proxy(), row, column, Qt::ToolTipRole).startsWith(text))
+                    EXPECT_TRUE(SensorCell(window, row, column, Qt::ToolTipRole).startsWith(text))
                         << text.toStdString();
                 }
             }
         }
         QSet<QString> tags;
         for (int row = 0; row < window.Proxy()->rowCount(); ++row) {
-            tags.insert(Cell(*window.Proxy(), row, ReadingsModel::TagColumn));
+            tags.insert(Cell(*window.Proxy(), row, ReadingsModel::SensorColumn));
         }
-        EXPECT_EQ(tags.size(), 6);
+        EXPECT_EQ(tags.size(), 6) << "a heading for each tag";
         // Whole in the tooltip: the failure's reason.
-        EXPECT_EQ(Cell(*window.Proxy(), 1, ReadingsModel::StatusColumn, Qt::ToolTipRole),
+        EXPECT_EQ(SensorCell(window, 1, ReadingsModel::StatusColumn, Qt::ToolTipRole),
                   QStringLiteral("no answer from the device at the far end of the bus"));
         window.close();
     }
@@ -577,13 +592,13 @@ TEST(ReadingsWindow, ANarrowWindowShowsSensorValueStatusAndTimeOfEveryRowFirst) 
     window.resize(510, 500);
     window.show();
     QApplication::processEvents();
-    const QTableView* view = window.View();
+    const QTreeView* view = window.View();
     const int width = view->viewport()->width();
     for (const int column : {ReadingsModel::SensorColumn, ReadingsModel::ValueColumn,
                              ReadingsModel::StatusColumn, ReadingsModel::TimeColumn}) {
         SCOPED_TRACE(column);
-        for (int row = 0; row < window.Proxy()->rowCount(); ++row) {
-            const QRect cell = view->visualRect(window.Proxy()->index(row, column));
+        for (int row = 0; row < SensorCount(window); ++row) {
+            const QRect cell = view->visualRect(window.SensorIndex(row).siblingAtColumn(column));
             EXPECT_GE(cell.left(), 0) << row;
             EXPECT_LE(cell.right(), width) << row;
             EXPECT_LT(cell.height(), 2 * view->fontMetrics().lineSpacing()) << row;
@@ -602,6 +617,8 @@ TEST(ReadingsWindow, SensorKeysAreShownOnRequestAndCopied) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("k-one\nk-two"));
     EXPECT_TRUE(window.View()->isColumnHidden(ReadingsModel::KeyColumn));
     window.View()->setColumnHidden(ReadingsModel::KeyColumn, false);
+    // The tag's column too, for copied rows that must say their tag.
+    window.View()->setColumnHidden(ReadingsModel::TagColumn, false);
     EXPECT_TRUE(window.SelectedRowsText().startsWith(QStringLiteral("Office\t")));
     EXPECT_TRUE(window.SelectedRowsText().contains(QStringLiteral("\t0A1B rev 2\tk-one\n")));
 }
@@ -611,9 +628,10 @@ TEST(ReadingsWindow, ActivatingARowOpensItsPlotWhichFollowsNewReadings) {
     Pass(window.Model(), 0, {Temperature("a", "Office", 20)});
     Pass(window.Model(), 1, {Failed(Temperature("a", "Office", 0), "no answer")});
     Pass(window.Model(), 2, {Temperature("a", "Office", 22)});
-    PlotWindow* plot = window.OpenPlot(0);
+    PlotWindow* plot = window.OpenPlot(window.SensorIndex(0));
     ASSERT_NE(plot, nullptr);
-    EXPECT_EQ(window.OpenPlot(0), plot) << "a second request raises the same plot";
+    EXPECT_EQ(window.OpenPlot(window.SensorIndex(0)), plot)
+        << "a second request raises the same plot";
     const auto lines = plot->DrawnLines();
     ASSERT_EQ(lines.size(), 2u); // broken by the failure
     EXPECT_EQ(lines[0].front().y(), 20);
