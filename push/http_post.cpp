@@ -22,6 +22,21 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// What a user can act on when TLS fails: libcurl's own words name no setting.
+std::string TlsProblem(CURLcode code) {
+    switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return "TLS: the receiver's certificate is not trusted (its authority is neither "
+               "ca_file nor in the system's store) or does not name the URL's host";
+    case CURLE_SSL_CACERT_BADFILE:
+        return "TLS: ca_file cannot be read as CA certificates";
+    case CURLE_SSL_CONNECT_ERROR:
+        return "TLS: the handshake with the receiver failed";
+    default:
+        return "";
+    }
+}
+
 } // namespace
 
 struct HttpPost::Handle {
@@ -83,8 +98,12 @@ PostResult HttpPost::Post(const std::string& body) {
                      static_cast<curl_off_t>(body.size()));
     const CURLcode code = curl_easy_perform(handle_->curl);
     if (code != CURLE_OK) {
-        // libcurl's words for the code: no URL, header or password in them.
-        result.problem = curl_easy_strerror(code);
+        // Our words for a TLS refusal, else libcurl's for the code: no URL, header or
+        // password in either.
+        result.problem = TlsProblem(code);
+        if (result.problem.empty()) {
+            result.problem = curl_easy_strerror(code);
+        }
         return result;
     }
     curl_easy_getinfo(handle_->curl, CURLINFO_RESPONSE_CODE, &result.status);

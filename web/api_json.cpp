@@ -48,6 +48,23 @@ std::string AlarmsJson(const WebSnapshotView& view) {
     return out + "]}\n";
 }
 
+std::string OutputsJson(const ProgramGauges& gauges) {
+    std::string out = "{\"outputs\":[";
+    bool first = true;
+    for (const PushGauges& push : gauges.pushers) {
+        out += first ? "\n" : ",\n";
+        first = false;
+        out += "{\"output\":" + JsonString(push.output) + ",\"state\":" + JsonString(push.state) +
+               ",\"line\":" + JsonString(push.line) + ",\"queued\":" + std::to_string(push.queued) +
+               ",\"sent_batches\":" + std::to_string(push.sentBatches) +
+               ",\"failed_batches\":" + std::to_string(push.failedBatches) +
+               ",\"skipped_readings\":" + std::to_string(push.skippedReadings) +
+               ",\"last_success_ms\":" +
+               (push.lastSuccessMs != 0 ? std::to_string(push.lastSuccessMs) : "null") + "}";
+    }
+    return out + "]}\n";
+}
+
 std::string HealthJson(const WebSnapshotView& view, bool* healthy) {
     const char* scan = "starting";
     if (view.passes > 0) {

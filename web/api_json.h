@@ -1,8 +1,9 @@
-// The JSON answers of /api/sensors, /api/alarms and /healthz. Readings are written in the
-// schema of the history export's JSON Lines (tressel-history export --format jsonl), so one
+// The JSON answers of /api/sensors, /api/alarms, /api/outputs and /healthz. Readings are written in
+// the schema of the history export's JSON Lines (tressel-history export --format jsonl), so one
 // parser reads both.
 #pragma once
 
+#include "web/program_gauges.h"
 #include "web/web_snapshot.h"
 
 #include <cstdint>
@@ -13,6 +14,10 @@
 std::string SensorsJson(const WebSnapshotView& view, std::int64_t nowMs);
 // {"active": [EVENT that raised it, ...], "recent": [EVENT, ...] (newest last)}
 std::string AlarmsJson(const WebSnapshotView& view);
+// {"outputs": [{"output": "remote_write", "state": "delivering", "line": "...", "queued": N,
+// "sent_batches": N, "failed_batches": N, "skipped_readings": N, "last_success_ms": N|null}]},
+// the pushers started, in the table's order.
+std::string OutputsJson(const ProgramGauges& gauges);
 
 // The scan counts as stalled when no pass ended for this long, or for three of its last passes
 // if they are longer.

@@ -16,7 +16,10 @@ struct PushGauges {
     std::size_t queued = 0;
     std::uint64_t sentBatches = 0;
     std::uint64_t failedBatches = 0;
-    std::int64_t lastSuccessMs = 0; // 0 before the first
+    std::int64_t lastSuccessMs = 0;    // 0 before the first
+    std::uint64_t skippedReadings = 0; // in the refused batches
+    std::string state = {};            // "delivering", "retrying: ...", as its status line says
+    std::string line = {};             // its whole status line (the URL holds no secret)
 };
 
 struct ProgramGauges {

@@ -591,6 +591,10 @@ WebServer::Answer WebServer::Route(MHD_Connection* connection, const std::string
         answer.body = AlarmsJson(snapshot_.View());
         return answer;
     }
+    if (path == "/api/outputs") {
+        answer.body = OutputsJson(setup_.gauges ? setup_.gauges() : ProgramGauges{});
+        return answer;
+    }
     if (path == "/healthz") {
         bool healthy = false;
         answer.body = HealthJson(snapshot_.View(), &healthy);

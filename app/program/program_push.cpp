@@ -54,7 +54,10 @@ void ProgramPush::AddGauges(ProgramGauges* gauges) const {
                                .queued = status.queued,
                                .sentBatches = status.sentBatches,
                                .failedBatches = status.failedBatches,
-                               .lastSuccessMs = status.lastSuccessMs});
+                               .lastSuccessMs = status.lastSuccessMs,
+                               .skippedReadings = status.skippedReadings,
+                               .state = status.state,
+                               .line = pusher_->StatusText()});
 }
 
 void ProgramPush::Stop() {

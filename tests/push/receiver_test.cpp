@@ -2,7 +2,8 @@
 // by both protocols, InfluxDB 1.x), each started by the test on a free loopback port: every
 // reading the store holds arrives once, at its own time with its own value (compared with
 // tressel-history export); a receiver stopped and started again gets the backlog; a monitor
-// killed during an outage sends after its restart what it had not sent.
+// killed during an outage sends after its restart what it had not sent; over HTTPS, a pusher
+// trusting the receiver's authority by ca_file delivers and one without it says why.
 #include "test_receiver.h"
 
 #include "tests/service/service_process.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -246,6 +248,79 @@ TEST(RefusedBatches, AreCountedSaidAndSkipped) {
               std::string::npos)
         << run.err;
     EXPECT_TRUE(receiver.Samples().empty());
+}
+
+constexpr const char* kToken = "s3cret-tls-token";
+
+// TLS: an authority "ca" in `dir` and a server certificate it signed for 127.0.0.1.
+bool MakeAuthorityAndServer(const ScratchFolder& folder, const std::string& dir) {
+    {
+        std::ofstream extensions(dir + "/server.ext");
+        extensions << "subjectAltName=IP:127.0.0.1\n";
+    }
+    const std::vector<std::vector<std::string>> steps = {
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "/ca.key", "-out",
+         dir + "/ca.crt", "-days", "1", "-subj", "/CN=Test ca"},
+        {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "/server.key", "-out",
+         dir + "/server.csr", "-subj", "/CN=127.0.0.1"},
+        {"x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.crt", "-CAkey",
+         dir + "/ca.key", "-CAcreateserial", "-out", dir + "/server.crt", "-days", "1", "-extfile",
+         dir + "/server.ext"},
+    };
+    for (const auto& args : steps) {
+        const Finished made = RunToEnd("/usr/bin/openssl", args, folder);
+        if (made.status != 0) {
+            ADD_FAILURE() << made.err;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Two passes pushed to `table` (with short waits), from a history of their own; what it said.
+Finished PushTwoPasses(const ScratchFolder& folder, const std::string& name,
+                       const std::string& table, const std::string& history) {
+    const std::string config = folder.File(name);
+    std::filesystem::create_directories(config + "/tressel");
+    folder.Write(name + "/tressel/tressel.toml",
+                 table + "token = \"" + kToken +
+                     "\"\nretry_max_seconds = 1\ntimeout_seconds = 2\n");
+    return RunToEnd(kSensor, {"--headless", "--passes", "2", "--history", history}, folder,
+                    {"XDG_CONFIG_HOME=" + config, "TRESSEL_VIRTUAL_CLOCK=1"});
+}
+
+TEST(TlsReceiver, APusherTrustingTheAuthorityDeliversAndOneWithoutItSaysWhy) {
+    TestReceiver receiver(ReceiverKind::VictoriaMetrics);
+    if (!receiver.Installed() || !std::filesystem::exists("/usr/bin/openssl")) {
+        GTEST_SKIP() << "victoria-metrics or openssl is missing (scripts/setup.sh)";
+    }
+    ScratchFolder folder("tressel-push-tls");
+    const std::string dir = folder.Path();
+    ASSERT_TRUE(MakeAuthorityAndServer(folder, dir));
+    receiver.UseTls(dir + "/server.crt", dir + "/server.key", dir + "/ca.crt");
+    ASSERT_TRUE(receiver.Start());
+    const std::string table = receiver.Table("remote_write");
+    ASSERT_NE(table.find("url = \"https://"), std::string::npos) << table;
+
+    // Without the authority: nothing taken, and the line says it is the certificate.
+    const Finished untrusted = PushTwoPasses(folder, "untrusted", table, folder.File("u.sqlite"));
+    ASSERT_EQ(untrusted.status, 0) << untrusted.err;
+    EXPECT_NE(untrusted.err.find("retrying: TLS: the receiver's certificate is not trusted"),
+              std::string::npos)
+        << untrusted.err;
+    EXPECT_EQ(untrusted.err.find(kToken), std::string::npos) << untrusted.err;
+    EXPECT_TRUE(receiver.Samples().empty());
+
+    // With it: delivered.
+    const Finished trusted = PushTwoPasses(
+        folder, "trusted", table + "ca_file = \"" + dir + "/ca.crt\"\n", folder.File("t.sqlite"));
+    ASSERT_EQ(trusted.status, 0) << trusted.err;
+    EXPECT_NE(trusted.err.find(": delivering, "), std::string::npos) << trusted.err;
+    EXPECT_EQ(trusted.err.find("retrying"), std::string::npos) << trusted.err;
+    EXPECT_EQ(trusted.err.find(kToken), std::string::npos) << trusted.err;
+    const std::vector<HeldSample> stored = StoredSamples(folder.File("t.sqlite"), folder);
+    ASSERT_GT(stored.size(), 10u);
+    EXPECT_EQ(Difference(HeldOnceComplete(receiver, stored.size()), stored), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, Receiver, testing::ValuesIn(kCases),

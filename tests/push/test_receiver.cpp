@@ -64,10 +64,16 @@ std::string UrlEncoded(const std::string& text) {
 }
 
 std::string HttpGetBody(int port, const std::string& target) {
+    return HttpGetBody("http://127.0.0.1:" + std::to_string(port) + target, "");
+}
+
+std::string HttpGetBody(const std::string& url, const std::string& caFile) {
     CURL* curl = curl_easy_init();
     std::string body;
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + target;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    if (!caFile.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
@@ -107,6 +113,18 @@ bool TestReceiver::Installed() const {
     return std::filesystem::exists(ProgramOf(kind_));
 }
 
+void TestReceiver::UseTls(const std::string& cert, const std::string& key,
+                          const std::string& caFile) {
+    cert_ = cert;
+    key_ = key;
+    caFile_ = caFile;
+}
+
+std::string TestReceiver::Base() const {
+    return (cert_.empty() ? "http://" : "https://") + std::string("127.0.0.1:") +
+           std::to_string(port_);
+}
+
 bool TestReceiver::Start() {
     const std::string listen = "127.0.0.1:" + std::to_string(port_);
     ChildSetup setup;
@@ -121,6 +139,10 @@ bool TestReceiver::Start() {
         // The virtual clock's readings are of 2024: a retention that keeps them.
         setup.args = {"-httpListenAddr=" + listen, "-storageDataPath=" + folder_.File("data"),
                       "-retentionPeriod=100y", "-search.disableCache"};
+        if (!cert_.empty()) {
+            setup.args.insert(setup.args.end(),
+                              {"-tls", "-tlsCertFile=" + cert_, "-tlsKeyFile=" + key_});
+        }
         break;
     case ReceiverKind::InfluxDb:
         setup.args = {"-config", folder_.File("influxdb.conf")};
@@ -137,8 +159,11 @@ bool TestReceiver::Start() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         CURL* curl = curl_easy_init();
-        const std::string url = "http://" + listen + probe;
+        const std::string url = Base() + probe;
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        if (!caFile_.empty()) {
+            curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
+        }
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
         std::string ignored;
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ignored);
@@ -151,7 +176,7 @@ bool TestReceiver::Start() {
         curl_easy_cleanup(curl);
         if (answered) {
             if (kind_ == ReceiverKind::InfluxDb) {
-                HttpGetBody(port_, "/query?q=" + UrlEncoded("CREATE DATABASE tressel"));
+                Body("/query?q=" + UrlEncoded("CREATE DATABASE tressel"));
             }
             return true;
         }
@@ -169,7 +194,7 @@ void TestReceiver::Stop() {
 }
 
 std::string TestReceiver::Table(const std::string& protocol) const {
-    const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+    const std::string base = Base();
     if (protocol == "influx") {
         return "[influx]\nurl = \"" + base + "/write?db=tressel\"\n";
     }
@@ -184,8 +209,7 @@ std::vector<HeldSample> TestReceiver::Samples() const {
         // a range far back from far ahead.
         const std::string query = UrlEncoded(
             "{__name__=~\"tressel_.+\",__name__!=\"tressel_sensor_info\",sensor!=\"\"}[36500d]");
-        const std::string body =
-            HttpGetBody(port_, "/api/v1/query?query=" + query + "&time=4102444800");
+        const std::string body = Body("/api/v1/query?query=" + query + "&time=4102444800");
         const QJsonArray result =
             QJsonDocument::fromJson(QByteArray::fromStdString(body))["data"]["result"].toArray();
         for (const QJsonValue& series : result) {
@@ -201,9 +225,9 @@ std::vector<HeldSample> TestReceiver::Samples() const {
     }
     if (kind_ == ReceiverKind::VictoriaMetrics) {
         const std::string body =
-            HttpGetBody(port_, "/api/v1/export?match[]=" +
-                                   UrlEncoded("{__name__!=\"tressel_sensor_info\",sensor!=\"\"}") +
-                                   "&start=0&end=4102444800");
+            Body("/api/v1/export?match[]=" +
+                 UrlEncoded("{__name__!=\"tressel_sensor_info\",sensor!=\"\"}") +
+                 "&start=0&end=4102444800");
         std::istringstream lines(body);
         std::string line;
         while (std::getline(lines, line)) {
@@ -231,9 +255,8 @@ std::vector<HeldSample> TestReceiver::Samples() const {
         return samples;
     }
     // InfluxDB: every point of every measurement, its fields as columns.
-    const std::string body =
-        HttpGetBody(port_, "/query?db=tressel&epoch=ms&q=" +
-                               UrlEncoded("SELECT * FROM /.*/ WHERE status = 'ok'"));
+    const std::string body = Body("/query?db=tressel&epoch=ms&q=" +
+                                  UrlEncoded("SELECT * FROM /.*/ WHERE status = 'ok'"));
     const QJsonArray results =
         QJsonDocument::fromJson(QByteArray::fromStdString(body))["results"].toArray();
     for (const QJsonValue& result : results) {

@@ -28,12 +28,21 @@ struct HeldSample {
 // "sensor/channel@time=value", for messages.
 std::string SampleText(const HeldSample& sample);
 
+// GET http://127.0.0.1:port/target (target already URL-encoded); the body, empty on failure.
+std::string HttpGetBody(int port, const std::string& target);
+// GET `url`, trusting `caFile` too when not empty; the body, empty on failure.
+std::string HttpGetBody(const std::string& url, const std::string& caFile);
+std::string UrlEncoded(const std::string& text);
+
 class TestReceiver {
   public:
     explicit TestReceiver(ReceiverKind kind);
     ~TestReceiver();
     // The server's program exists (its Debian package is installed).
     bool Installed() const;
+    // Before Start: VictoriaMetrics serves HTTPS with the certificate `cert` and its `key`, and
+    // is asked back trusting `caFile`.
+    void UseTls(const std::string& cert, const std::string& key, const std::string& caFile);
     // Starts it and waits until it answers; false when it does not come up.
     bool Start();
     void Stop();
@@ -44,12 +53,14 @@ class TestReceiver {
     std::vector<HeldSample> Samples() const;
 
   private:
+    std::string Base() const; // "http://127.0.0.1:PORT", or https
+    std::string Body(const std::string& target) const {
+        return HttpGetBody(Base() + target, caFile_);
+    }
+
     ReceiverKind kind_;
     ScratchFolder folder_;
     int port_ = 0;
     std::unique_ptr<ChildProcess> server_;
+    std::string cert_, key_, caFile_; // TLS when cert_ is set
 };
-
-// GET http://127.0.0.1:port/target (target already URL-encoded); the body, empty on failure.
-std::string HttpGetBody(int port, const std::string& target);
-std::string UrlEncoded(const std::string& text);

@@ -1,6 +1,7 @@
 // The dashboard: the sensors as a live table grouped by tag, the active alarms on top, and a
 // plot of the chosen sensors' history that follows the readings as they arrive. Everything comes
-// from this server: /api/sensors, /api/alarms, /api/readings and the event stream /api/events.
+// from this server: /api/sensors, /api/alarms, /api/readings, /api/outputs and the event stream
+// /api/events.
 "use strict";
 
 const sensors = new Map(); // key -> {last, lastGoodMs, alarms: []}
@@ -174,6 +175,35 @@ async function loadAlarms() {
   try { renderAlarms(await getJson("/api/alarms")); } catch (e) { /* the next event retries */ }
 }
 
+// The pushers, one quiet line each; one that is not delivering is red at once.
+const kOutputsEveryMs = 5000;
+function renderOutputs(answer) {
+  const list = $("output-list");
+  list.replaceChildren();
+  let failing = false;
+  for (const o of answer.outputs) {
+    const li = document.createElement("li");
+    const bad = o.state !== "delivering" && o.state !== "starting";
+    failing = failing || bad;
+    li.className = bad ? "failing" : "";
+    let text = o.output + ": " + o.state + " · " + o.sent_batches + " sent";
+    if (o.failed_batches > 0) text += ", " + o.failed_batches + " refused";
+    if (o.queued > 0) text += ", " + o.queued + " queued";
+    if (o.last_success_ms !== null) {
+      text += " · last taken " + ageText(serverNow() - o.last_success_ms) + " ago";
+    }
+    li.textContent = text;
+    li.title = o.line;
+    list.append(li);
+  }
+  $("outputs").hidden = answer.outputs.length === 0;
+  $("outputs").classList.toggle("failing", failing);
+}
+
+async function loadOutputs() {
+  try { renderOutputs(await getJson("/api/outputs")); } catch (e) { /* the next turn retries */ }
+}
+
 // --- the plot ---
 
 function toggle(key) {
@@ -321,6 +351,8 @@ async function start() {
   }
   renderTable();
   await loadAlarms();
+  loadOutputs();
+  setInterval(loadOutputs, kOutputsEveryMs);
   listen();
   loadPlot();
 }
