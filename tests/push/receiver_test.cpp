@@ -4,6 +4,7 @@
 // tressel-history export); a receiver stopped and started again gets the backlog; a monitor
 // killed during an outage sends after its restart what it had not sent; over HTTPS, a pusher
 // trusting the receiver's authority by ca_file delivers and one without it says why.
+#include "sample_comparison.h"
 #include "test_receiver.h"
 
 #include "tests/service/service_process.h"
@@ -42,90 +43,15 @@ const ReceiverCase kCases[] = {
     {.name = "InfluxDbLineProtocol", .kind = ReceiverKind::InfluxDb, .protocol = "influx"},
 };
 
-// The samples the store's readings make: a good reading's values, each at the reading's time,
-// a per-channel reading's under their channels.
 // While the monitor starts, the file may not be there yet: `starting` takes that as none.
 std::vector<HeldSample> StoredSamples(const std::string& history, const ScratchFolder& folder,
                                       bool starting = false) {
-    const Finished exported =
-        RunToEnd(kHistoryTool, {"--history", history, "export", "--format", "jsonl"}, folder);
+    std::string error;
+    std::vector<HeldSample> samples = StoredSamples(kHistoryTool, history, folder, &error);
     if (!starting) {
-        EXPECT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(error, "");
     }
-    std::vector<HeldSample> samples;
-    for (const std::string& line : Lines(exported.out)) {
-        const QJsonObject reading =
-            QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-        if (reading["status"].toString() != "ok") {
-            continue;
-        }
-        const QJsonObject values = reading["values"].toObject();
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            const std::string name = it.key().toStdString();
-            samples.push_back(
-                {reading["sensor"].toString().toStdString(),
-                 values.size() > 1 && name.rfind("channel", 0) == 0 ? name.substr(7) : "",
-                 static_cast<long long>(reading["time_ms"].toDouble()), it.value().toDouble()});
-        }
-    }
-    std::sort(samples.begin(), samples.end());
     return samples;
-}
-
-// What the receiver holds, once it holds as many as `expected` (bounded wait), sorted.
-std::vector<HeldSample> HeldOnceComplete(const TestReceiver& receiver, std::size_t expected) {
-    std::vector<HeldSample> held;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    do {
-        held = receiver.Samples();
-        if (held.size() >= expected) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    } while (std::chrono::steady_clock::now() < deadline);
-    std::sort(held.begin(), held.end());
-    return held;
-}
-
-// What one side has that the other has not (both sorted), a few of each: empty when they agree.
-std::string Difference(const std::vector<HeldSample>& held, const std::vector<HeldSample>& stored) {
-    std::vector<HeldSample> missing, extra;
-    std::set_difference(stored.begin(), stored.end(), held.begin(), held.end(),
-                        std::back_inserter(missing));
-    std::set_difference(held.begin(), held.end(), stored.begin(), stored.end(),
-                        std::back_inserter(extra));
-    // The same sample with another value: at most the export's rounding apart.
-    std::vector<std::pair<HeldSample, HeldSample>> changed;
-    for (std::size_t i = 0, j = 0; i < stored.size() && j < held.size();) {
-        if (stored[i] < held[j]) {
-            ++i;
-        } else if (held[j] < stored[i]) {
-            ++j;
-        } else {
-            if (std::fabs(stored[i].value - held[j].value) > 0.006) {
-                changed.emplace_back(stored[i], held[j]);
-            }
-            ++i;
-            ++j;
-        }
-    }
-    if (missing.empty() && extra.empty() && changed.empty()) {
-        return "";
-    }
-    std::string text = std::to_string(stored.size()) + " stored, " + std::to_string(held.size()) +
-                       " held; " + std::to_string(missing.size()) + " missing, " +
-                       std::to_string(extra.size()) + " not stored, " +
-                       std::to_string(changed.size()) + " of another value:";
-    for (std::size_t i = 0; i < changed.size() && i < 3; ++i) {
-        text += " " + SampleText(changed[i].first) + "!=" + std::to_string(changed[i].second.value);
-    }
-    for (std::size_t i = 0; i < missing.size() && i < 3; ++i) {
-        text += " -" + SampleText(missing[i]);
-    }
-    for (std::size_t i = 0; i < extra.size() && i < 3; ++i) {
-        text += " +" + SampleText(extra[i]);
-    }
-    return text;
 }
 
 std::vector<std::string> Settings(const ScratchFolder& folder, const std::string& table) {
@@ -168,7 +94,7 @@ TEST_P(Receiver, EveryStoredReadingArrivesOnceAtItsOwnTime) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<HeldSample> stored = StoredSamples(history, folder_);
     ASSERT_GT(stored.size(), 20u);
-    EXPECT_EQ(Difference(HeldOnceComplete(*receiver_, stored.size()), stored), "");
+    EXPECT_EQ(SampleDifference(HeldOnceComplete(*receiver_, stored.size()), stored), "");
 }
 
 TEST_P(Receiver, AReceiverStoppedAndStartedAgainGetsTheBacklog) {
@@ -196,7 +122,7 @@ TEST_P(Receiver, AReceiverStoppedAndStartedAgainGetsTheBacklog) {
     ASSERT_EQ(ended.status, 0) << ended.err;
     EXPECT_NE(ended.err.find("retrying"), std::string::npos) << ended.err;
     const std::vector<HeldSample> stored = StoredSamples(history, folder_);
-    EXPECT_EQ(Difference(HeldOnceComplete(*receiver_, stored.size()), stored), "");
+    EXPECT_EQ(SampleDifference(HeldOnceComplete(*receiver_, stored.size()), stored), "");
 }
 
 TEST_P(Receiver, AMonitorKilledDuringAnOutageSendsTheRestAfterItsRestart) {
@@ -224,7 +150,7 @@ TEST_P(Receiver, AMonitorKilledDuringAnOutageSendsTheRestAfterItsRestart) {
     restarted.Signal(SIGTERM);
     ASSERT_EQ(restarted.Wait(30).status, 0);
     const std::vector<HeldSample> stored = StoredSamples(history, folder_);
-    EXPECT_EQ(Difference(HeldOnceComplete(*receiver_, stored.size()), stored), "");
+    EXPECT_EQ(SampleDifference(HeldOnceComplete(*receiver_, stored.size()), stored), "");
 }
 
 // A receiver that refuses the batches themselves (InfluxDB 1.x has no such database: 404) is
@@ -320,7 +246,7 @@ TEST(TlsReceiver, APusherTrustingTheAuthorityDeliversAndOneWithoutItSaysWhy) {
     EXPECT_EQ(trusted.err.find(kToken), std::string::npos) << trusted.err;
     const std::vector<HeldSample> stored = StoredSamples(folder.File("t.sqlite"), folder);
     ASSERT_GT(stored.size(), 10u);
-    EXPECT_EQ(Difference(HeldOnceComplete(receiver, stored.size()), stored), "");
+    EXPECT_EQ(SampleDifference(HeldOnceComplete(receiver, stored.size()), stored), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, Receiver, testing::ValuesIn(kCases),
