@@ -225,9 +225,15 @@ TEST_F(ReplaceTest, AStoreAMonitorHoldsOpenAndWritesOnIsNotHarmed) {
     const Finished run = Replace({kOld, kNew, "--merge"});
     ASSERT_EQ(run.status, 0) << run.err;
     Write(*monitor, kNew, kStart + 20000, 3);
-    monitor.reset();
     EXPECT_EQ(Count(kNew), 11);
     EXPECT_EQ(Count(kOld), 0);
+
+    // A monitor still reading the old device after the move: its readings are the old key's
+    // again, not lost into the row that moved nor written into the new key's.
+    Write(*monitor, kOld, kStart + 30000, 2);
+    monitor.reset();
+    EXPECT_EQ(Count(kOld), 2);
+    EXPECT_EQ(Count(kNew), 11);
 }
 
 } // namespace
