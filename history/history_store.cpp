@@ -493,6 +493,17 @@ bool HistoryStore::WritePass(std::int64_t timeMs, std::string* error) {
     if (!Execute(db_.get(), "BEGIN IMMEDIATE", error)) {
         return false;
     }
+    // Another process changed the file since this monitor's last pass (another monitor's pass,
+    // or a sensor moved to a new key by `tressel-history replace`): the sensor ids known may
+    // now name another sensor's row or none, so they are looked up afresh.
+    long long dataVersion = 0;
+    if (!QueryInteger(db_.get(), "PRAGMA data_version", &dataVersion, error)) {
+        return false;
+    }
+    if (dataVersion != dataVersion_) {
+        sensors_.clear();
+        dataVersion_ = dataVersion;
+    }
     // The first write of this monitor says it has the file open, with the check it made.
     if (!sessions_->Marked() && !sessions_->Mark(db_.get(), recordCheck_, error)) {
         return false;

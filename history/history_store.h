@@ -144,6 +144,7 @@ class HistoryStore : public ReadingSink {
     std::vector<Reading> pending_;
     std::vector<AlarmEvent> pendingAlarms_;
     std::map<std::string, SensorRow> sensors_;
+    long long dataVersion_ = -1; // PRAGMA data_version when sensors_ was last known right
     SqliteStatement insertReading_, insertSensor_, findSensor_, updateDescription_, setValueName_,
         deleteOld_, insertAlarm_;
     std::unique_ptr<SensorKeyMigration> keyMigration_;

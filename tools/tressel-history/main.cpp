@@ -4,19 +4,27 @@
 //   tressel-history [--history FILE] export [--sensor KEY]... [--from T] [--to T]
 //                                           [--format csv|jsonl]
 //   tressel-history [--history FILE] stats KEY [--from T] [--to T]
+//   tressel-history [--history FILE] replace OLD-KEY NEW-KEY [--merge] [--dry-run]
+//                                            [--alarms FILE]
 //
 // Exit status: 0 done, 1 a negative answer (no such sensor, nothing kept), 2 bad usage or a
 // history file that cannot be read.
 #include "core/time_argument.h"
 #include "history/history_reader.h"
 #include "history/history_store.h"
+#include "history/sensor_replace.h"
+#include "readings/alarms_file.h"
+#include "readings/alarms_sensor_rename.h"
 #include "readings/export_format.h"
 #include "readings/reading_fields.h"
 #include "readings/reading_line.h"
+#include "readings/sensor_key.h"
 #include "tools/tool_conventions.h"
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,7 +43,14 @@ constexpr const char* kUsage =
     "  export [--sensor KEY]... [--from T] [--to T] [--format csv|jsonl]\n"
     "                              the readings in time order (default csv, with a header)\n"
     "  stats KEY [--from T] [--to T]\n"
-    "                              count, min, max, mean and failed count of one sensor\n\n"
+    "                              count, min, max, mean and failed count of one sensor\n"
+    "  replace OLD-KEY NEW-KEY [--merge] [--dry-run] [--alarms FILE]\n"
+    "                              a replaced device's sensor: its readings, alarm events and\n"
+    "                              alarm rules move to the new key (refused when the kinds\n"
+    "                              differ, OLD-KEY has no history or NEW-KEY has some, unless\n"
+    "                              --merge); --dry-run only says what would move; --alarms\n"
+    "                              the rules' file (default: "
+    "$XDG_CONFIG_HOME/tressel/alarms.toml)\n\n"
     "Options:\n"
     "  --history FILE              the history file (default:\n"
     "                              $XDG_DATA_HOME/tressel/history.sqlite)\n"
@@ -53,6 +68,9 @@ struct Arguments {
     std::vector<std::string> sensors;
     ReadingFilter range;
     std::string format = "csv";
+    std::string alarms;
+    bool merge = false;
+    bool dryRun = false;
     bool help = false;
 };
 
@@ -83,6 +101,14 @@ int ReadArguments(int argc, char** argv, Arguments* args) {
         } else if (arg == "--history") {
             if (!value(&args->history)) {
                 return BadUsage("--history needs FILE");
+            }
+        } else if (arg == "--merge") {
+            args->merge = true;
+        } else if (arg == "--dry-run") {
+            args->dryRun = true;
+        } else if (arg == "--alarms") {
+            if (!value(&args->alarms)) {
+                return BadUsage("--alarms needs FILE");
             }
         } else if (arg == "--sensor") {
             if (!value(&text)) {
@@ -220,6 +246,56 @@ int Stats(HistoryReader& reader, const Arguments& args) {
     return stats.count > 0 ? kDone : kNegative;
 }
 
+int Replace(const std::string& path, const Arguments& args) {
+    if (args.operands.size() != 2) {
+        return BadUsage("replace takes OLD-KEY and NEW-KEY");
+    }
+    const std::string& oldKey = args.operands[0];
+    const std::string& newKey = args.operands[1];
+    if (!IsSafeSensorKey(oldKey) || !IsSafeSensorKey(newKey)) {
+        return BadUsage("a sensor key holds only letters, digits and '-'");
+    }
+    if (oldKey == newKey) {
+        std::fprintf(stderr, "tressel-history: the old and the new key are the same\n");
+        return kNegative;
+    }
+    // The rules are looked at first, so a file that cannot take the move refuses it all.
+    const std::string alarmsPath = args.alarms.empty() ? DefaultAlarmsPath() : args.alarms;
+    int rules = 0;
+    if (std::ifstream in(alarmsPath, std::ios::binary); in) {
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string edited;
+        std::string error;
+        if (!RenameAlarmSensor(text.str(), oldKey, newKey, &edited, &rules, &error)) {
+            std::fprintf(stderr, "tressel-history: %s: %s\n", alarmsPath.c_str(), error.c_str());
+            return kNegative;
+        }
+    }
+    const SensorReplaceResult result =
+        ReplaceSensorHistory(path, oldKey, newKey, args.merge, args.dryRun);
+    if (result.outcome != SensorReplaceResult::Done) {
+        std::fprintf(stderr, "tressel-history: %s\n", result.why.c_str());
+        return result.outcome == SensorReplaceResult::Refused ? kNegative : kBadUsage;
+    }
+    if (!args.dryRun) {
+        const std::string error = RenameAlarmSensorInFile(alarmsPath, oldKey, newKey, &rules);
+        if (!error.empty()) {
+            std::fprintf(stderr, "tressel-history: history moved, alarm rules not: %s\n",
+                         error.c_str());
+            return kNegative;
+        }
+    }
+    std::printf("%s %lld readings, %lld alarm events and %d alarm rules from %s to %s%s\n",
+                args.dryRun ? "would move" : "moved", static_cast<long long>(result.readingsMoved),
+                static_cast<long long>(result.alarmEventsMoved), rules, oldKey.c_str(),
+                newKey.c_str(),
+                result.readingsAtNewKey > 0
+                    ? (" (merged with its " + std::to_string(result.readingsAtNewKey) + ")").c_str()
+                    : "");
+    return kDone;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -237,20 +313,28 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return kDone;
     }
-    if (args.command != "sensors" && args.command != "export" && args.command != "stats") {
+    if (args.command != "sensors" && args.command != "export" && args.command != "stats" &&
+        args.command != "replace") {
         return BadUsage(args.command.empty() ? "no command"
                                              : "unknown command '" + args.command + "'");
     }
-    if (args.command != "stats" && !args.operands.empty()) {
+    if (args.command != "replace" && (args.merge || args.dryRun || !args.alarms.empty())) {
+        return BadUsage("--merge, --dry-run and --alarms belong to replace");
+    }
+    if (args.command != "stats" && args.command != "replace" && !args.operands.empty()) {
         return BadUsage("unexpected argument '" + args.operands[0] + "'");
     }
     if (args.command != "export" && (!args.sensors.empty() || args.format != "csv")) {
         return BadUsage("--sensor and --format belong to export");
     }
-    if (args.command == "sensors" && (args.range.fromMs || args.range.toMs)) {
+    if ((args.command == "sensors" || args.command == "replace") &&
+        (args.range.fromMs || args.range.toMs)) {
         return BadUsage("--from and --to belong to export and stats");
     }
     const std::string path = args.history.empty() ? DefaultHistoryPath() : args.history;
+    if (args.command == "replace") {
+        return Replace(path, args);
+    }
     std::string error;
     std::unique_ptr<HistoryReader> reader = HistoryReader::Open(path, &error);
     if (reader == nullptr) {
