@@ -229,8 +229,9 @@ std::vector<Verdict> DoctorFindings::Verdicts() const {
         }
     }
     for (const auto& [rom, path] : tag_) {
+        const auto& tagged = rom; // clang 14 lets no lambda capture a structured binding
         const bool seen = std::any_of(devices_.begin(), devices_.end(),
-                                      [&](const DeviceFindings& d) { return d.rom == rom; });
+                                      [&](const DeviceFindings& d) { return d.rom == tagged; });
         if (!seen)
             add(core::RomText(rom.data()), "missing",
                 core::RomText(rom.data()) + " (the tag puts it " + PathText(path) +
