@@ -1,5 +1,7 @@
 // The scan driver both modes run, on the demo network and the virtual clock: the clock's advance,
 // the pass count and limit, the two stop rules, and the readings handed to the sink it was given.
+#include "pass_recorder.h"
+
 #include "app/program/scan_cycle.h"
 #include "app/program/scan_driver.h"
 #include "app/program/tag_table.h"
@@ -22,18 +24,6 @@ namespace {
 
 // Bounds every loop over ticks: a demo pass takes a few dozen.
 constexpr int kMostTicks = 5000;
-
-class PassRecorder : public ReadingSink {
-  public:
-    void PassEnded(const ReadingPass& pass) override {
-        VisitPass(
-            pass, [this](const Reading& reading) { readings.push_back(reading); },
-            [](const AlarmEvent&) {});
-        ++passes;
-    }
-    std::vector<Reading> readings;
-    int passes = 0;
-};
 
 class ScanDriverTest : public ::testing::Test {
   protected:

@@ -1,6 +1,8 @@
 // What the scan hands on for thermometers that are slow or lose their supply, on the simulated
 // network: a power-on reset is never a reading of 85 degrees while a real 85 is; a thermometer
 // converting in 700 ms gives its new value in the same pass, converting on its own or together.
+#include "pass_recorder.h"
+
 #include "app/program/scan_cycle.h"
 #include "app/program/scan_driver.h"
 #include "app/program/tag_table.h"
@@ -26,22 +28,6 @@
 namespace {
 
 constexpr int kMostTicks = 20000;
-
-class Recorder : public ReadingSink {
-  public:
-    void PassEnded(const ReadingPass& pass) override {
-        VisitPass(
-            pass, [this](const Reading& reading) { readings.push_back(reading); },
-            [](const AlarmEvent&) {});
-        ++passes;
-        if (afterPass) {
-            afterPass(passes);
-        }
-    }
-    std::vector<Reading> readings;
-    int passes = 0;
-    std::function<void(int)> afterPass;
-};
 
 class ThermometerReadings : public ::testing::Test {
   protected:
@@ -81,7 +67,7 @@ class ThermometerReadings : public ::testing::Test {
         return view.rom;
     }
 
-    void Scan(Recorder& sink, int passes) {
+    void Scan(PassRecorder& sink, int passes) {
         TagTable table;
         ScanDriver driver(
             table, [](int) {}, [] { return false; }, ScanDriver::StopRule::AtOnce);
@@ -92,7 +78,7 @@ class ThermometerReadings : public ::testing::Test {
         ASSERT_EQ(driver.PassesDone(), passes);
     }
 
-    static std::vector<const Reading*> Of(const Recorder& sink, const std::string& rom) {
+    static std::vector<const Reading*> Of(const PassRecorder& sink, const std::string& rom) {
         std::vector<const Reading*> found;
         for (const Reading& reading : sink.readings) {
             if (reading.rom == rom) {
@@ -121,7 +107,7 @@ TEST_F(ThermometerReadings, APowerOnResetIsNeverAReadingARealEightyFiveIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string rom = Load(c.settings);
-        Recorder sink;
+        PassRecorder sink;
         Scan(sink, 12);
         int good = 0;
         int powerOn = 0;
@@ -161,7 +147,7 @@ TEST_F(ThermometerReadings, ASevenHundredMillisecondConversionGivesItsNewValueIn
         SCOPED_TRACE(c.what);
         const std::string rom = Load(c.settings);
         SetConvertMode(c.mode);
-        Recorder sink;
+        PassRecorder sink;
         // Each pass the thermometer is a degree warmer than in the pass before.
         sink.afterPass = [&rom](int passes) { SimSetTemperature(rom.c_str(), 10.5 + passes); };
         Scan(sink, 4);
@@ -197,7 +183,7 @@ TEST_F(ThermometerReadings, TogetherTheSegmentWaitsForItsSlowestResolution) {
         }
         const std::string rom = LoadText(text);
         SetConvertMode(ConvertMode::Together);
-        Recorder sink;
+        PassRecorder sink;
         Scan(sink, 3);
         const std::vector<const Reading*> readings = Of(sink, rom);
         ASSERT_EQ(readings.size(), 3u);
