@@ -15,63 +15,39 @@ fi
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRESSEL_FUZZ=ON -DTRESSEL_WERROR=ON >/dev/null
-cmake --build "$build" --target tag_list_fuzz tag_walk_fuzz tag_source_fuzz network_file_fuzz \
-  settings_fuzz mqtt_url_fuzz web_query_fuzz time_argument_fuzz config_file_fuzz token_file_fuzz \
-  discovery_config_fuzz raw_step_fuzz -j2
+# One row per target: its corpus folder under fuzz/corpus, its binary, the longest input
+# (-max_len) and its dictionary under fuzz/.
+targets=(
+  # Tag images are at most 1024 bytes; a tag source or a network file is text, several times longer.
+  "list      tag_list_fuzz          1024  tag.dict"
+  "walk      tag_walk_fuzz          1024  tag.dict"
+  "source    tag_source_fuzz        8192  tag_source.dict"
+  "network   network_file_fuzz      8192  network.dict"
+  # tressel.toml's [mqtt] table and alarms.toml; the broker URL.
+  "settings  settings_fuzz          8192  settings.dict"
+  "url       mqtt_url_fuzz          512   settings.dict"
+  # A request target: the server refuses one past 16 KiB. The time forms of the history tool.
+  "query     web_query_fuzz         16500 web_query.dict"
+  "time      time_argument_fuzz     64    time_argument.dict"
+  # tressel.toml whole, as the start checks it, with its [http] and [scan] tables; the token file.
+  "config    config_file_fuzz       8192  settings.dict"
+  "token     token_file_fuzz        8192  token.dict"
+  # A retained message on one of the monitor's own config topics (a topic line, then a payload);
+  # one `tressel-bus raw` step.
+  "discovery discovery_config_fuzz  4096  discovery.dict"
+  "raw       raw_step_fuzz          2200  raw_step.dict"
+)
+binaries=()
+for row in "${targets[@]}"; do
+  read -r _ binary _ _ <<<"$row"
+  binaries+=("$binary")
+done
+cmake --build "$build" --target "${binaries[@]}" -j2
 
 status=0
-for target in list walk source network settings url query time config token discovery raw; do
-  # Tag images are at most 1024 bytes; a tag source or a network file is text, and several times
-  # longer.
-  binary="tag_${target}_fuzz"
-  max_len=1024
-  dict="$root/fuzz/tag.dict"
-  if [ "$target" = source ]; then
-    max_len=8192
-    dict="$root/fuzz/tag_source.dict"
-  elif [ "$target" = network ]; then
-    binary=network_file_fuzz
-    max_len=8192
-    dict="$root/fuzz/network.dict"
-  elif [ "$target" = settings ]; then
-    # tressel.toml's [mqtt] table and alarms.toml.
-    binary=settings_fuzz
-    max_len=8192
-    dict="$root/fuzz/settings.dict"
-  elif [ "$target" = config ]; then
-    # tressel.toml whole, as the start checks it, and its [http] and [scan] tables.
-    binary=config_file_fuzz
-    max_len=8192
-    dict="$root/fuzz/settings.dict"
-  elif [ "$target" = token ]; then
-    # The web view's token file.
-    binary=token_file_fuzz
-    max_len=8192
-    dict="$root/fuzz/token.dict"
-  elif [ "$target" = url ]; then
-    binary=mqtt_url_fuzz
-    max_len=512
-    dict="$root/fuzz/settings.dict"
-  elif [ "$target" = query ]; then
-    # A request target: the server refuses one past 16 KiB.
-    binary=web_query_fuzz
-    max_len=16500
-    dict="$root/fuzz/web_query.dict"
-  elif [ "$target" = discovery ]; then
-    # A retained message on one of the monitor's own config topics: a topic line, then a payload.
-    binary=discovery_config_fuzz
-    max_len=4096
-    dict="$root/fuzz/discovery.dict"
-  elif [ "$target" = raw ]; then
-    # One `tressel-bus raw` step.
-    binary=raw_step_fuzz
-    max_len=2200
-    dict="$root/fuzz/raw_step.dict"
-  elif [ "$target" = time ]; then
-    binary=time_argument_fuzz
-    max_len=64
-    dict="$root/fuzz/time_argument.dict"
-  fi
+for row in "${targets[@]}"; do
+  read -r target binary max_len dict <<<"$row"
+  dict="$root/fuzz/$dict"
   work="$root/fuzz/work/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/findings"
