@@ -30,10 +30,6 @@ class ProgramPublisher : public ProgramOutput {
     void Stop() override;
     ~ProgramPublisher() override { Stop(); }
 
-    bool Active() const { return publisher_ != nullptr; }
-    const MqttSettings& Settings() const { return settings_; }
-    MqttStatus Status() const { return publisher_ ? publisher_->Status() : MqttStatus{}; }
-
   private:
     MqttSettings settings_;
     ProgramReadings* readings_ = nullptr; // the store the publisher reads from
