@@ -1,4 +1,5 @@
 #include "test_broker.h"
+#include "tests/support/free_port.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -18,22 +19,6 @@ namespace {
 
 constexpr const char* kBrokerPath = "/usr/sbin/mosquitto";
 constexpr int kStartTimeoutMs = 5000;
-
-int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
 
 bool Accepts(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -4,6 +4,7 @@
 // the log stays bounded while they wait.
 #include "tests/service/service_process.h"
 #include "tests/service/stored_counts.h"
+#include "tests/support/free_port.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -24,18 +25,6 @@ namespace {
 
 const std::string kSensor = TRESSEL_SENSOR_PATH;
 const std::string kHistoryTool = TRESSEL_HISTORY_PATH;
-
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
 
 // Sends a request on a new loopback connection and never reads the answer; the descriptor, or -1.
 // The receive buffer is kept small so the server's writes stall soon.
@@ -72,7 +61,7 @@ std::uintmax_t SizeOr0(const std::string& path) {
 TEST(BusyReaders, AStalledExportAndAStalledWebClientCostNoReadingAndKeepTheLogBounded) {
     ScratchFolder folder;
     const std::string history = folder.File("h.sqlite");
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     ChildProcess monitor(kSensor, InFolder(folder,
                                            {"--headless", "--history", history, "--http",
                                             "127.0.0.1:" + std::to_string(port)},

@@ -4,6 +4,7 @@
 // cause is named "disk full".
 #include "tests/service/service_process.h"
 #include "tests/service/stored_counts.h"
+#include "tests/support/free_port.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -69,18 +70,6 @@ std::size_t WaitForMore(const ChildProcess& child, std::size_t after, std::size_
     return now;
 }
 
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
-
 // The whole answer to GET `target` on a loopback port; empty when there is none.
 std::string Get(int port, const std::string& target) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -138,7 +127,7 @@ TEST(FullDisk, EveryPrintedReadingIsStoredThroughAFullStartAFullStopAndTheNextSt
     const std::string history = disk.File("h.sqlite");
     disk.Fill();
     // The real clock: a pass a second, so the held readings stay far below their bound.
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     ChildProcess full(kSensor, InFolder(folder, {"--headless", "--history", history, "--http",
                                                  "127.0.0.1:" + std::to_string(port)}));
     std::size_t printed = WaitForMore(full, 0, 11);

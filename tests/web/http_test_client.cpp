@@ -1,4 +1,5 @@
 #include "tests/web/http_test_client.h"
+#include "tests/support/free_port.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -248,20 +249,4 @@ bool RawConnection::ClosedByServer(int timeoutMs) {
         }
     }
     return false;
-}
-
-int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = 0;
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    int port = 0;
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
 }

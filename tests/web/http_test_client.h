@@ -3,6 +3,8 @@
 // can send what no well-behaved client would.
 #pragma once
 
+#include "tests/support/free_port.h"
+
 #include <string>
 #include <vector>
 
@@ -63,6 +65,3 @@ class RawConnection {
     int fd_ = -1;
     std::string buffer_;
 };
-
-// A TCP port on 127.0.0.1 free at the moment of the call.
-int FreeLoopbackPort();
